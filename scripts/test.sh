@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Zelmora and runs every test: a normal build, one with
+# AddressSanitizer and UBSan, and one with ThreadSanitizer for the tests that involve threads.
+#   scripts/test.sh                 all three
+#   scripts/test.sh normal -R NAME  one build, with ctest's own arguments after it
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+bash "$root/scripts/install-deps.sh"
+
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
+export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export TSAN_OPTIONS="suppressions=$root/tests/sanitizers/tsan.supp:halt_on_error=1:second_deadlock_stack=1"
+
+configure_flags() {
+    case $1 in
+    normal) echo "" ;;
+    asan) echo "-DZELMORA_SANITIZE=address,undefined" ;;
+    tsan) echo "-DZELMORA_SANITIZE=thread" ;;
+    *) echo "unknown build $1" >&2; exit 2 ;;
+    esac
+}
+
+build_and_test() {
+    local name=$1
+    shift
+    local dir="$root/build/$name"
+    # shellcheck disable=SC2046
+    cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(configure_flags "$name") >/dev/null
+    cmake --build "$dir" -j"$(nproc)"
+    ctest --test-dir "$dir" --output-on-failure --timeout 600 -j"$(nproc)" "$@"
+}
+
+if (($# > 0)); then
+    build_and_test "$@"
+else
+    build_and_test normal
+    build_and_test asan
+    build_and_test tsan -L threads
+fi

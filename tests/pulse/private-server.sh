@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Starts or stops a private PulseAudio server for the tests.
+#   private-server.sh start DIR   server with its own runtime folder DIR, one null sink
+#   private-server.sh stop DIR    stops that server by its process id
+# Clients reach it with PULSE_SERVER=unix:DIR/native. The null sink "zelmora_null" runs
+# on the server's clock, so a tone played into it comes out of its monitor in real time.
+set -euo pipefail
+action=$1
+dir=$2
+
+stop_server() {
+    if [[ -f "$dir/pulse/pid" ]]; then
+        local pid
+        pid=$(cat "$dir/pulse/pid")
+        kill "$pid" 2>/dev/null || true
+        for _ in $(seq 50); do
+            kill -0 "$pid" 2>/dev/null || break
+            sleep 0.1
+        done
+        kill -9 "$pid" 2>/dev/null || true
+        rm -f "$dir/pulse/pid"
+    fi
+}
+
+case "$action" in
+start)
+    stop_server
+    rm -rf "$dir"
+    mkdir -p "$dir"
+    chmod 700 "$dir"
+    # The server keeps its cookie and state under HOME and XDG_RUNTIME_DIR: both private.
+    XDG_RUNTIME_DIR="$dir" HOME="$dir" pulseaudio -n --daemonize=yes --use-pid-file=yes \
+        --exit-idle-time=-1 --disallow-exit --disallow-module-loading=no \
+        --log-target="file:$dir/server.log" \
+        -L "module-native-protocol-unix socket=$dir/native auth-anonymous=1" \
+        -L "module-null-sink sink_name=zelmora_null rate=44100 channels=2 sink_properties=device.description=Zelmora-Null"
+    for _ in $(seq 100); do
+        if PULSE_SERVER="unix:$dir/native" pactl info >/dev/null 2>&1; then
+            exit 0
+        fi
+        sleep 0.1
+    done
+    echo "private PulseAudio server did not start; its log:" >&2
+    cat "$dir/server.log" >&2 || true
+    exit 1
+    ;;
+stop)
+    stop_server
+    ;;
+*)
+    echo "usage: $0 start|stop DIR" >&2
+    exit 2
+    ;;
+esac
