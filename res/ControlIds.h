@@ -1,0 +1,17 @@
+#pragma once
+
+// Identifiers of the main window's controls. The recorder and the converter reach controls
+// by these numbers, so they stay fixed.
+enum ControlId : int {
+    IDOK = 1,
+    IDC_CONVERT_OPTIONS = 3,
+    IDC_CONVERT_SAVE = 4,
+    IDC_INPUT_SOURCE = 1000,
+    IDC_OUTPUT_PATH = 1001,
+    IDC_BROWSE = 1002,
+    IDC_BITRATE = 1003,
+    IDC_HOME_PAGE = 1004,
+    IDC_HELP_BUTTON = 1006,
+    IDC_PLAYER = 1008,
+    IDC_INFO_PAGE = 1011,
+};
