@@ -1,6 +1,6 @@
 #include "CaptureLog.h"
 
-#include <cstring>
+#include <chrono>
 
 CaptureLog::CaptureLog() {
     for (size_t i = 0; i < m_buffers.size(); ++i) {
@@ -41,8 +41,12 @@ void CaptureLog::callback(CaptureDevice* device, CaptureMessage message, uintptr
         }
         log->m_entries.push_back(std::move(entry));
     }
-    if (buffer != nullptr && log->requeue) {
-        device->addBuffer(*buffer);
+    if (buffer != nullptr) {
+        ++log->dataSeen;
+        std::this_thread::sleep_for(std::chrono::milliseconds(log->requeueDelayMs.load()));
+        if (log->requeue) {
+            device->addBuffer(*buffer);
+        }
     }
 }
 

@@ -37,6 +37,10 @@ public:
     uint64_t framesLost();
 
     std::atomic<bool> requeue{true};
+    // How long the callback takes over a buffer before it queues it again, as a slow encoder
+    // would; dataSeen counts the Data messages as they begin.
+    std::atomic<int> requeueDelayMs{0};
+    std::atomic<int> dataSeen{0};
 
 private:
     std::array<std::vector<char>, 3> m_storage;

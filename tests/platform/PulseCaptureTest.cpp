@@ -214,6 +214,24 @@ TEST_F(PulseCapture, StopHandsBackThePartlyFilledBufferAndResetTheRest) {
     EXPECT_EQ(entries.back().message, CaptureMessage::Close);
 }
 
+TEST_F(PulseCapture, ClosesWhileTheCallbackIsStillQueueingABuffer) {
+    CaptureLog log;
+    log.requeueDelayMs = 300;
+    auto device = open(monitor, log);
+    ASSERT_TRUE(device);
+    log.queueAll(*device);
+    device->start();
+    ASSERT_TRUE(waitUntil([&] { return log.dataSeen > 0; }, 3s));
+    device.reset();  // while the callback holds the first buffer
+
+    const auto entries = log.entries();
+    ASSERT_GE(entries.size(), 3u);
+    EXPECT_EQ(entries[1].message, CaptureMessage::Data);
+    EXPECT_EQ(entries.back().message, CaptureMessage::Close);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(log.entries().size(), entries.size());
+}
+
 TEST_F(PulseCapture, SourceThatGoesAwayEndsTheStreamWithoutSwitchingSources) {
     LoadedModule doomed(
         "module-null-sink sink_name=zelmora_doomed "
@@ -294,6 +312,25 @@ TEST_F(PulseCapture, ServerThatGoesAwayEndsTheStreamAndNothingHangs) {
     EXPECT_FALSE(
         system.open(monitor, CaptureFormat{}, &CaptureLog::callback, log.instance(), error));
     EXPECT_FALSE(error.empty());
+}
+
+TEST_F(PulseCapture, FrozenServerDoesNotFreezeTheCaller) {
+    std::string pid;
+    std::ifstream(environment("ZELMORA_PULSE_DIR") + "/pulse/pid") >> pid;
+    ASSERT_FALSE(pid.empty());
+    commandOutput("kill -STOP " + pid);
+    struct Thaw {
+        std::string command;
+        ~Thaw() { commandOutput(command); }
+    } thaw{"kill -CONT " + pid};
+
+    const auto asked = Clock::now();
+    EXPECT_TRUE(system.deviceNames().empty());
+    CaptureLog log;
+    std::string error;
+    EXPECT_FALSE(system.open(-1, CaptureFormat{}, &CaptureLog::callback, log.instance(), error));
+    EXPECT_NE(error.find("did not answer"), std::string::npos) << error;
+    EXPECT_LT(Clock::now() - asked, 15s);
 }
 
 TEST_F(PulseCapture, StalledProcessReportsTheGap) {
