@@ -50,9 +50,13 @@ void CaptureLog::callback(CaptureDevice* device, CaptureMessage message, uintptr
     }
 }
 
+void CaptureLog::queue(CaptureDevice& device, size_t index) {
+    device.addBuffer(m_buffers.at(index));
+}
+
 void CaptureLog::queueAll(CaptureDevice& device) {
-    for (CaptureBuffer& buffer : m_buffers) {
-        device.addBuffer(buffer);
+    for (size_t i = 0; i < m_buffers.size(); ++i) {
+        queue(device, i);
     }
 }
 

@@ -30,6 +30,7 @@ public:
                          uintptr_t param1, uintptr_t param2);
     uintptr_t instance() { return reinterpret_cast<uintptr_t>(this); }
 
+    void queue(CaptureDevice& device, size_t index);
     void queueAll(CaptureDevice& device);
     std::vector<Entry> entries();
     std::vector<int16_t> samples();  // every Data's sound, in order

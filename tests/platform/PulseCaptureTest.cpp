@@ -214,6 +214,29 @@ TEST_F(PulseCapture, StopHandsBackThePartlyFilledBufferAndResetTheRest) {
     EXPECT_EQ(entries.back().message, CaptureMessage::Close);
 }
 
+TEST_F(PulseCapture, SoundWithNoBufferQueuedIsReportedLostInItsPlace) {
+    CaptureLog log;
+    log.requeue = false;
+    auto device = open(monitor, log);
+    ASSERT_TRUE(device);
+    log.queue(*device, 0);
+    const auto started = Clock::now();
+    device->start();
+    std::this_thread::sleep_for(1500ms);
+    log.queue(*device, 1);  // half a second late
+    std::this_thread::sleep_for(500ms);
+    device->stop();
+    const double elapsed = std::chrono::duration<double>(Clock::now() - started).count();
+
+    const auto entries = log.entries();
+    ASSERT_EQ(entries.size(), 4u);
+    EXPECT_EQ(entries[1].buffer, 0);
+    EXPECT_EQ(entries[2].message, CaptureMessage::FramesLost);  // before the sound after it
+    EXPECT_NEAR(static_cast<double>(entries[2].frames) / kRate, 0.5, 0.1);
+    EXPECT_EQ(entries[3].buffer, 1);
+    EXPECT_NEAR(static_cast<double>(log.framesReceived() + log.framesLost()) / kRate, elapsed, 0.1);
+}
+
 TEST_F(PulseCapture, ClosesWhileTheCallbackIsStillQueueingABuffer) {
     CaptureLog log;
     log.requeueDelayMs = 300;
