@@ -93,11 +93,16 @@ protected:
         feed = feedTone();
     }
 
-    std::unique_ptr<CaptureDevice> open(int number, CaptureLog& log,
-                                        const CaptureFormat& format = CaptureFormat{}) {
+    // Opened, with the log's three buffers queued, and started.
+    std::unique_ptr<CaptureDevice> capture(int number, CaptureLog& log) {
         std::string error;
-        auto device = system.open(number, format, &CaptureLog::callback, log.instance(), error);
+        auto device =
+            system.open(number, CaptureFormat{}, &CaptureLog::callback, log.instance(), error);
         EXPECT_TRUE(device) << error;
+        if (device) {
+            log.queueAll(*device);
+            device->start();
+        }
         return device;
     }
 
@@ -147,10 +152,8 @@ TEST_F(PulseCapture, OpensByNumberOrTheDefaultAndRefusesWhatIsNotThere) {
 
 TEST_F(PulseCapture, CapturesTheToneInRealTime) {
     CaptureLog log;
-    auto device = open(monitor, log);
+    auto device = capture(monitor, log);
     ASSERT_TRUE(device);
-    log.queueAll(*device);
-    device->start();
     std::this_thread::sleep_for(3s);
     log.requeue = false;
     device->stop();
@@ -180,10 +183,8 @@ TEST_F(PulseCapture, CapturesTheToneInRealTime) {
 
 TEST_F(PulseCapture, StopHandsBackThePartlyFilledBufferAndResetTheRest) {
     CaptureLog log;
-    auto device = open(monitor, log);
+    auto device = capture(monitor, log);
     ASSERT_TRUE(device);
-    log.queueAll(*device);
-    device->start();
     std::this_thread::sleep_for(1500ms);
     log.requeue = false;
     device->stop();
@@ -217,8 +218,10 @@ TEST_F(PulseCapture, StopHandsBackThePartlyFilledBufferAndResetTheRest) {
 TEST_F(PulseCapture, SoundWithNoBufferQueuedIsReportedLostInItsPlace) {
     CaptureLog log;
     log.requeue = false;
-    auto device = open(monitor, log);
-    ASSERT_TRUE(device);
+    std::string error;
+    auto device =
+        system.open(monitor, CaptureFormat{}, &CaptureLog::callback, log.instance(), error);
+    ASSERT_TRUE(device) << error;
     log.queue(*device, 0);
     const auto started = Clock::now();
     device->start();
@@ -240,10 +243,8 @@ TEST_F(PulseCapture, SoundWithNoBufferQueuedIsReportedLostInItsPlace) {
 TEST_F(PulseCapture, ClosesWhileTheCallbackIsStillQueueingABuffer) {
     CaptureLog log;
     log.requeueDelayMs = 300;
-    auto device = open(monitor, log);
+    auto device = capture(monitor, log);
     ASSERT_TRUE(device);
-    log.queueAll(*device);
-    device->start();
     ASSERT_TRUE(waitUntil([&] { return log.dataSeen > 0; }, 3s));
     device.reset();  // while the callback holds the first buffer
 
@@ -270,10 +271,8 @@ TEST_F(PulseCapture, SourceThatGoesAwayEndsTheStreamWithoutSwitchingSources) {
     ASSERT_GE(number, 0);
 
     CaptureLog log;
-    auto device = open(number, log);
+    auto device = capture(number, log);
     ASSERT_TRUE(device);
-    log.queueAll(*device);
-    device->start();
     std::this_thread::sleep_for(1500ms);
     doomed.unload();
     ASSERT_TRUE(waitUntil([&] { return hasFailed(log); }, 5s));
@@ -306,10 +305,8 @@ TEST_F(PulseCapture, ServerThatGoesAwayEndsTheStreamAndNothingHangs) {
     } restart{environment("ZELMORA_PRIVATE_SERVER") + " start " + dir};
 
     CaptureLog log;
-    auto device = open(monitor, log);
+    auto device = capture(monitor, log);
     ASSERT_TRUE(device);
-    log.queueAll(*device);
-    device->start();
     std::this_thread::sleep_for(1500ms);
     std::string pid;
     std::ifstream(dir + "/pulse/pid") >> pid;
