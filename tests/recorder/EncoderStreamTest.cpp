@@ -81,7 +81,8 @@ TEST_P(EncoderFrames, ToneComesBackWholeInTheFixedFrameFormat) {
     const std::vector<unsigned char> bytes = ReadFileBytes(file);
     const Mp3Frames frames = ReadMp3Frames(bytes);
     EXPECT_EQ(frames.wholeFrameBytes, bytes.size()) << "the file holds more than whole frames";
-    EXPECT_FALSE(frames.hasXingOrInfoFrame);
+    EXPECT_FALSE(frames.hasTagFrame);
+    EXPECT_FALSE(frames.usesBitReservoir);
     ASSERT_FALSE(frames.headers.empty());
     const bool mpeg1 = bitrate > 32;
     Mp3FrameHeader expected;

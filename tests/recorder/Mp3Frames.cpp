@@ -1,5 +1,6 @@
 #include "Mp3Frames.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -8,10 +9,10 @@
 
 namespace {
 
-// Reads a 32-bit frame header from its most significant bit down.
-class HeaderBits {
+// Reads the 32 bits at a place in a frame from the most significant down.
+class WordBits {
 public:
-    explicit HeaderBits(const unsigned char* p)
+    explicit WordBits(const unsigned char* p)
         : word_(uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]) {}
     unsigned take(int count) {
         used_ += count;
@@ -24,7 +25,7 @@ private:
 };
 
 std::optional<Mp3FrameHeader> ParseHeader(const unsigned char* p) {
-    HeaderBits bits(p);
+    WordBits bits(p);
     if (bits.take(11) != 0x7FF) {
         return std::nullopt;
     }
@@ -60,13 +61,25 @@ size_t FrameLength(const Mp3FrameHeader& h) {
     return size_t(samplesPerFrame / 8 * h.kbps * 1000 / h.sampleRate) + (h.padding ? 1 : 0);
 }
 
-// A Xing or Info frame carries its tag right after the side information.
-bool IsXingOrInfo(const unsigned char* frame, const Mp3FrameHeader& h, size_t length) {
+// A Xing or Info frame carries its tag right after the side information; LAME first writes it
+// as a frame whose side information is all zero, and fills it in at the end.
+bool IsTagFrame(const unsigned char* frame, const Mp3FrameHeader& h, size_t length) {
     const bool mono = h.channelMode == 3;
     const size_t sideInfo = h.mpegVersion == 1 ? (mono ? 17 : 32) : (mono ? 9 : 17);
-    const size_t at = 4 + (h.crc ? 2 : 0) + sideInfo;
-    return at + 4 <= length &&
-           (std::memcmp(frame + at, "Xing", 4) == 0 || std::memcmp(frame + at, "Info", 4) == 0);
+    const size_t at = 4 + (h.crc ? 2 : 0);
+    if (at + sideInfo + 4 > length) {
+        return false;
+    }
+    const unsigned char* tag = frame + at + sideInfo;
+    return std::all_of(frame + at, tag, [](unsigned char byte) { return byte == 0; }) ||
+           std::memcmp(tag, "Xing", 4) == 0 || std::memcmp(tag, "Info", 4) == 0;
+}
+
+// How far back in earlier frames this frame's sound data begins: 0 unless the frame borrows
+// from the bit reservoir.
+unsigned MainDataBegin(const unsigned char* frame, const Mp3FrameHeader& h) {
+    WordBits bits(frame + 4 + (h.crc ? 2 : 0));
+    return bits.take(h.mpegVersion == 1 ? 9 : 8);
 }
 
 }  // namespace
@@ -79,7 +92,8 @@ Mp3Frames ReadMp3Frames(const std::vector<unsigned char>& bytes) {
         if (!header || at + FrameLength(*header) > bytes.size()) {
             break;
         }
-        frames.hasXingOrInfoFrame |= IsXingOrInfo(&bytes[at], *header, FrameLength(*header));
+        frames.hasTagFrame |= IsTagFrame(&bytes[at], *header, FrameLength(*header));
+        frames.usesBitReservoir |= MainDataBegin(&bytes[at], *header) != 0;
         frames.headers.push_back(*header);
         at += FrameLength(*header);
     }

@@ -26,8 +26,9 @@ std::ostream& operator<<(std::ostream& out, const Mp3FrameHeader& h);
 
 struct Mp3Frames {
     std::vector<Mp3FrameHeader> headers;
-    size_t wholeFrameBytes = 0;  // the file's size when it holds nothing but whole frames
-    bool hasXingOrInfoFrame = false;
+    size_t wholeFrameBytes = 0;     // the file's size when it holds nothing but whole frames
+    bool hasTagFrame = false;       // a Xing or Info frame, or LAME's place for one
+    bool usesBitReservoir = false;  // a frame whose sound begins in an earlier frame
 };
 
 // Walks the frames from the first byte of `bytes`; stops at the first byte that does not start
