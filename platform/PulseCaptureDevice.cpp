@@ -64,9 +64,9 @@ std::unique_ptr<PulseCaptureDevice> PulseCaptureDevice::open(const char* sourceN
     if (!connection) {
         return nullptr;
     }
-    auto device = std::make_unique<PulseCaptureDevice>(
-        Key(), std::move(connection), static_cast<uint32_t>(pa_frame_size(&spec)), callback,
-        instance);
+    auto device = std::make_unique<PulseCaptureDevice>(Key(), std::move(connection),
+                                                       static_cast<uint32_t>(pa_frame_size(&spec)),
+                                                       callback, instance);
     if (!device->connectStream(sourceName, spec, error)) {
         return nullptr;
     }
@@ -200,9 +200,13 @@ void PulseCaptureDevice::start() {
     corkStream(false);
 }
 
-void PulseCaptureDevice::stop() { m_notifier->waitDelivered(halt(false)); }
+void PulseCaptureDevice::stop() {
+    m_notifier->waitDelivered(halt(false));
+}
 
-void PulseCaptureDevice::reset() { m_notifier->waitDelivered(halt(true)); }
+void PulseCaptureDevice::reset() {
+    m_notifier->waitDelivered(halt(true));
+}
 
 uint64_t PulseCaptureDevice::halt(bool handBackAll) {
     PulseLock lock(*m_connection);
