@@ -1,5 +1,7 @@
 #include "ClockedCaptureSystem.h"
 
+#include "BoundedWait.h"
+
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -132,7 +134,8 @@ private:
                     lock.lock();
                     continue;
                 }
-                changed_.wait_for(lock, std::chrono::duration<double>(0.01 / speed_));
+                WaitAtMost(changed_, lock,
+                           std::chrono::microseconds(static_cast<int64_t>(10000 / speed_)));
             } else {
                 changed_.wait(lock);
             }

@@ -1,9 +1,30 @@
 #include "PulseServerTools.h"
 
+#include <signal.h>
+#include <unistd.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
+
+SessionProcess::SessionProcess(const QString& program, const QStringList& arguments) {
+    process_.setChildProcessModifier([] { ::setsid(); });
+    process_.setStandardOutputFile(QProcess::nullDevice());
+    process_.setStandardErrorFile(QProcess::nullDevice());
+    process_.start(program, arguments);
+    process_.waitForStarted();
+}
+
+SessionProcess::~SessionProcess() {
+    if (process_.state() == QProcess::NotRunning) {
+        return;
+    }
+    const auto group = -static_cast<pid_t>(process_.processId());
+    ::kill(group, SIGTERM);
+    if (!process_.waitForFinished(5000)) {
+        ::kill(group, SIGKILL);
+        process_.waitForFinished(5000);
+    }
+}
 
 QString PulseDir() {
     return qEnvironmentVariable("ZELMORA_PULSE_DIR");
@@ -35,13 +56,12 @@ std::optional<QString> Pactl(const QStringList& arguments) {
     return QString::fromUtf8(pactl.readAllStandardOutput()).trimmed();
 }
 
-std::unique_ptr<ChildProcess> FeedTone(int frequency) {
-    return std::make_unique<ChildProcess>(
-        std::vector<std::string>{qEnvironmentVariable("ZELMORA_FEED_TONE").toStdString(),
-                                 PulseDir().toStdString(), std::to_string(frequency)});
+std::unique_ptr<SessionProcess> FeedTone(int frequency) {
+    return std::make_unique<SessionProcess>(qEnvironmentVariable("ZELMORA_FEED_TONE"),
+                                            QStringList{PulseDir(), QString::number(frequency)});
 }
 
-std::unique_ptr<ChildProcess> FeedToneInto(const QString& sink, int frequency) {
+std::unique_ptr<SessionProcess> FeedToneInto(const QString& sink, int frequency) {
     const QString pipeline =
         QString(
             "ffmpeg -hide_banner -loglevel error -f lavfi -i sine=frequency=%1:sample_rate=44100 "
@@ -49,6 +69,5 @@ std::unique_ptr<ChildProcess> FeedToneInto(const QString& sink, int frequency) {
             "--channels=2 -d %2")
             .arg(frequency)
             .arg(sink);
-    return std::make_unique<ChildProcess>(
-        std::vector<std::string>{"/bin/sh", "-c", pipeline.toStdString()});
+    return std::make_unique<SessionProcess>("sh", QStringList{"-c", pipeline});
 }

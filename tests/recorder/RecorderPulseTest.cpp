@@ -53,7 +53,7 @@ protected:
     }
 
     PulseCaptureSystem pulse;
-    std::unique_ptr<ChildProcess> feed;
+    std::unique_ptr<SessionProcess> feed;
 };
 
 double SecondsLost(const QString& message) {
