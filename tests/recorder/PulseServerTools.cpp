@@ -1,30 +1,18 @@
 #include "PulseServerTools.h"
 
-#include <signal.h>
-#include <unistd.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-SessionProcess::SessionProcess(const QString& program, const QStringList& arguments) {
-    process_.setChildProcessModifier([] { ::setsid(); });
-    process_.setStandardOutputFile(QProcess::nullDevice());
-    process_.setStandardErrorFile(QProcess::nullDevice());
-    process_.start(program, arguments);
-    process_.waitForStarted();
-}
-
-SessionProcess::~SessionProcess() {
-    if (process_.state() == QProcess::NotRunning) {
-        return;
+namespace {
+std::vector<std::string> Arguments(const QStringList& list) {
+    std::vector<std::string> arguments;
+    for (const QString& argument : list) {
+        arguments.push_back(argument.toStdString());
     }
-    const auto group = -static_cast<pid_t>(process_.processId());
-    ::kill(group, SIGTERM);
-    if (!process_.waitForFinished(5000)) {
-        ::kill(group, SIGKILL);
-        process_.waitForFinished(5000);
-    }
+    return arguments;
 }
+}  // namespace
 
 QString PulseDir() {
     return qEnvironmentVariable("ZELMORA_PULSE_DIR");
@@ -33,7 +21,7 @@ QString PulseDir() {
 bool StartPulseServer() {
     const QString script =
         QFileInfo(qEnvironmentVariable("ZELMORA_FEED_TONE")).dir().filePath("private-server.sh");
-    return QProcess::execute(script, {"start", PulseDir()}) == 0;
+    return ChildProcess(Arguments({script, "start", PulseDir()})).wait() == 0;
 }
 
 long PulseServerPid() {
@@ -45,29 +33,29 @@ long PulseServerPid() {
 }
 
 std::optional<QString> Pactl(const QStringList& arguments) {
-    QProcess pactl;
-    pactl.start("pactl", arguments);
-    if (!pactl.waitForFinished(10000) || pactl.exitStatus() != QProcess::NormalExit ||
-        pactl.exitCode() != 0) {
-        qWarning("pactl %s failed: %s", qPrintable(arguments.join(' ')),
-                 pactl.readAllStandardError().constData());
+    ChildProcess pactl(Arguments(QStringList{"/usr/bin/pactl"} + arguments));
+    const std::string output = pactl.readAll();
+    if (pactl.wait() != 0) {
         return std::nullopt;
     }
-    return QString::fromUtf8(pactl.readAllStandardOutput()).trimmed();
+    return QString::fromStdString(output).trimmed();
 }
 
-std::unique_ptr<SessionProcess> FeedTone(int frequency) {
-    return std::make_unique<SessionProcess>(qEnvironmentVariable("ZELMORA_FEED_TONE"),
-                                            QStringList{PulseDir(), QString::number(frequency)});
+std::unique_ptr<ChildProcess> RunShell(const QString& commandLine) {
+    return std::make_unique<ChildProcess>(Arguments({"/bin/sh", "-c", commandLine}));
 }
 
-std::unique_ptr<SessionProcess> FeedToneInto(const QString& sink, int frequency) {
-    const QString pipeline =
-        QString(
-            "ffmpeg -hide_banner -loglevel error -f lavfi -i sine=frequency=%1:sample_rate=44100 "
-            "-ac 2 -f s16le - | pacat --latency-msec=20 --format=s16le --rate=44100 "
-            "--channels=2 -d %2")
+std::unique_ptr<ChildProcess> FeedTone(int frequency) {
+    return std::make_unique<ChildProcess>(Arguments(
+        {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>/dev/null",
+         qEnvironmentVariable("ZELMORA_FEED_TONE"), PulseDir(), QString::number(frequency)}));
+}
+
+std::unique_ptr<ChildProcess> FeedToneInto(const QString& sink, int frequency) {
+    return RunShell(
+        QString("exec 2>/dev/null; ffmpeg -hide_banner -loglevel error -f lavfi -i "
+                "sine=frequency=%1:sample_rate=44100 -ac 2 -f s16le - | pacat --latency-msec=20 "
+                "--format=s16le --rate=44100 --channels=2 -d %2")
             .arg(frequency)
-            .arg(sink);
-    return std::make_unique<SessionProcess>("sh", QStringList{"-c", pipeline});
+            .arg(sink));
 }

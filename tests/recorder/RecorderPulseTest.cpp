@@ -2,7 +2,6 @@
 #include <unistd.h>
 
 #include <QDeadlineTimer>
-#include <QProcess>
 #include <QRegularExpression>
 #include <algorithm>
 #include <thread>
@@ -53,7 +52,7 @@ protected:
     }
 
     PulseCaptureSystem pulse;
-    std::unique_ptr<SessionProcess> feed;
+    std::unique_ptr<ChildProcess> feed;
 };
 
 double SecondsLost(const QString& message) {
@@ -140,9 +139,7 @@ TEST_F(PulseRecording, StallOfThreeSecondsIsReported) {
     const auto pressed = std::chrono::steady_clock::now();
     OnRecordStop();
     runFor(1000ms);
-    const QString self = QString::number(::getpid());
-    ASSERT_TRUE(QProcess::startDetached(
-        "sh", {"-c", QString("kill -STOP %1; sleep 3; kill -CONT %1").arg(self)}));
+    const auto stall = RunShell(QString("kill -STOP %1; sleep 3; kill -CONT %1").arg(::getpid()));
     // Stopped here for 3 s, by the clock.
     const QDeadlineTimer pause(10000ms);
     const auto before = std::chrono::steady_clock::now();
