@@ -24,8 +24,8 @@ long PeakKiB() {
     if (!status.open(QIODevice::ReadOnly)) {
         return 0;
     }
-    while (!status.atEnd()) {
-        const QByteArray line = status.readLine();
+    // Read whole: a /proc file has no size, so it is at its end before it is read.
+    for (const QByteArray& line : status.readAll().split('\n')) {
         if (line.startsWith("VmHWM:")) {
             return line.mid(6).trimmed().split(' ').front().toLong();
         }
