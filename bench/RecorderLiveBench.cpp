@@ -7,14 +7,15 @@
 #include <sys/resource.h>
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <random>
 #include <vector>
 
 #include "ControlIds.h"
-#include "EventLoopWait.h"
 #include "FakeMainWindow.h"
 #include "MainWindowAccess.h"
 #include "PulseCaptureSystem.h"
@@ -55,11 +56,11 @@ struct LiveRecorder {
         SetMainWindow(nullptr);
     }
 
-    void runFor(Clock::duration duration) {
-        const auto end = Clock::now() + duration;
-        RunEventsUntil([&] { return Clock::now() >= end; },
-                       std::chrono::duration_cast<std::chrono::milliseconds>(duration) +
-                           std::chrono::seconds(1));
+    // The user-interface thread's event loop, idle as in the application, for `duration`.
+    static void runFor(std::chrono::milliseconds duration) {
+        QEventLoop loop;
+        QTimer::singleShot(duration, &loop, &QEventLoop::quit);
+        loop.exec();
     }
 };
 
@@ -72,7 +73,7 @@ void RecordOneMinute(benchmark::State& state) {
         }
         const double cpuBefore = CpuSeconds();
         OnRecordStop();
-        recorder.runFor(std::chrono::seconds(60));
+        LiveRecorder::runFor(std::chrono::seconds(60));
         OnRecordStop();
         const double cpu = CpuSeconds() - cpuBefore;
         const double recorded = ReadRecording(recorder.window.playerUrls.back()).seconds();
@@ -94,7 +95,7 @@ void StopLatency(benchmark::State& state) {
         std::vector<double> latencies;
         for (int take = 0; take < 20; ++take) {
             OnRecordStop();
-            recorder.runFor(std::chrono::milliseconds(length(random)));
+            LiveRecorder::runFor(std::chrono::milliseconds(length(random)));
             const auto pressed = Clock::now();
             OnRecordStop();  // returns with the file closed and handed to the player
             latencies.push_back(
