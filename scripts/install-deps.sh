@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   # build
   build-essential cmake ninja-build pkg-config clang-format git
-  qt6-base-dev qt6-multimedia-dev libqt6opengl6-dev libgl-dev
+  qt6-base-dev qt6-multimedia-dev qt6-svg-dev libqt6opengl6-dev libgl-dev
   libpulse-dev libmp3lame-dev
   libgtest-dev libbenchmark-dev
   # run
@@ -15,6 +15,8 @@ packages=(
   gstreamer1.0-libav qt6-qpa-plugins
   # test: a private sound server, its tools, a decoder and a fault injector
   pulseaudio pulseaudio-utils libmpg123-dev fiu-utils xauth
+  # test: the desktop's validators of the menu entry and the metainfo
+  desktop-file-utils appstream
 )
 
 missing=()

@@ -5,6 +5,7 @@
 #   --hide-lame            the installed libmp3lame cannot be loaded (an empty file over it)
 #   private-mounts.sh OPTION... -- COMMAND [ARGUMENT...]
 set -eu
+PATH=$PATH:/usr/sbin:/sbin  # ldconfig, for a developer without root's PATH
 if [ -z "${ZELMORA_IN_MOUNT_NAMESPACE:-}" ]; then
     export ZELMORA_IN_MOUNT_NAMESPACE=1
     if [ "$(id -u)" -eq 0 ]; then
