@@ -11,6 +11,9 @@ constexpr auto kShortestGap = 100ms;
 constexpr auto kShortestSettle = 250ms;
 // Faster than this, backlog is still arriving.
 constexpr int64_t kCatchingUpPercent = 125;
+// Slower than this, the stream is still held up (a pause within a rush of backlog): what
+// has not arrived yet may still come.
+constexpr int64_t kHeldUpPercent = 75;
 // A source clock slower than ours by up to this much (parts per million) is drift, not a gap.
 constexpr int64_t kDriftPerMillion = 1000;
 }  // namespace
@@ -65,9 +68,10 @@ uint64_t CaptureGapDetector::arrived(Duration now, uint64_t frames) {
     if (watched < m_settle) {
         return 0;
     }
-    const bool catchingUp =
-        (m_counted - m_watch->counted) * 100 > framesIn(watched) * kCatchingUpPercent;
-    if (catchingUp) {
+    const int64_t arrivedSince = (m_counted - m_watch->counted) * 100;
+    const int64_t paced = framesIn(watched);
+    // Backlog still arriving, or held up on its way: judge again over the next stretch.
+    if (arrivedSince > paced * kCatchingUpPercent || arrivedSince < paced * kHeldUpPercent) {
         m_watch = Watch{now, m_counted};
         return 0;
     }

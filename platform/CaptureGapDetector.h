@@ -7,8 +7,9 @@
 // Finds sound that never reached us. The server drops a record stream's sound silently when
 // the client stalls past the stream's buffer, or when the source is suspended, so the frames
 // that arrive are compared with a monotonic clock. A stall shows as a late arrival followed by
-// a burst of backlog, which may come in several rushes; a shortfall is reported only once the
-// stream has kept the clock's pace for a while, so backlog still on its way is not counted.
+// a burst of backlog, which may come in several rushes with pauses between them; a shortfall
+// is reported only once the stream has kept the clock's pace for a while (neither faster nor
+// slower), so backlog still on its way is not counted.
 class CaptureGapDetector {
 public:
     using Duration = std::chrono::nanoseconds;

@@ -21,6 +21,7 @@ struct Stretch {
     int64_t partsPerMillion = 0;  // Flow: the source clock against ours
     int64_t frames = 0;           // Burst: backlog that arrives at once after a stall
     Duration piece = 20ms;        // Flow: sound per delivery, which may be less than a fragment
+    Duration held{};              // Burst: a pause after the first piece (scheduling, load)
 };
 
 struct Case {
@@ -61,6 +62,9 @@ double lostIn(const std::vector<Stretch>& stretches) {
                      sent < stretch.frames + kRate * (now - began) / 1s; sent += kPiece, ++piece) {
                     now += piece % 50 == 0 ? 6ms : 100us;
                     lost += detector.arrived(now, kPiece);
+                    if (piece == 1) {
+                        now += stretch.held;
+                    }
                 }
                 break;
             }
@@ -78,8 +82,8 @@ Stretch flowInPieces(Duration length, Duration piece) {
 Stretch silence(Duration length) {
     return {Stretch::Silence, length};
 }
-Stretch burst(Duration sound) {
-    return {Stretch::Burst, {}, 0, kRate * sound / 1s};
+Stretch burst(Duration sound, Duration held = {}) {
+    return {Stretch::Burst, {}, 0, kRate * sound / 1s, 20ms, held};
 }
 
 }  // namespace
@@ -97,6 +101,12 @@ TEST(CaptureGapDetector, ReportsWhatNeverArrived) {
          3.0},
         {"stall, delivered in pieces below a fragment",
          {flowInPieces(5s, 5ms), silence(3s), burst(2s), flowInPieces(5s, 5ms)},
+         1.0},
+        {"stall, backlog held up after its first piece",
+         {flow(5s), silence(3s), burst(2s, 300ms), flow(5s)},
+         1.0},
+        {"stall, backlog held up twice",
+         {flow(5s), silence(3s), burst(1s, 400ms), burst(1s, 600ms), flow(5s)},
          1.0},
         {"jitter below a gap", {flow(2s), silence(60ms), burst(60ms), flow(2s)}, 0.0},
     };

@@ -154,15 +154,13 @@ TEST_F(PulseRecording, StallOfThreeSecondsIsReported) {
     ASSERT_EQ(window.messages.size(), 1) << window.messages.join("|").toStdString();
     const double lost = SecondsLost(window.messages[0]);
     // The server keeps about two seconds for a stalled client; the rest of the stall is lost.
-    EXPECT_GT(lost, 0.5) << window.messages[0].toStdString();
-    EXPECT_LE(lost, 3.2) << window.messages[0].toStdString();
+    EXPECT_GT(lost, 0.2) << window.messages[0].toStdString();
+    EXPECT_LT(lost, 1.5) << window.messages[0].toStdString();
     const RecordedSound mp3 = ReadRecording(path());
     ASSERT_TRUE(mp3.ok());
     EXPECT_NEAR(mp3.frequency(), 440, 2);
-    // No loss goes untold: the file and the message together account for the clock. (The
-    // capture layer at times counts the server's backlog as lost as well, so this is no
-    // equality.)
-    EXPECT_GT(mp3.seconds() + lost, wall - 0.25);
+    // The message tells what the file lacks (it rounds to a tenth of a second), no more, no less.
+    EXPECT_NEAR(lost, wall - mp3.seconds(), 0.15) << window.messages[0].toStdString();
 }
 
 }  // namespace
