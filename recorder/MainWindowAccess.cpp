@@ -13,6 +13,21 @@ namespace {
 
 using Call = std::function<void(MainWindowControls*)>;
 
+// Lives on the user-interface thread; a queued invocation of its slot drains the queue there.
+// The invocation is made by name so that it carries no data of ours from the worker's thread:
+// every hand-over goes through the queue's own lock.
+class Dispatcher : public QObject {
+    Q_OBJECT
+public:
+    explicit Dispatcher(std::function<void()> drain) : drain_(std::move(drain)) {}
+
+public slots:
+    void drain() { drain_(); }
+
+private:
+    std::function<void()> drain_;
+};
+
 // The queue of calls bound for the user-interface thread. Qt's event loop drains it through a
 // queued invocation on `dispatcher`; a stop wait drains it directly.
 class MainWindowCalls {
@@ -30,7 +45,7 @@ public:
             if (window != nullptr) {
                 uiThread_ = QThread::currentThread();
                 if (!dispatcher_) {
-                    dispatcher_ = std::make_unique<QObject>();
+                    dispatcher_ = std::make_unique<Dispatcher>([this] { drain(); });
                 }
             } else {
                 orphans.swap(calls_);
@@ -57,8 +72,7 @@ public:
             drain();
             return;
         }
-        QMetaObject::invokeMethod(
-            dispatcher_.get(), [this] { drain(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(dispatcher_.get(), "drain", Qt::QueuedConnection);
         changed_.notify_all();
     }
 
@@ -107,7 +121,7 @@ private:
     bool woken_ = false;
     MainWindowControls* window_ = nullptr;
     QThread* uiThread_ = nullptr;
-    std::unique_ptr<QObject> dispatcher_;
+    std::unique_ptr<Dispatcher> dispatcher_;
 };
 
 }  // namespace
@@ -127,3 +141,5 @@ void WakeMainWindowWaiter() {
 void main_window_detail::Enqueue(Call call) {
     MainWindowCalls::instance().enqueue(std::move(call));
 }
+
+#include "MainWindowAccess.moc"
