@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The capture layer the recorder talks to: a sound server's inputs, opened in the recorder's
+// format, filling buffers that the caller queues and hands back one at a time, in order.
+
+struct CaptureFormat {  // what the recorder asks for; the server converts
+    uint16_t formatTag = 1;  // PCM
+    uint16_t channels = 2;
+    uint32_t samplesPerSec = 44100;
+    uint32_t avgBytesPerSec = 176400;
+    uint16_t blockAlign = 4;
+    uint16_t bitsPerSample = 16;
+    uint16_t cbSize = 18;
+};
+
+struct CaptureBuffer {  // owned by whoever queued it
+    char* data = nullptr;
+    uint32_t bufferLength = 0;
+    uint32_t bytesRecorded = 0;  // set by the device when it hands the buffer back
+    uint32_t flags = 0;          // kCaptureBufferDone once handed back
+};
+
+inline constexpr uint32_t kCaptureBufferDone = 0x1;
+
+// Data: param1 = CaptureBuffer*. FramesLost: param1 = frames lost (a gap). Failed: param1 =
+// const char* reason, valid during the call (the stream has ended: source gone, "Entity killed";
+// server gone, "Connection terminated"). Open comes first, Close last.
+enum class CaptureMessage { Open, Close, Data, FramesLost, Failed };
+
+class CaptureDevice;
+
+// Runs on a notification thread of the device's own, one call at a time, in order.
+using CaptureCallback = void (*)(CaptureDevice* device, CaptureMessage message, uintptr_t instance,
+                                 uintptr_t param1, uintptr_t param2);
+
+// stop(), reset() and the destructor wait for the notification thread: never call them while
+// holding a lock that the callback takes, nor from inside the callback.
+class CaptureDevice {
+public:
+    // Closes: no callback runs after it returns; queued buffers are not handed back.
+    virtual ~CaptureDevice() = default;
+    // Queues a buffer to be filled after those already queued; may be called from inside the
+    // callback (re-queue). After a failure the buffer stays queued until reset().
+    virtual void addBuffer(CaptureBuffer& buffer) = 0;
+    virtual void start() = 0;
+    // Stops capturing and hands back the buffer being filled with what it holds; returns once
+    // that has been delivered through the callback.
+    virtual void stop() = 0;
+    // Stops capturing and hands back every queued buffer, in order; returns once delivered.
+    virtual void reset() = 0;
+};
+
+class CaptureSystem {  // the sound server's capture devices
+public:
+    virtual ~CaptureSystem() = default;
+    // Numbered 0..N-1 in the server's order; empty: none or no server.
+    virtual std::vector<std::string> deviceNames() = 0;
+    // deviceNumber -1 is the server's default source; a number is the one of the last listing.
+    // Returns nullptr and sets error when it cannot be opened.
+    virtual std::unique_ptr<CaptureDevice> open(int deviceNumber, const CaptureFormat& format,
+                                                CaptureCallback callback, uintptr_t instance,
+                                                std::string& error) = 0;
+};

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "CaptureDevice.h"
+
+// The sound server's sources, monitors of its outputs included, so that what the computer
+// plays can be recorded. Works on PulseAudio and on PipeWire's PulseAudio service.
+class PulseCaptureSystem final : public CaptureSystem {
+public:
+    // Each source's description, in the server's order.
+    std::vector<std::string> deviceNames() override;
+    // A number picks the source it had in the last listing (one is made if there was none),
+    // so a source that appears later does not shift the user's choice onto another one.
+    std::unique_ptr<CaptureDevice> open(int deviceNumber, const CaptureFormat& format,
+                                        CaptureCallback callback, uintptr_t instance,
+                                        std::string& error) override;
+
+private:
+    // The server's names of the sources, in the listing's order, or empty with error set.
+    static std::vector<std::pair<std::string, std::string>> listSources(std::string& error);
+
+    std::mutex m_mutex;                     // listing and opening may run on different threads
+    std::vector<std::string> m_sourceNames;  // of the last listing
+};

@@ -1,0 +1,119 @@
+#include "PulseConnection.h"
+
+#include <utility>
+
+namespace {
+// Long enough for a busy server, short enough that a frozen one does not freeze the caller.
+constexpr pa_usec_t kAnswerTimeout = 5 * PA_USEC_PER_SEC;
+constexpr const char* kApplicationName = "Zelmora";
+}  // namespace
+
+std::unique_ptr<PulseConnection> PulseConnection::connect(std::string& error) {
+    auto connection = std::make_unique<PulseConnection>(Key());
+    connection->m_loop = pa_threaded_mainloop_new();
+    if (connection->m_loop == nullptr) {
+        error = "cannot create the sound server's main loop";
+        return nullptr;
+    }
+    connection->m_context =
+        pa_context_new(pa_threaded_mainloop_get_api(connection->m_loop), kApplicationName);
+    if (connection->m_context == nullptr) {
+        error = "cannot create a sound server context";
+        return nullptr;
+    }
+    pa_context_set_state_callback(connection->m_context, &PulseConnection::onStateChanged,
+                                  connection.get());
+    if (pa_threaded_mainloop_start(connection->m_loop) < 0) {
+        error = "cannot start the sound server's main loop";
+        return nullptr;
+    }
+    PulseLock lock(*connection);
+    if (pa_context_connect(connection->m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+        error = "cannot connect to the sound server: " + connection->lastError();
+        return nullptr;
+    }
+    pa_context* context = connection->m_context;
+    const bool ready =
+        connection->waitFor([context] { return pa_context_get_state(context) == PA_CONTEXT_READY; });
+    if (!ready) {
+        error = "cannot connect to the sound server: " + connection->lastError();
+        return nullptr;
+    }
+    return connection;
+}
+
+PulseConnection::~PulseConnection() {
+    if (m_loop == nullptr) {
+        return;
+    }
+    {
+        PulseLock lock(*this);
+        if (m_context != nullptr) {
+            pa_context_set_state_callback(m_context, nullptr, nullptr);
+            pa_context_disconnect(m_context);
+            pa_context_unref(m_context);
+        }
+    }
+    pa_threaded_mainloop_stop(m_loop);
+    pa_threaded_mainloop_free(m_loop);
+}
+
+bool PulseConnection::waitFor(const std::function<bool()>& done) {
+    m_timedOut = false;
+    pa_time_event* timer =
+        pa_context_rttime_new(m_context, pa_rtclock_now() + kAnswerTimeout,
+                              &PulseConnection::onTimeout, this);
+    while (!done() && !failed() && !m_timedOut) {
+        pa_threaded_mainloop_wait(m_loop);
+    }
+    if (timer != nullptr) {
+        pa_threaded_mainloop_get_api(m_loop)->time_free(timer);
+    }
+    return done();
+}
+
+bool PulseConnection::waitFor(pa_operation* operation) {
+    if (operation == nullptr) {
+        return false;
+    }
+    waitFor([operation] { return pa_operation_get_state(operation) != PA_OPERATION_RUNNING; });
+    const bool completed = pa_operation_get_state(operation) == PA_OPERATION_DONE;
+    if (!completed) {
+        pa_operation_cancel(operation);
+    }
+    pa_operation_unref(operation);
+    return completed;
+}
+
+void PulseConnection::signal() { pa_threaded_mainloop_signal(m_loop, 0); }
+
+bool PulseConnection::failed() const {
+    const pa_context_state_t state = pa_context_get_state(m_context);
+    return state == PA_CONTEXT_FAILED || state == PA_CONTEXT_TERMINATED;
+}
+
+std::string PulseConnection::lastError() const {
+    if (m_timedOut) {
+        return "the sound server did not answer";
+    }
+    return pa_strerror(pa_context_errno(m_context));
+}
+
+void PulseConnection::setFailureHandler(std::function<void()> handler) {
+    m_failureHandler = std::move(handler);
+}
+
+void PulseConnection::onStateChanged(pa_context*, void* self) {
+    auto* connection = static_cast<PulseConnection*>(self);
+    if (connection->failed() && connection->m_failureHandler) {
+        connection->m_failureHandler();
+    }
+    connection->signal();
+}
+
+void PulseConnection::onTimeout(pa_mainloop_api*, pa_time_event*, const struct timeval*,
+                                void* self) {
+    auto* connection = static_cast<PulseConnection*>(self);
+    connection->m_timedOut = true;
+    connection->signal();
+}
