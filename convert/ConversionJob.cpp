@@ -12,16 +12,15 @@
 
 namespace {
 
-QString failure(const QString& reason) {
-    return QStringLiteral("The conversion failed: %1").arg(reason);
+ConversionOutcome failure(const QString& reason) {
+    return {false, QStringLiteral("The conversion failed: %1").arg(reason)};
 }
 
-QString describeFailure(const ProcessResult& result) {
+ConversionOutcome describeFailure(const ProcessResult& result) {
     switch (result.end) {
         case ProcessResult::End::NotStarted:
-            return QStringLiteral(
-                "The converter \"ffmpeg\" could not be started. Please install FFmpeg and try "
-                "again.");
+            return {false, QStringLiteral("The converter \"ffmpeg\" could not be started. Please "
+                                          "install FFmpeg and try again.")};
         case ProcessResult::End::Crashed:
             return failure(QStringLiteral("ffmpeg stopped unexpectedly."));
         case ProcessResult::End::Exited:
@@ -35,7 +34,7 @@ QString describeFailure(const ProcessResult& result) {
 
 }  // namespace
 
-QString convertRecording(const ConversionJob& job) {
+ConversionOutcome convertRecording(const ConversionJob& job) {
     const QString temporary = temporaryTargetPath(job.target);
     const ProcessResult result =
         RunHiddenProcess(QStringLiteral("ffmpeg"),
@@ -59,5 +58,5 @@ QString convertRecording(const ConversionJob& job) {
         return failure(QStringLiteral("%1 could not be saved: %2")
                            .arg(job.target, QString::fromStdString(error.message())));
     }
-    return QStringLiteral("Converted and Saved");
+    return {true, QStringLiteral("Converted and Saved")};
 }

@@ -11,7 +11,11 @@ struct ConversionJob {
     QString target;
 };
 
+struct ConversionOutcome {
+    bool succeeded = false;
+    QString message;  // what the user is told: "Converted and Saved", or why it failed
+};
+
 // Converts the recording with ffmpeg into a temporary file beside the target and renames it
 // to the target only after ffmpeg succeeded, so that a failure leaves no partial target.
-// Returns what the user is told: "Converted and Saved", or why it failed.
-QString convertRecording(const ConversionJob& job);
+ConversionOutcome convertRecording(const ConversionJob& job);

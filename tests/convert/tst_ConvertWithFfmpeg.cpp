@@ -59,7 +59,7 @@ private slots:
         QFETCH(int, bitsPerSecond);
         const QString target = folder_.filePath("targets/Recording." + format);
 
-        QCOMPARE(convertRecording({recording_, format, bitrate, target}), "Converted and Saved");
+        QVERIFY(convertRecording({recording_, format, bitrate, target}).succeeded);
 
         const QStringList probed = probe(target);
         QCOMPARE(probed.value(0), codec);
@@ -95,8 +95,7 @@ private slots:
         QVERIFY(QFile::copy(recording_, recordingName));
 
         // Relative on purpose: the conversion must make them absolute itself.
-        QCOMPARE(convertRecording({recordingName, "wav", "64k", targetName}),
-                 "Converted and Saved");
+        QVERIFY(convertRecording({recordingName, "wav", "64k", targetName}).succeeded);
         QCOMPARE(probe(targetName).value(0), "pcm_s16le");
         QCOMPARE(targetFolderEntries(), QStringList{QFileInfo(targetName).fileName()});
         QVERIFY(!QFileInfo::exists("x"));
@@ -108,7 +107,7 @@ private slots:
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write("an older file");
         old.close();
-        QCOMPARE(convertRecording({recording_, "flac", "64k", target}), "Converted and Saved");
+        QVERIFY(convertRecording({recording_, "flac", "64k", target}).succeeded);
         QCOMPARE(probe(target).value(0), "flac");
         QCOMPARE(targetFolderEntries(), QStringList{"Recording.flac"});
     }
@@ -126,7 +125,9 @@ private slots:
         noise.close();
         const QString target = folder_.filePath("targets/Recording.m4a");
 
-        const QString message = convertRecording({recording, "m4a", "64k", target});
+        const ConversionOutcome outcome = convertRecording({recording, "m4a", "64k", target});
+        QVERIFY(!outcome.succeeded);
+        const QString& message = outcome.message;
         QVERIFY2(message.startsWith("The conversion failed: "), qPrintable(message));
         QVERIFY2(message.size() > QString("The conversion failed: ").size(), qPrintable(message));
         QVERIFY(targetFolderEntries().isEmpty());

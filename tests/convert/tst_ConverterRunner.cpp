@@ -51,8 +51,10 @@ private slots:
         qputenv("ZELMORA_STANDIN_WRITE", "converted");
         const QString target = folder_.filePath("targets/Recording." + format);
 
-        QCOMPARE(convertRecording({folder_.filePath("recording.mp3"), format, bitrate, target}),
-                 "Converted and Saved");
+        const ConversionOutcome outcome =
+            convertRecording({folder_.filePath("recording.mp3"), format, bitrate, target});
+        QVERIFY(outcome.succeeded);
+        QCOMPARE(outcome.message, "Converted and Saved");
 
         QStringList arguments = readArguments(argumentsFile);
         QVERIFY(!arguments.isEmpty());
@@ -108,16 +110,20 @@ private slots:
         qputenv("ZELMORA_STANDIN_WRITE", "half a file");
         const QString target = folder_.filePath("targets/Recording.wav");
 
-        QCOMPARE(convertRecording({folder_.filePath("recording.mp3"), "wav", "64k", target}),
-                 message);
+        const ConversionOutcome outcome =
+            convertRecording({folder_.filePath("recording.mp3"), "wav", "64k", target});
+        QVERIFY(!outcome.succeeded);
+        QCOMPARE(outcome.message, message);
         QVERIFY(QDir(folder_.filePath("targets"))
                     .isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
     }
 
     void successWithoutAFileIsAFailure() {
         const QString target = folder_.filePath("targets/Recording.wav");
-        QCOMPARE(convertRecording({folder_.filePath("recording.mp3"), "wav", "64k", target}),
-                 "The conversion failed: ffmpeg wrote no file.");
+        const ConversionOutcome outcome =
+            convertRecording({folder_.filePath("recording.mp3"), "wav", "64k", target});
+        QVERIFY(!outcome.succeeded);
+        QCOMPARE(outcome.message, "The conversion failed: ffmpeg wrote no file.");
         QVERIFY(!QFileInfo::exists(target));
     }
 
@@ -126,7 +132,10 @@ private slots:
         const ProcessResult result = RunHiddenProcess("ffmpeg", {});
         QCOMPARE(result.end, ProcessResult::End::NotStarted);
         const QString target = folder_.filePath("targets/Recording.wav");
-        QCOMPARE(convertRecording({folder_.filePath("recording.mp3"), "wav", "64k", target}),
+        const ConversionOutcome outcome =
+            convertRecording({folder_.filePath("recording.mp3"), "wav", "64k", target});
+        QVERIFY(!outcome.succeeded);
+        QCOMPARE(outcome.message,
                  "The converter \"ffmpeg\" could not be started. Please install FFmpeg and try "
                  "again.");
         QVERIFY(!QFileInfo::exists(target));
