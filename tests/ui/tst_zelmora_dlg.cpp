@@ -2,6 +2,7 @@
 // and message boxes, a page served on 127.0.0.1.
 #include <unistd.h>
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDesktopServices>
@@ -24,6 +25,7 @@
 
 #include "AboutDlg.h"
 #include "CExplorer1.h"
+#include "COptionsDialog.h"
 #include "CaptureDevice.h"
 #include "ControlIds.h"
 #include "DialogTheme.h"
@@ -144,6 +146,7 @@ private slots:
     void themeColourInAGrabOfTheWindow();
     void enterPressesRecordAndEscEndsTheWindow();
     void windowMenuCommands();
+    void conversionButtonsReachTheConverter();
     void enterRecordsAndEscFinishesTheRecording();
     void infoPageLoadsWithoutHoldingUpStartup();
     void infoPageFallsBackWhenNothingAnswers();
@@ -191,6 +194,11 @@ void TestZelmoraDlg::startupTextsSelectionsAndSortedDevices() {
     QCOMPARE(sources->currentIndex(), 0);
     QCOMPARE(dialog.selectedDeviceNumber(), 2);
     QCOMPARE(dialog.controlText(IDC_INPUT_SOURCE), QStringLiteral("Alpha Line"));
+    // A long name is shown whole in the opened list.
+    sources->showPopup();
+    QVERIFY(sources->view()->width() >=
+            sources->fontMetrics().horizontalAdvance(QString::fromStdString(longName)));
+    sources->hidePopup();
 
     QCOMPARE(dialog.controlText(IDC_BITRATE), QStringLiteral("64 Kbps"));
     QCOMPARE(dialog.controlText(IDC_OUTPUT_PATH),
@@ -464,6 +472,30 @@ void TestZelmoraDlg::windowMenuCommands() {
     dialog.OnSysCommand(SC_CLOSE);
     QVERIFY(!dialog.isVisible());
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
+}
+
+void TestZelmoraDlg::conversionButtonsReachTheConverter() {
+    NamedDevices devices({"Mic"});
+    CZelmoraDlg dialog(devices, m_infoAddress);
+    dialog.OnInitDialog();
+    SetMainWindow(&dialog);
+    dialog.show();
+    // The Options dialog exists from the start, hidden and owned by the window.
+    auto* options = dialog.findChild<COptionsDialog*>();
+    QVERIFY(options && !options->isVisible());
+    dialog.GetDlgItem<QPushButton>(IDC_CONVERT_OPTIONS)->click();
+    QTRY_VERIFY(options->isVisible());
+    options->reject();
+    // Without a recording there is nothing to convert, and the converter says so.
+    dialog.setControlText(IDC_OUTPUT_PATH, QDir(m_home.path()).filePath("never recorded.mp3"));
+    QString message;
+    OnNextModal<QMessageBox>([&](QMessageBox* box) {
+        message = box->text();
+        box->button(QMessageBox::Ok)->click();
+    });
+    dialog.GetDlgItem<QPushButton>(IDC_CONVERT_SAVE)->click();
+    SetMainWindow(nullptr);
+    QCOMPARE(message, QStringLiteral("Please record a file first."));
 }
 
 // The recording ends with the window, so nothing is handed to the player: a player that has
