@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 #include <QUrl>
 
 #include "AboutDlg.h"
@@ -73,8 +74,10 @@ bool CZelmoraDlg::OnInitDialog() {
     m_player = m_controls.item<COcx1>(IDC_PLAYER);
     m_browser = m_controls.item<CExplorer1>(IDC_INFO_PAGE);
     ConnectMessageMap();
-    // 2. The information page loads on its own; nothing waits for it.
-    m_browser->Navigate(m_infoAddress);
+    // 2. The information page loads on its own; nothing waits for it. It is requested once the
+    // window has painted: a secure connection first loads the TLS library, which would hold up
+    // the first paint by more than a third of a bare window's start-up.
+    m_pageRequestPending = true;
     // 3.
     AddAboutItem(*m_systemMenu);
     // 4.
@@ -134,6 +137,16 @@ void CZelmoraDlg::FillInputSources() {
                                  static_cast<int>(number));
         }
     }
+}
+
+bool CZelmoraDlg::event(QEvent* event) {
+    const bool handled = QDialog::event(event);
+    if (event->type() == QEvent::Paint && m_pageRequestPending) {
+        m_pageRequestPending = false;
+        // Queued, so that the controls, which paint after their window, are drawn first.
+        QTimer::singleShot(0, m_browser, [this] { m_browser->Navigate(m_infoAddress); });
+    }
+    return handled;
 }
 
 void CZelmoraDlg::reject() {

@@ -53,6 +53,7 @@ public slots:
     void reject() override;
 
 protected:
+    bool event(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
@@ -62,6 +63,7 @@ private:
 
     CaptureSystem& m_captureSystem;
     const QString m_infoAddress;
+    bool m_pageRequestPending = false;  // until the first paint
     QIcon m_hIcon;
     COcx1* m_player = nullptr;
     CExplorer1* m_browser = nullptr;
