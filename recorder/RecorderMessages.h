@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+#include "EncoderBinding.h"
+
+// What the user is told when a recording cannot start or ends early.
+QString EncoderOpenProblem(const EncoderResult& result, const QString& path);
+QString DeviceOpenProblem(const std::string& reason);
+QString DeviceFailedProblem(const QString& reason);
+QString WriteFailedProblem(const QString& reason, const QString& path);
+QString FramesLostProblem(uint64_t frames, uint32_t framesPerSecond);
+QString WorkerNotStartedProblem(const char* reason);

@@ -1,0 +1,226 @@
+#include <sys/resource.h>
+
+#include <QFileInfo>
+#include <csignal>
+
+#include "BitrateText.h"
+#include "Mp3Decoding.h"
+#include "RecorderFixture.h"
+
+namespace {
+
+TEST(ScanBitrate, ReadsTheIntegerAtTheStartOrGives128) {
+    const std::vector<std::pair<QString, uint32_t>> cases = {
+        {"64 Kbps", 64},    {"16 Kbps", 16},           {" +64 Kbps", 64},
+        {"\t 32 Kbps", 32}, {"320Kbps", 320},          {"Kbps", 128},
+        {"", 128},          {"+ 64 Kbps", 128},        {"x64 Kbps", 128},
+        {"+-5", 128},       {"99999999999 Kbps", 128}, {"8", 8},
+    };
+    for (const auto& [text, bitrate] : cases) {
+        EXPECT_EQ(ScanBitrate(text), bitrate) << text.toStdString();
+    }
+}
+
+using Recording = RecorderFixture;
+
+// Every buffer handed back up to the close is in the file, the partly filled one included,
+// however the sound arrived.
+TEST_F(Recording, HoldsAllTheSoundUpToStop) {
+    struct Case {
+        double seconds;
+        double step;  // the clock moves this much at a time
+    };
+    for (const Case c : {Case{2.5, 2.5}, Case{2.5, 0.3}, Case{0.5, 0.5}, Case{3.0, 1.0}}) {
+        SCOPED_TRACE(c.seconds);
+        window.playerUrls.clear();
+        ASSERT_TRUE(record());
+        for (double t = 0; t < c.seconds - 1e-9; t += c.step) {
+            capture.advance(static_cast<uint64_t>(std::min(c.step, c.seconds - t) * kRate));
+        }
+        stop();
+        ASSERT_TRUE(idle());
+        EXPECT_EQ(window.playerUrls, QStringList({"", path()}));
+        EXPECT_TRUE(window.messages.isEmpty()) << window.messages.join("|").toStdString();
+        const DecodedMp3 mp3 = DecodeMp3(path());
+        ASSERT_TRUE(mp3.ok);
+        EXPECT_EQ(mp3.sampleRate, 44100);
+        EXPECT_EQ(mp3.channels, 2);
+        EXPECT_NEAR(mp3.seconds(), c.seconds, 1152.0 / kRate);
+        EXPECT_NEAR(mp3.frequency(), 440, 2);
+    }
+}
+
+TEST_F(Recording, StoppedBeforeAnySoundLeavesAnEmptyFile) {
+    ASSERT_TRUE(record());
+    stop();
+    ASSERT_TRUE(idle());
+    EXPECT_TRUE(QFileInfo::exists(path()));
+    EXPECT_EQ(QFileInfo(path()).size(), 0);
+}
+
+TEST_F(Recording, EncodesAtTheBitrateOfTheSelectedEntry) {
+    for (const auto& [text, bitrate] :
+         std::vector<std::pair<QString, int>>{{"16 Kbps", 16}, {"Kbps", 128}, {"64 Kbps", 64}}) {
+        window.setControlText(IDC_BITRATE, text);
+        ASSERT_TRUE(record());
+        capture.advance(kRate);
+        stop();
+        ASSERT_TRUE(idle());
+        EXPECT_EQ(DecodeMp3(path()).bitrate, bitrate) << text.toStdString();
+    }
+}
+
+TEST_F(Recording, DisablesAllButRecordStopWhileItRunsAndNeverTheOutputPath) {
+    ASSERT_TRUE(record());
+    ASSERT_TRUE(RunEventsUntil([this] { return window.enablings.size() == 7; }));
+    const std::vector<int> order = {IDC_BROWSE,       IDC_HOME_PAGE,       IDC_HELP_BUTTON,
+                                    IDC_CONVERT_SAVE, IDC_CONVERT_OPTIONS, IDC_INPUT_SOURCE,
+                                    IDC_BITRATE};
+    for (size_t i = 0; i < order.size(); ++i) {
+        EXPECT_EQ(window.enablings[i].id, order[i]);
+        EXPECT_FALSE(window.enablings[i].enabled);
+    }
+    EXPECT_EQ(caption(), "Stop");
+    EXPECT_TRUE(window.enabled(IDOK));
+    stop();
+    ASSERT_TRUE(idle());
+    ASSERT_EQ(window.enablings.size(), 14u);
+    for (size_t i = 0; i < order.size(); ++i) {
+        EXPECT_EQ(window.enablings[7 + i].id, order[i]);
+        EXPECT_TRUE(window.enablings[7 + i].enabled);
+    }
+}
+
+TEST_F(Recording, OpensTheDeviceKeptWithTheSelectedEntry) {
+    ClockedCaptureSystem devices({"Zeta microphone", "Alpha line in", "Monitor of Speakers"});
+    InitRecorder(&devices);
+    // The list shows the names sorted; each entry keeps its own device number.
+    for (int number : {2, 0, -1}) {
+        window.selectDevice(number);
+        OnRecordStop();
+        ASSERT_TRUE(RunEventsUntil([&] { return devices.capturing(); }));
+        EXPECT_EQ(devices.lastOpenedNumber(), number);
+        stop();
+        ASSERT_TRUE(idle());
+    }
+}
+
+TEST_F(Recording, AnyCaptionButRecordStops) {
+    for (const QString text : {"Stop", "record", "Record "}) {
+        window.setControlText(IDOK, text);
+        window.playerUrls.clear();
+        OnRecordStop();
+        EXPECT_EQ(caption(), "Record");
+        EXPECT_EQ(window.playerUrls, QStringList({path()}));
+        EXPECT_FALSE(capture.capturing());
+    }
+}
+
+TEST_F(Recording, KeepsAPathLongerThan259Characters) {
+    QString longFolder = folder.path();
+    while (longFolder.size() < 300) {
+        longFolder += "/a-folder-with-a-rather-long-name";
+    }
+    ASSERT_TRUE(QDir().mkpath(longFolder));
+    const QString longPath = longFolder + "/Recording.mp3";
+    window.setControlText(IDC_OUTPUT_PATH, longPath);
+    ASSERT_TRUE(record());
+    capture.advance(kRate);
+    stop();
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(window.playerUrls.back(), longPath);
+    EXPECT_NEAR(DecodeMp3(longPath).seconds(), 1.0, 1152.0 / kRate);
+}
+
+TEST_F(Recording, WindowCloseCompletesTheFile) {
+    ASSERT_TRUE(record());
+    capture.advance(kRate * 3 / 2);
+    window.playerUrls.clear();
+    FinishRecording();
+    EXPECT_EQ(caption(), "Record");
+    EXPECT_TRUE(window.playerUrls.isEmpty());
+    EXPECT_NEAR(DecodeMp3(path()).seconds(), 1.5, 1152.0 / kRate);
+    FinishRecording();  // nothing runs: nothing happens
+    EXPECT_EQ(caption(), "Record");
+}
+
+// Failures that end the recording: each leaves the window idle with its message, and what was
+// recorded until then stays playable.
+TEST_F(Recording, DeviceThatCannotBeOpenedIsReported) {
+    capture.failOpeningWith("Device or resource busy");
+    OnRecordStop();
+    ASSERT_TRUE(idle());
+    ASSERT_EQ(window.messages.size(), 1);
+    EXPECT_TRUE(window.messages[0].contains("input device could not be opened"));
+    EXPECT_TRUE(window.messages[0].contains("Device or resource busy"));
+    EXPECT_EQ(window.playerUrls.back(), path());
+}
+
+TEST_F(Recording, FileThatCannotBeCreatedIsReportedWithTheSystemsReason) {
+    window.setControlText(IDC_OUTPUT_PATH, folder.filePath("no-such-folder/Recording.mp3"));
+    OnRecordStop();
+    ASSERT_TRUE(idle());
+    ASSERT_EQ(window.messages.size(), 1);
+    EXPECT_TRUE(window.messages[0].contains("no-such-folder/Recording.mp3 could not be created"));
+    EXPECT_TRUE(window.messages[0].contains("No such file or directory"));
+    EXPECT_FALSE(capture.capturing());
+}
+
+TEST_F(Recording, SourceThatGoesAwayEndsTheRecordingAsStopWould) {
+    ASSERT_TRUE(record());
+    capture.advance(kRate * 3 / 2);
+    capture.fail("Entity killed");
+    ASSERT_TRUE(idle());
+    ASSERT_EQ(window.messages.size(), 1);
+    EXPECT_TRUE(window.messages[0].contains("stopped delivering sound (Entity killed)"));
+    EXPECT_EQ(window.playerUrls.back(), path());
+    EXPECT_NEAR(DecodeMp3(path()).seconds(), 1.5, 1152.0 / kRate);
+}
+
+TEST_F(Recording, LostSoundIsReportedWithItsLength) {
+    ASSERT_TRUE(record());
+    capture.advance(kRate);
+    capture.drop(kRate * 3 / 2);
+    capture.advance(kRate);
+    stop();
+    ASSERT_TRUE(idle());
+    ASSERT_EQ(window.messages.size(), 1);
+    EXPECT_TRUE(window.messages[0].contains("About 1.5 s of sound could not be captured"))
+        << window.messages[0].toStdString();
+    EXPECT_NEAR(DecodeMp3(path()).seconds(), 2.0, 1152.0 / kRate);
+}
+
+// The size limit makes a write fail part-way as a full disk does; /dev/full is a full disk.
+TEST_F(Recording, FailedWriteEndsTheRecordingAndKeepsWhatWasWritten) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit unlimited{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &unlimited), 0);
+    rlimit limited = unlimited;
+    limited.rlim_cur = 20000;  // about 2.5 s at 64 kbit/s
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    ASSERT_TRUE(record());
+    for (int second = 0; second < 5 && capture.capturing(); ++second) {
+        capture.advance(kRate);
+    }
+    const bool ended = idle();
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &unlimited), 0);
+    ASSERT_TRUE(ended);
+    ASSERT_EQ(window.messages.size(), 1);
+    EXPECT_TRUE(window.messages[0].contains("Writing to " + path() + " failed (File too large)"))
+        << window.messages[0].toStdString();
+    const DecodedMp3 mp3 = DecodeMp3(path());
+    EXPECT_TRUE(mp3.ok);
+    EXPECT_GT(mp3.seconds(), 1.5);
+    EXPECT_LE(QFileInfo(path()).size(), 20000);
+
+    window.messages.clear();
+    window.setControlText(IDC_OUTPUT_PATH, "/dev/full");
+    ASSERT_TRUE(record());
+    capture.advance(kRate);
+    ASSERT_TRUE(idle());
+    ASSERT_EQ(window.messages.size(), 1);
+    EXPECT_TRUE(window.messages[0].contains("failed (No space left on device)"))
+        << window.messages[0].toStdString();
+}
+
+}  // namespace

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include "PlayerSettings.h"
+
+class PlayerControls;
+class QAudioOutput;
+class QMediaPlayer;
+
+// The main window's media player: plays the finished recording through its own compact
+// controls. Its media backend is made when the first file arrives, so an empty player costs
+// the window's start-up next to nothing.
+class COcx1 : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit COcx1(QWidget* parent = nullptr);
+
+    // A path loads that file and plays it. The empty text stops playback and closes the file,
+    // so its path can be written anew at once.
+    void put_URL(const QString& text);
+
+    const PlayerSettings& settings() const { return m_settings; }
+
+private:
+    void createBackend();
+    void unload();
+    void dropFailedFile(const QString& details);
+    void showCannotPlay(const QString& details);
+    void changeVolume(int percent);
+    void changeMuting(bool muted);
+
+    PlayerSettings m_settings;
+    PlayerControls* m_controls;
+    QMediaPlayer* m_player = nullptr;
+    QAudioOutput* m_output = nullptr;
+    quint64 m_loads = 0;  // counts put_URL calls, so a late clean-up spares a newer file
+};

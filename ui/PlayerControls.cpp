@@ -1,0 +1,174 @@
+#include "PlayerControls.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QStyle>
+#include <QToolButton>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+QString playTime(qint64 ms) {
+    const qint64 seconds = std::max<qint64>(ms, 0) / 1000;
+    const QLatin1Char zero('0');
+    if (seconds < 3600) {
+        return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, zero);
+    }
+    return QStringLiteral("%1:%2:%3")
+        .arg(seconds / 3600)
+        .arg(seconds / 60 % 60, 2, 10, zero)
+        .arg(seconds % 60, 2, 10, zero);
+}
+
+// The slider counts milliseconds in an int: enough for 24 days.
+int sliderValue(qint64 ms) {
+    return static_cast<int>(std::clamp<qint64>(ms, 0, std::numeric_limits<int>::max()));
+}
+
+QToolButton* makeButton(QWidget* parent, const QString& objectName) {
+    auto* button = new QToolButton(parent);
+    button->setObjectName(objectName);
+    // Reached with Tab and pressed with Space, like the window's push buttons.
+    button->setFocusPolicy(Qt::StrongFocus);
+    return button;
+}
+
+}  // namespace
+
+PlayerControls::PlayerControls(QWidget* parent)
+    : QWidget(parent),
+      m_playPause(makeButton(this, QStringLiteral("playPause"))),
+      m_stop(makeButton(this, QStringLiteral("stop"))),
+      m_position(new QSlider(Qt::Horizontal, this)),
+      m_time(new QLabel(this)),
+      m_mute(makeButton(this, QStringLiteral("mute"))),
+      m_volume(new QSlider(Qt::Horizontal, this)) {
+    m_stop->setIcon(style()->standardIcon(QStyle::SP_MediaStop));
+    m_stop->setToolTip(tr("Stop"));
+    m_stop->setAccessibleName(tr("Stop"));
+
+    m_position->setObjectName(QStringLiteral("position"));
+    m_position->setAccessibleName(tr("Position"));
+    m_position->setRange(0, 0);
+    m_position->setSingleStep(1000);
+    m_position->setPageStep(10000);
+    // Seek once the handle is let go, not at every step of a drag.
+    m_position->setTracking(false);
+
+    m_time->setObjectName(QStringLiteral("time"));
+    m_time->setAlignment(Qt::AlignCenter);
+    // As wide as its text, so a status is never cut; the position slider gives way.
+    m_time->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    m_time->setMinimumWidth(
+        m_time->fontMetrics().horizontalAdvance(QStringLiteral("00:00 / 00:00")));
+
+    m_mute->setCheckable(true);
+
+    m_volume->setObjectName(QStringLiteral("volume"));
+    m_volume->setAccessibleName(tr("Volume"));
+    m_volume->setToolTip(tr("Volume"));
+    m_volume->setRange(0, 100);
+    m_volume->setPageStep(10);
+    m_volume->setFixedWidth(m_volume->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 10);
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(2, 2, 2, 2);
+    row->setSpacing(4);
+    row->addWidget(m_playPause);
+    row->addWidget(m_stop);
+    row->addWidget(m_position, 1);
+    row->addWidget(m_time);
+    row->addWidget(m_mute);
+    row->addWidget(m_volume);
+
+    connect(m_playPause, &QToolButton::clicked, this, [this] {
+        if (m_playing) {
+            emit pause();
+        } else {
+            emit play();
+        }
+    });
+    connect(m_stop, &QToolButton::clicked, this, &PlayerControls::stop);
+    connect(m_position, &QSlider::valueChanged, this, [this](int ms) { emit seek(ms); });
+    connect(m_mute, &QToolButton::toggled, this, [this](bool muted) {
+        showMuteState();
+        emit changeMuting(muted);
+    });
+    connect(m_volume, &QSlider::valueChanged, this, &PlayerControls::changeVolume);
+
+    setMediaLoaded(false);
+    showPlayState();
+    showMuteState();
+    showTime();
+}
+
+void PlayerControls::setMediaLoaded(bool loaded) {
+    m_playPause->setEnabled(loaded);
+    m_stop->setEnabled(loaded);
+    m_position->setEnabled(loaded);
+}
+
+void PlayerControls::setPlaying(bool playing) {
+    m_playing = playing;
+    showPlayState();
+}
+
+void PlayerControls::setDuration(qint64 ms) {
+    m_duration = ms;
+    const QSignalBlocker blocker(m_position);
+    m_position->setRange(0, sliderValue(ms));
+    showTime();
+}
+
+void PlayerControls::setPosition(qint64 ms) {
+    m_elapsed = ms;
+    if (!m_position->isSliderDown()) {
+        const QSignalBlocker blocker(m_position);
+        m_position->setValue(sliderValue(ms));
+    }
+    showTime();
+}
+
+void PlayerControls::setVolume(int percent) {
+    const QSignalBlocker blocker(m_volume);
+    m_volume->setValue(percent);
+}
+
+void PlayerControls::setMuted(bool muted) {
+    const QSignalBlocker blocker(m_mute);
+    m_mute->setChecked(muted);
+    showMuteState();
+}
+
+void PlayerControls::setStatus(const QString& text, const QString& details) {
+    m_status = text;
+    m_time->setToolTip(details);
+    showTime();
+}
+
+void PlayerControls::showPlayState() {
+    const QString text = m_playing ? tr("Pause") : tr("Play");
+    m_playPause->setIcon(
+        style()->standardIcon(m_playing ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));
+    m_playPause->setToolTip(text);
+    m_playPause->setAccessibleName(text);
+}
+
+void PlayerControls::showMuteState() {
+    const bool muted = m_mute->isChecked();
+    const QString text = muted ? tr("Unmute") : tr("Mute");
+    m_mute->setIcon(
+        style()->standardIcon(muted ? QStyle::SP_MediaVolumeMuted : QStyle::SP_MediaVolume));
+    m_mute->setToolTip(text);
+    m_mute->setAccessibleName(text);
+}
+
+void PlayerControls::showTime() {
+    m_time->setText(m_status.isEmpty()
+                        ? QStringLiteral("%1 / %2").arg(playTime(m_elapsed), playTime(m_duration))
+                        : m_status);
+}
