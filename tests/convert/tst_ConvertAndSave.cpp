@@ -6,108 +6,70 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <map>
 
+#include "COcx1.h"
+#include "COptionsDialog.h"
 #include "ControlIds.h"
-#include "ConvertAndSave.h"
 #include "ConvertSettings.h"
 #include "MainWindowAccess.h"
+#include "PulseCaptureSystem.h"
+#include "ZelmoraDlg.h"
 
 namespace {
 
-// A main window of real widgets with the controls that the converter reaches, registered as
-// the process's main window. It keeps what it was told that has no widget here.
-class TestMainWindow : public QWidget, public MainWindowControls {
+// Answers the modal windows that a command opens over the main window: the save dialog, once
+// (`target` chosen, or cancelled when it is empty), the question to replace a file (yes), and
+// the window's own messages, which it keeps.
+class ModalAnswers : public QObject {
 public:
-    TestMainWindow() {
-        for (int id : {IDOK, IDC_CONVERT_OPTIONS, IDC_CONVERT_SAVE, IDC_BROWSE, IDC_HOME_PAGE,
-                       IDC_HELP_BUTTON}) {
-            controls_[id] = new QPushButton(this);
-        }
-        for (int id : {IDC_INPUT_SOURCE, IDC_BITRATE}) {
-            controls_[id] = new QComboBox(this);
-        }
-        controls_[IDC_OUTPUT_PATH] = path_ = new QLineEdit(this);
-        setWindowTitle("Halvek Zelmora");
-        SetMainWindow(this);
-    }
-    ~TestMainWindow() override { SetMainWindow(nullptr); }
-
-    bool hasControl(int id) const override { return controls_.count(id) != 0; }
-    void setControlEnabled(int id, bool enabled) override { controls_.at(id)->setEnabled(enabled); }
-    QString controlText(int id) const override {
-        return id == IDC_OUTPUT_PATH ? path_->text() : QString();
-    }
-    void setControlText(int id, const QString& text) override {
-        if (id == IDC_OUTPUT_PATH) {
-            path_->setText(text);
-        }
-    }
-    int selectedDeviceNumber() const override { return -1; }
-    void setTitle(const QString& title) override { setWindowTitle(title); }
-    void putPlayerUrl(const QString& text) override { playerUrls << text; }
-    void showMessage(const QString& text) override { messages << text; }
-
-    QStringList enabledStates() const {
-        QStringList states;
-        for (const auto& [id, widget] : controls_) {
-            states << QStringLiteral("%1:%2").arg(id).arg(widget->isEnabled() ? "on" : "off");
-        }
-        states.sort();
-        return states;
-    }
-
-    QStringList playerUrls;
-    QStringList messages;
-
-private:
-    std::map<int, QWidget*> controls_;
-    QLineEdit* path_;
-};
-
-// Answers the save dialog that the command is about to open, once: `target` chosen (and a
-// question to replace it agreed to), or the dialog cancelled when `target` is empty.
-class SaveDialogAnswer : public QObject {
-public:
-    explicit SaveDialogAnswer(QString target) : target_(std::move(target)) {
-        connect(&timer_, &QTimer::timeout, this, &SaveDialogAnswer::answer);
+    explicit ModalAnswers(QString target) : target_(std::move(target)) {
+        connect(&timer_, &QTimer::timeout, this, &ModalAnswers::answer);
         timer_.start(10);
     }
 
-    bool seen = false;
-    bool refused = false;  // the dialog itself would not take the target
+    bool dialogSeen = false;
+    bool dialogRefused = false;  // the dialog itself would not take the target
     QString defaultSuffix;
     QStringList nameFilters;
-    QWidget* parent = nullptr;
+    QWidget* dialogParent = nullptr;
     QString question;
+    QStringList messages;
+    QList<QWidget*> messageOwners;
 
 private:
     void answer() {
         QWidget* modal = QApplication::activeModalWidget();
         if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-            question = box->text();
-            box->button(QMessageBox::Yes)->click();
-            return;
-        }
-        auto* dialog = qobject_cast<QFileDialog*>(modal);
-        if (dialog == nullptr || seen) {
-            if (dialog != nullptr) {
-                refused = true;
-                dialog->reject();
+            if (QAbstractButton* yes = box->button(QMessageBox::Yes)) {
+                question = box->text();
+                yes->click();
+            } else {
+                messages << box->text();
+                messageOwners << box->parentWidget();
+                box->button(QMessageBox::Ok)->click();
             }
             return;
         }
-        seen = true;
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        if (dialog == nullptr) {
+            return;
+        }
+        if (dialogSeen) {
+            dialogRefused = true;
+            dialog->reject();
+            return;
+        }
+        dialogSeen = true;
         defaultSuffix = dialog->defaultSuffix();
         nameFilters = dialog->nameFilters();
-        parent = dialog->parentWidget();
+        dialogParent = dialog->parentWidget();
         if (target_.isEmpty()) {
             dialog->reject();
             return;
@@ -134,19 +96,15 @@ QMessageBox* unownedMessage() {
     return nullptr;
 }
 
-const QStringList kAllOff = [] {
-    QStringList states;
-    for (int id : {IDOK, IDC_CONVERT_OPTIONS, IDC_CONVERT_SAVE, IDC_INPUT_SOURCE, IDC_BROWSE,
-                   IDC_BITRATE, IDC_HOME_PAGE, IDC_HELP_BUTTON}) {
-        states << QStringLiteral("%1:off").arg(id);
-    }
-    return states;
-}();
+// The controls that a conversion switches, and those it leaves alone.
+constexpr int kSwitched[] = {IDOK,       IDC_CONVERT_OPTIONS, IDC_CONVERT_SAVE, IDC_INPUT_SOURCE,
+                             IDC_BROWSE, IDC_BITRATE,         IDC_HOME_PAGE,    IDC_HELP_BUTTON};
+constexpr int kUntouched[] = {IDC_OUTPUT_PATH, IDC_PLAYER, IDC_INFO_PAGE};
 
 }  // namespace
 
-// The command and its worker on real widgets, with the stand-in converter on this test's
-// PATH, and once with the real ffmpeg.
+// Convert Options and Convert and Save on the real main window, through its two hidden
+// buttons, with the stand-in converter on this test's PATH, and once with the real ffmpeg.
 class ConvertAndSaveTest : public QObject {
     Q_OBJECT
 
@@ -155,9 +113,23 @@ private slots:
         QVERIFY(folder_.isValid());
         systemPath_ = qgetenv("PATH");
         recording_ = folder_.filePath("Recording.mp3");
-        QVERIFY(QFile::link(folder_.filePath("gone.mp3"), folder_.filePath("dangling.mp3")));
         QVERIFY(QProcess::execute("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "sine=duration=2",
                                              "-ac", "2", recording_}) == 0);
+        QVERIFY(QFile::link(folder_.filePath("gone.mp3"), folder_.filePath("dangling.mp3")));
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        // One window for every test: its start-up lists the sound server's sources.
+        window_ = std::make_unique<CZelmoraDlg>(
+            sound_, QStringLiteral("http://127.0.0.1:%1/info.php").arg(closed.serverPort()));
+        window_->OnInitDialog();
+        SetMainWindow(window_.get());
+        window_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    }
+
+    void cleanupTestCase() {
+        SetMainWindow(nullptr);
+        window_.reset();
     }
 
     void init() {
@@ -168,17 +140,15 @@ private slots:
         }
         QVERIFY(QDir(folder_.filePath("out")).removeRecursively());
         QVERIFY(QDir(folder_.path()).mkdir("out"));
-        window_ = std::make_unique<TestMainWindow>();
         window_->setControlText(IDC_OUTPUT_PATH, recording_);
-        window_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+        window_->setTitle("Halvek Zelmora");
+        window_->putPlayerUrl(recording_);
     }
 
     void cleanup() {
         if (QMessageBox* box = unownedMessage()) {
             box->close();
         }
-        window_.reset();
     }
 
     void recordingThatIsNotThereStopsAtOnce_data() {
@@ -190,11 +160,12 @@ private slots:
     void recordingThatIsNotThereStopsAtOnce() {
         QFETCH(QString, path);
         window_->setControlText(IDC_OUTPUT_PATH, path);
-        SaveDialogAnswer answer("");
-        OnConvertAndSave(*window_, *window_);
-        QCOMPARE(window_->messages, QStringList{"Please record a file first."});
-        QVERIFY(!answer.seen);
-        QVERIFY(window_->playerUrls.isEmpty());
+        ModalAnswers answers("");
+        convertAndSave();
+        QCOMPARE(answers.messages, QStringList{"Please record a file first."});
+        QCOMPARE(answers.messageOwners, QList<QWidget*>{window_.get()});
+        QVERIFY(!answers.dialogSeen);
+        QCOMPARE(playerUrl(), recording_);
     }
 
     // A folder passes the test as a file does; cancelling the dialog changes nothing.
@@ -207,19 +178,19 @@ private slots:
         QFETCH(QString, recording);
         ConvertSettings = {"wma", "64k"};
         window_->setControlText(IDC_OUTPUT_PATH, recording);
-        SaveDialogAnswer answer("");
-        OnConvertAndSave(*window_, *window_);
-        QVERIFY(answer.seen);
-        QCOMPARE(answer.parent, window_.get());
-        QCOMPARE(answer.defaultSuffix, "wma");
-        QCOMPARE(answer.nameFilters, QStringList{"wma Files (*.wma)"});
-        QVERIFY(window_->messages.isEmpty());
-        QVERIFY(window_->playerUrls.isEmpty());
+        ModalAnswers answers("");
+        convertAndSave();
+        QVERIFY(answers.dialogSeen);
+        QCOMPARE(answers.dialogParent, window_.get());
+        QCOMPARE(answers.defaultSuffix, "wma");
+        QCOMPARE(answers.nameFilters, QStringList{"wma Files (*.wma)"});
+        QVERIFY(answers.messages.isEmpty());
+        QCOMPARE(playerUrl(), recording_);
         QCOMPARE(window_->windowTitle(), "Halvek Zelmora");
     }
 
     // However the target names the recording, the recording is neither deleted nor handed
-    // to the converter.
+    // to the converter, and the player keeps it.
     void recordingAsItsOwnTargetIsRefused_data() {
         QTest::addColumn<QString>("target");
         QTest::newRow("same path") << recording_;
@@ -234,29 +205,32 @@ private slots:
                        QFile::encodeName(folder_.filePath("out/hard.mp3")).constData()) == 0);
         const QByteArray before = readAll(recording_);
 
-        SaveDialogAnswer answer(target);
-        OnConvertAndSave(*window_, *window_);
-        QCOMPARE(window_->messages.size(), 1);
-        QVERIFY(window_->messages[0].startsWith("The recording cannot be converted into itself"));
+        ModalAnswers answers(target);
+        convertAndSave();
+        QVERIFY(answers.question.contains("already exists"));
+        QCOMPARE(answers.messages.size(), 1);
+        QVERIFY(answers.messages[0].startsWith("The recording cannot be converted into itself"));
         QCOMPARE(readAll(recording_), before);
         QVERIFY(QFileInfo::exists(target));
-        // The player is emptied just before the worker starts: it was not.
-        QVERIFY(window_->playerUrls.isEmpty());
+        QCOMPARE(playerUrl(), recording_);
     }
 
     void missingFolderIsRefused() {
-        SaveDialogAnswer answer(folder_.filePath("no such folder/Recording.mp3"));
-        OnConvertAndSave(*window_, *window_);
-        QVERIFY(!answer.refused);
-        QCOMPARE(window_->messages.size(), 1);
-        QVERIFY2(window_->messages[0].startsWith("The folder "), qPrintable(window_->messages[0]));
-        QVERIFY(window_->playerUrls.isEmpty());
+        ModalAnswers answers(folder_.filePath("no such folder/Recording.mp3"));
+        convertAndSave();
+        QVERIFY(!answers.dialogRefused);
+        QCOMPARE(answers.messages.size(), 1);
+        QVERIFY2(answers.messages[0].startsWith("The folder "), qPrintable(answers.messages[0]));
+        QCOMPARE(playerUrl(), recording_);
     }
 
-    // The whole run: the target deleted and the player emptied at once, the window titled
-    // and every control off while the converter runs, all back and an unowned message after.
+    // The whole run, from the Options dialog on: only confirmed choices reach the converter;
+    // the target is deleted and the player emptied at once; the window is titled and every
+    // control it switches is off while the converter runs; all is back, and an unowned
+    // message shown, after.
     void conversionRunsWithTheWindowLockedThenReports() {
-        ConvertSettings = {"wma", "64k"};
+        chooseOptions("wma", "64k", Qt::Key_Return);
+        chooseOptions("flac", "32k", Qt::Key_Escape);
         const QString target = folder_.filePath("out/Copy.wma");
         QFile old(target);
         QVERIFY(old.open(QIODevice::WriteOnly));
@@ -268,14 +242,19 @@ private slots:
         qputenv("ZELMORA_STANDIN_HOLD_UNTIL", QFile::encodeName(release));
         qputenv("ZELMORA_STANDIN_WRITE", "converted");
 
-        SaveDialogAnswer answer(target);
-        OnConvertAndSave(*window_, *window_);
+        ModalAnswers answers(target);
+        convertAndSave();
         QTRY_VERIFY(QFileInfo::exists(arguments));
-        QVERIFY(answer.question.contains("already exists"));
-        QCOMPARE(window_->playerUrls, QStringList{""});
+        QVERIFY(answers.question.contains("already exists"));
+        QCOMPARE(playerUrl(), "");
         QVERIFY(!QFileInfo::exists(target));
         QTRY_COMPARE(window_->windowTitle(), "Saving...");
-        QTRY_COMPARE(window_->enabledStates(), sorted(kAllOff + QStringList{"1001:on"}));
+        for (int id : kSwitched) {
+            QVERIFY2(!window_->GetDlgItem(id)->isEnabled(), qPrintable(QString::number(id)));
+        }
+        for (int id : kUntouched) {
+            QVERIFY2(window_->GetDlgItem(id)->isEnabled(), qPrintable(QString::number(id)));
+        }
 
         QStringList words = QString::fromUtf8(readAll(arguments)).split(QChar(0));
         words.removeLast();
@@ -293,10 +272,13 @@ private slots:
         QVERIFY(!box->isModal());
         QVERIFY(!QApplication::activeModalWidget());
         QCOMPARE(window_->windowTitle(), "Zelmora");
-        QCOMPARE(window_->enabledStates().join(' ').count(":off"), 0);
+        for (int id : kSwitched) {
+            QVERIFY2(window_->GetDlgItem(id)->isEnabled(), qPrintable(QString::number(id)));
+        }
         QCOMPARE(readAll(target), "converted");
-        QCOMPARE(window_->playerUrls, QStringList{""});
+        QCOMPARE(playerUrl(), "");
         QCOMPARE(window_->controlText(IDC_OUTPUT_PATH), recording_);
+        QVERIFY(answers.messages.isEmpty());
     }
 
     void failureIsReportedAndTheWindowRestored_data() {
@@ -318,46 +300,59 @@ private slots:
         if (!installed) {
             qputenv("PATH", QFile::encodeName(folder_.filePath("out")));
         }
-        const QString target = folder_.filePath("out/Copy.mp3");
 
-        SaveDialogAnswer answer(target);
-        OnConvertAndSave(*window_, *window_);
+        ModalAnswers answers(folder_.filePath("out/Copy.mp3"));
+        convertAndSave();
         QTRY_VERIFY(unownedMessage());
         QCOMPARE(unownedMessage()->text(), message);
         QCOMPARE(unownedMessage()->icon(), QMessageBox::Warning);
         QCOMPARE(window_->windowTitle(), "Zelmora");
-        QCOMPARE(window_->enabledStates().join(' ').count(":off"), 0);
+        for (int id : kSwitched) {
+            QVERIFY2(window_->GetDlgItem(id)->isEnabled(), qPrintable(QString::number(id)));
+        }
         QCOMPARE(QDir(folder_.filePath("out")).entryList(QDir::Files | QDir::Hidden),
                  QStringList{});
     }
 
-    // With the real ffmpeg, from the stored choices to the file.
+    // With the real ffmpeg, from the confirmed choices to the file; the save dialog adds the
+    // format's extension to a name without one.
     void realConverterWritesTheChosenFormat() {
         qputenv("PATH", systemPath_);
-        ConvertSettings = {"ac3", "64k"};
-        const QString target = folder_.filePath("out/Copy");
+        chooseOptions("ac3", "64k", Qt::Key_Return);
 
-        SaveDialogAnswer answer(target);
-        OnConvertAndSave(*window_, *window_);
+        ModalAnswers answers(folder_.filePath("out/Copy"));
+        convertAndSave();
         QTRY_VERIFY_WITH_TIMEOUT(unownedMessage(), 30000);
         QCOMPARE(unownedMessage()->text(), "Converted and Saved");
         QProcess ffprobe;
         ffprobe.start("ffprobe", {"-v", "error", "-show_entries", "stream=codec_name,bit_rate",
-                                  "-of", "csv=p=0", target + ".ac3"});
+                                  "-of", "csv=p=0", folder_.filePath("out/Copy.ac3")});
         QVERIFY(ffprobe.waitForFinished(-1));
         QCOMPARE(ffprobe.readAllStandardOutput().trimmed(), "ac3,64000");
     }
 
 private:
-    static QStringList sorted(QStringList list) {
-        list.sort();
-        return list;
+    void convertAndSave() { window_->GetDlgItem<QPushButton>(IDC_CONVERT_SAVE)->click(); }
+
+    // Opens the Options dialog with its hidden button, picks both entries and leaves by `key`.
+    void chooseOptions(const QString& format, const QString& bitrate, Qt::Key key) {
+        window_->GetDlgItem<QPushButton>(IDC_CONVERT_OPTIONS)->click();
+        auto* options = window_->findChild<COptionsDialog*>();
+        QVERIFY(options && options->isVisible());
+        const QList<QComboBox*> lists = options->findChildren<QComboBox*>();
+        lists[0]->setCurrentText(format);
+        lists[1]->setCurrentText(bitrate);
+        QTest::keyClick(lists[0], key);
+        QVERIFY(!options->isVisible());
     }
+
+    QString playerUrl() const { return window_->GetDlgItem<COcx1>(IDC_PLAYER)->settings().URL; }
 
     QTemporaryDir folder_;
     QByteArray systemPath_;
     QString recording_;
-    std::unique_ptr<TestMainWindow> window_;
+    PulseCaptureSystem sound_;
+    std::unique_ptr<CZelmoraDlg> window_;
 };
 
 QTEST_MAIN(ConvertAndSaveTest)
