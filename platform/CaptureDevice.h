@@ -8,7 +8,7 @@
 // The capture layer the recorder talks to: a sound server's inputs, opened in the recorder's
 // format, filling buffers that the caller queues and hands back one at a time, in order.
 
-struct CaptureFormat {  // what the recorder asks for; the server converts
+struct CaptureFormat {       // what the recorder asks for; the server converts
     uint16_t formatTag = 1;  // PCM
     uint16_t channels = 2;
     uint32_t samplesPerSec = 44100;

@@ -7,18 +7,18 @@ using namespace std::chrono_literals;
 namespace {
 // A shortfall below this is arrival jitter, not lost sound.
 constexpr auto kShortestGap = 100ms;
-// A source clock slower than ours by up to this much (in parts per million) is no gap.
+// A source clock slower than ours by up to this much (parts per million) is drift, not a gap.
 constexpr int64_t kDriftPerMillion = 1000;
 }  // namespace
 
 CaptureGapDetector::CaptureGapDetector(uint32_t framesPerSecond, uint32_t fragmentFrames)
-    : m_rate(framesPerSecond),
-      m_fragmentFrames(std::max<int64_t>(fragmentFrames, 1)),
-      m_threshold(std::max(framesIn(kShortestGap), 4 * m_fragmentFrames)),
-      m_fragmentPeriod(Duration(1s) * m_fragmentFrames / std::max<uint32_t>(framesPerSecond, 1)),
-      m_longestSteadyInterval(std::max<Duration>(4 * m_fragmentPeriod, 200ms)) {}
+    : m_rate(std::max<uint32_t>(framesPerSecond, 1)),
+      m_threshold(std::max<int64_t>(framesIn(kShortestGap), int64_t{4} * fragmentFrames)),
+      m_longestSteadyInterval(std::max<Duration>(Duration(4s) * fragmentFrames / m_rate, 200ms)) {}
 
-void CaptureGapDetector::restart() { m_running = false; }
+void CaptureGapDetector::restart() {
+    m_running = false;
+}
 
 int64_t CaptureGapDetector::framesIn(Duration duration) const {
     // In whole seconds and the rest, so that days of sound do not overflow.
@@ -45,10 +45,11 @@ uint64_t CaptureGapDetector::arrived(Duration now, uint64_t frames) {
         m_counted = expected;  // early arrival, or a source clock faster than ours
         return 0;
     }
-    // Steady: a delivery at the normal pace, neither the late one after a stall nor part of the
-    // burst that follows it.
-    const bool steady = interval >= m_fragmentPeriod / 2 && interval <= m_longestSteadyInterval &&
-                        static_cast<int64_t>(frames) <= framesIn(interval) + m_fragmentFrames;
+    // Steady: a delivery at about the pace of the clock, neither the late one after a stall
+    // nor part of the burst of backlog that follows it. Servers deliver in pieces smaller than
+    // the fragment too, so the pace is judged by the piece itself.
+    const bool steady = interval <= m_longestSteadyInterval &&
+                        static_cast<int64_t>(frames) <= 2 * framesIn(interval);
     if (!steady) {
         return 0;
     }
@@ -56,6 +57,7 @@ uint64_t CaptureGapDetector::arrived(Duration now, uint64_t frames) {
         m_counted = expected;
         return static_cast<uint64_t>(shortfall);
     }
-    m_counted += std::min(shortfall, framesIn(interval) * kDriftPerMillion / 1'000'000);
+    // Rounded up: at least a frame per delivery, or short deliveries would absorb nothing.
+    m_counted += std::min(shortfall, (framesIn(interval) * kDriftPerMillion + 999'999) / 1'000'000);
     return 0;
 }

@@ -24,9 +24,7 @@ private:
     int64_t framesIn(Duration duration) const;
 
     uint32_t m_rate;
-    int64_t m_fragmentFrames;
     int64_t m_threshold;
-    Duration m_fragmentPeriod;
     Duration m_longestSteadyInterval;
     bool m_running = false;
     Duration m_start{};

@@ -64,9 +64,9 @@ std::unique_ptr<PulseCaptureDevice> PulseCaptureDevice::open(const char* sourceN
     if (!connection) {
         return nullptr;
     }
-    auto device = std::make_unique<PulseCaptureDevice>(
-        Key(), std::move(connection), static_cast<uint32_t>(pa_frame_size(&spec)), callback,
-        instance);
+    auto device = std::make_unique<PulseCaptureDevice>(Key(), std::move(connection),
+                                                       static_cast<uint32_t>(pa_frame_size(&spec)),
+                                                       callback, instance);
     if (!device->connectStream(sourceName, spec, error)) {
         return nullptr;
     }
@@ -159,8 +159,10 @@ void PulseCaptureDevice::logGrantedAttributes() const {
 }
 
 PulseCaptureDevice::~PulseCaptureDevice() {
-    if (m_connection) {
+    {
         PulseLock lock(*m_connection);
+        m_closing = true;
+        m_capturing = false;
         m_connection->setFailureHandler(nullptr);
         if (m_stream != nullptr) {
             pa_stream_set_state_callback(m_stream, nullptr, nullptr);
@@ -168,8 +170,14 @@ PulseCaptureDevice::~PulseCaptureDevice() {
             if (pa_stream_get_state(m_stream) == PA_STREAM_READY) {
                 pa_stream_disconnect(m_stream);
             }
+        }
+    }
+    // A delivery in progress on the notification thread may still queue a buffer.
+    m_notifier->waitIdle();
+    {
+        PulseLock lock(*m_connection);
+        if (m_stream != nullptr) {
             pa_stream_unref(m_stream);
-            m_stream = nullptr;
         }
     }
     m_connection.reset();  // no server callback runs from here on
@@ -188,7 +196,7 @@ void PulseCaptureDevice::addBuffer(CaptureBuffer& buffer) {
 
 void PulseCaptureDevice::start() {
     PulseLock lock(*m_connection);
-    if (m_capturing || m_failed) {
+    if (m_capturing || m_failed || m_closing) {
         return;
     }
     m_capturing = true;
@@ -200,9 +208,13 @@ void PulseCaptureDevice::start() {
     corkStream(false);
 }
 
-void PulseCaptureDevice::stop() { m_notifier->waitDelivered(halt(false)); }
+void PulseCaptureDevice::stop() {
+    m_notifier->waitDelivered(halt(false));
+}
 
-void PulseCaptureDevice::reset() { m_notifier->waitDelivered(halt(true)); }
+void PulseCaptureDevice::reset() {
+    m_notifier->waitDelivered(halt(true));
+}
 
 uint64_t PulseCaptureDevice::halt(bool handBackAll) {
     PulseLock lock(*m_connection);
@@ -308,7 +320,7 @@ void PulseCaptureDevice::onStreamState(pa_stream* stream, void* self) {
 }
 
 void PulseCaptureDevice::fail(const std::string& reason) {
-    if (!m_ready || m_failed) {
+    if (!m_ready || m_failed || m_closing) {
         return;  // while opening, open() reports it
     }
     m_failed = true;

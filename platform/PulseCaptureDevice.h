@@ -66,6 +66,7 @@ private:
     bool m_capturing = false;
     bool m_ready = false;  // opened: failures from now on are messages
     bool m_failed = false;
+    bool m_closing = false;
     std::unique_ptr<CaptureGapDetector> m_gaps;
     std::unique_ptr<CaptureNotifier> m_notifier;
 };

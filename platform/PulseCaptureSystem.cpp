@@ -12,8 +12,8 @@ using SourceList = std::vector<std::pair<std::string, std::string>>;  // name, d
 void addSource(pa_context*, const pa_source_info* info, int last, void* userdata) {
     if (last == 0 && info != nullptr) {
         auto* sources = static_cast<SourceList*>(userdata);
-        sources->emplace_back(info->name, info->description != nullptr ? info->description
-                                                                        : info->name);
+        sources->emplace_back(info->name,
+                              info->description != nullptr ? info->description : info->name);
     }
 }
 

@@ -22,6 +22,6 @@ private:
     // The server's names of the sources, in the listing's order, or empty with error set.
     static std::vector<std::pair<std::string, std::string>> listSources(std::string& error);
 
-    std::mutex m_mutex;                     // listing and opening may run on different threads
+    std::mutex m_mutex;                      // listing and opening may run on different threads
     std::vector<std::string> m_sourceNames;  // of the last listing
 };

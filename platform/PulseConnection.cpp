@@ -33,8 +33,8 @@ std::unique_ptr<PulseConnection> PulseConnection::connect(std::string& error) {
         return nullptr;
     }
     pa_context* context = connection->m_context;
-    const bool ready =
-        connection->waitFor([context] { return pa_context_get_state(context) == PA_CONTEXT_READY; });
+    const bool ready = connection->waitFor(
+        [context] { return pa_context_get_state(context) == PA_CONTEXT_READY; });
     if (!ready) {
         error = "cannot connect to the sound server: " + connection->lastError();
         return nullptr;
@@ -60,9 +60,8 @@ PulseConnection::~PulseConnection() {
 
 bool PulseConnection::waitFor(const std::function<bool()>& done) {
     m_timedOut = false;
-    pa_time_event* timer =
-        pa_context_rttime_new(m_context, pa_rtclock_now() + kAnswerTimeout,
-                              &PulseConnection::onTimeout, this);
+    pa_time_event* timer = pa_context_rttime_new(m_context, pa_rtclock_now() + kAnswerTimeout,
+                                                 &PulseConnection::onTimeout, this);
     while (!done() && !failed() && !m_timedOut) {
         pa_threaded_mainloop_wait(m_loop);
     }
@@ -76,16 +75,22 @@ bool PulseConnection::waitFor(pa_operation* operation) {
     if (operation == nullptr) {
         return false;
     }
+    pa_operation_set_state_callback(
+        operation, [](pa_operation*, void* self) { static_cast<PulseConnection*>(self)->signal(); },
+        this);
     waitFor([operation] { return pa_operation_get_state(operation) != PA_OPERATION_RUNNING; });
     const bool completed = pa_operation_get_state(operation) == PA_OPERATION_DONE;
     if (!completed) {
         pa_operation_cancel(operation);
     }
+    pa_operation_set_state_callback(operation, nullptr, nullptr);
     pa_operation_unref(operation);
     return completed;
 }
 
-void PulseConnection::signal() { pa_threaded_mainloop_signal(m_loop, 0); }
+void PulseConnection::signal() {
+    pa_threaded_mainloop_signal(m_loop, 0);
+}
 
 bool PulseConnection::failed() const {
     const pa_context_state_t state = pa_context_get_state(m_context);

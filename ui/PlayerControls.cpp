@@ -1,14 +1,16 @@
 #include "PlayerControls.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSignalBlocker>
 #include <QSlider>
-#include <QStyle>
 #include <QToolButton>
 
 #include <algorithm>
 #include <limits>
+
+#include "PlayerGlyphs.h"
 
 namespace {
 
@@ -47,7 +49,6 @@ PlayerControls::PlayerControls(QWidget* parent)
       m_time(new QLabel(this)),
       m_mute(makeButton(this, QStringLiteral("mute"))),
       m_volume(new QSlider(Qt::Horizontal, this)) {
-    m_stop->setIcon(style()->standardIcon(QStyle::SP_MediaStop));
     m_stop->setToolTip(tr("Stop"));
     m_stop->setAccessibleName(tr("Stop"));
 
@@ -101,9 +102,15 @@ PlayerControls::PlayerControls(QWidget* parent)
     connect(m_volume, &QSlider::valueChanged, this, &PlayerControls::changeVolume);
 
     setMediaLoaded(false);
-    showPlayState();
-    showMuteState();
+    showIcons();
     showTime();
+}
+
+void PlayerControls::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) {
+        showIcons();
+    }
 }
 
 void PlayerControls::setMediaLoaded(bool loaded) {
@@ -150,10 +157,16 @@ void PlayerControls::setStatus(const QString& text, const QString& details) {
     showTime();
 }
 
+void PlayerControls::showIcons() {
+    m_stop->setIcon(playerGlyphIcon(PlayerGlyph::Stop, *m_stop));
+    showPlayState();
+    showMuteState();
+}
+
 void PlayerControls::showPlayState() {
     const QString text = m_playing ? tr("Pause") : tr("Play");
     m_playPause->setIcon(
-        style()->standardIcon(m_playing ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));
+        playerGlyphIcon(m_playing ? PlayerGlyph::Pause : PlayerGlyph::Play, *m_playPause));
     m_playPause->setToolTip(text);
     m_playPause->setAccessibleName(text);
 }
@@ -161,8 +174,7 @@ void PlayerControls::showPlayState() {
 void PlayerControls::showMuteState() {
     const bool muted = m_mute->isChecked();
     const QString text = muted ? tr("Unmute") : tr("Mute");
-    m_mute->setIcon(
-        style()->standardIcon(muted ? QStyle::SP_MediaVolumeMuted : QStyle::SP_MediaVolume));
+    m_mute->setIcon(playerGlyphIcon(muted ? PlayerGlyph::Muted : PlayerGlyph::Volume, *m_mute));
     m_mute->setToolTip(text);
     m_mute->setAccessibleName(text);
 }

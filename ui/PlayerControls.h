@@ -35,7 +35,11 @@ signals:
     void changeVolume(int percent);
     void changeMuting(bool muted);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    void showIcons();
     void showPlayState();
     void showMuteState();
     void showTime();

@@ -19,6 +19,14 @@
 
 #include "COcx1.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// libpulse has no frame pointers: only the slow unwinder sees past it to the library that
+// made an allocation, which the leak suppressions for the sound stack need.
+extern "C" const char* __asan_default_options() {
+    return "fast_unwind_on_malloc=0";
+}
+#endif
+
 namespace {
 
 // How many of this process's descriptors are open on the file at path.

@@ -1,0 +1,119 @@
+// Starts like the main window would, with or without the player, and prints, once the first
+// frame is painted, the resident memory in KiB; with "play FILE" it then hands FILE to the
+// player and prints the milliseconds to the playing state and to the first sound.
+//   player_startup_probe bare|player|eager|play [FILE]
+// Built a second time without the player and Qt Multimedia, as the bare dialog's yardstick:
+//   dialog_startup_probe bare
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cstdio>
+#include <functional>
+
+#if ZELMORA_PROBE_WITH_PLAYER
+#include <QAudioOutput>
+#include <QMediaPlayer>
+
+#include "COcx1.h"
+#endif
+
+namespace {
+
+long residentKiB() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    // Read whole: files under /proc report no size, so atEnd() holds from the start.
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:")) {
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+        }
+    }
+    return -1;
+}
+
+// Calls back once the dialog's first frame has been painted in full.
+class FirstPaint : public QObject {
+public:
+    FirstPaint(QWidget* window, std::function<void()> painted)
+        : QObject(window), m_painted(std::move(painted)) {
+        window->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            // Children paint after their parent: the frame is whole once this event is done.
+            QTimer::singleShot(0, this, m_painted);
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_painted;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s bare|player|eager|play [FILE]\n", argv[0]);
+        return 2;
+    }
+    const QByteArray mode = argv[1];
+    QApplication app(argc, argv);
+
+    QDialog dialog;
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(new QPushButton(QStringLiteral("Record"), &dialog));
+#if ZELMORA_PROBE_WITH_PLAYER
+    COcx1* player = nullptr;
+    if (mode != "bare") {
+        player = new COcx1(&dialog);
+        player->setFixedSize(420, 44);
+        layout->addWidget(player);
+    }
+    if (mode == "eager") {
+        auto* media = new QMediaPlayer(&dialog);
+        media->setAudioOutput(new QAudioOutput(&dialog));
+    }
+#endif
+
+    QElapsedTimer clock;
+    FirstPaint firstPaint(&dialog, [&] {
+        std::printf("%ld\n", residentKiB());
+        std::fflush(stdout);
+        if (mode != "play" || argc < 3) {
+            app.quit();
+            return;
+        }
+#if ZELMORA_PROBE_WITH_PLAYER
+        clock.start();
+        player->put_URL(QString::fromLocal8Bit(argv[2]));
+        auto* media = player->findChild<QMediaPlayer*>();
+        if (media == nullptr) {
+            app.exit(1);
+            return;
+        }
+        const qint64 toPlaying =
+            media->playbackState() == QMediaPlayer::PlayingState ? clock.elapsed() : -1;
+        QObject::connect(media, &QMediaPlayer::positionChanged, &app, [&, toPlaying](qint64 ms) {
+            if (ms > 0) {
+                std::printf("%lld %lld\n", static_cast<long long>(toPlaying),
+                            static_cast<long long>(clock.elapsed()));
+                app.quit();
+            }
+        });
+#else
+        app.exit(2);
+#endif
+    });
+    dialog.show();
+    return app.exec();
+}

@@ -1,0 +1,376 @@
+// The capture layer against the private sound server that the test command starts, fed with
+// a 440 Hz tone in real time through its null sink.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CaptureLog.h"
+#include "ChildProcess.h"
+#include "PulseCaptureSystem.h"
+#include "ToneAnalysis.h"
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr uint32_t kRate = 44100;
+constexpr const char* kMonitor = "Monitor of Zelmora-Null";
+
+std::string environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+// Plays the tone into the null sink until destroyed; returns once it comes out of the monitor.
+std::unique_ptr<ChildProcess> feedTone() {
+    auto feed = std::make_unique<ChildProcess>(std::vector<std::string>{
+        environment("ZELMORA_FEED_TONE"), environment("ZELMORA_PULSE_DIR")});
+    std::this_thread::sleep_for(2500ms);
+    return feed;
+}
+
+int numberOf(const std::vector<std::string>& names, const std::string& name) {
+    const auto found = std::find(names.begin(), names.end(), name);
+    return found == names.end() ? -1 : static_cast<int>(found - names.begin());
+}
+
+bool waitUntil(const std::function<bool()>& done, Clock::duration timeout) {
+    const auto deadline = Clock::now() + timeout;
+    while (!done()) {
+        if (Clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
+bool hasFailed(CaptureLog& log) {
+    const auto entries = log.entries();
+    return std::any_of(entries.begin(), entries.end(),
+                       [](const auto& e) { return e.message == CaptureMessage::Failed; });
+}
+
+// A module loaded for one test, unloaded at its end if the test has not done so.
+class LoadedModule {
+public:
+    explicit LoadedModule(const std::string& arguments)
+        : m_index(commandOutput("pactl load-module " + arguments)) {
+        m_index.erase(m_index.find_last_not_of("\n") + 1);
+    }
+    ~LoadedModule() { unload(); }
+    void unload() {
+        if (!m_index.empty()) {
+            commandOutput("pactl unload-module " + m_index);
+            m_index.clear();
+        }
+    }
+    bool loaded() const { return !m_index.empty(); }
+
+private:
+    std::string m_index;
+};
+
+class PulseCapture : public ::testing::Test {
+protected:
+    // The tone also keeps the null sink busy: idle, it hands its monitor's first sound out
+    // only after up to two seconds.
+    void SetUp() override {
+        names = system.deviceNames();
+        monitor = numberOf(names, kMonitor);
+        ASSERT_GE(monitor, 0) << "the private sound server is not running";
+        feed = feedTone();
+    }
+
+    // Opened, with the log's three buffers queued, and started.
+    std::unique_ptr<CaptureDevice> capture(int number, CaptureLog& log) {
+        std::string error;
+        auto device =
+            system.open(number, CaptureFormat{}, &CaptureLog::callback, log.instance(), error);
+        EXPECT_TRUE(device) << error;
+        if (device) {
+            log.queueAll(*device);
+            device->start();
+        }
+        return device;
+    }
+
+    PulseCaptureSystem system;
+    std::vector<std::string> names;
+    int monitor = -1;
+    std::unique_ptr<ChildProcess> feed;
+};
+
+}  // namespace
+
+TEST_F(PulseCapture, OpensByNumberOrTheDefaultAndRefusesWhatIsNotThere) {
+    CaptureFormat twelveBits;
+    twelveBits.bitsPerSample = 12;
+    struct Case {
+        const char* name;
+        int number;
+        CaptureFormat format;
+        bool opens;
+    };
+    const std::vector<Case> cases = {
+        {"the default source", -1, CaptureFormat{}, true},
+        {"the null sink's monitor", monitor, CaptureFormat{}, true},
+        {"one past the last", static_cast<int>(names.size()), CaptureFormat{}, false},
+        {"below the default", -2, CaptureFormat{}, false},
+        {"a format PCM does not have", monitor, twelveBits, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CaptureLog log;
+        std::string error;
+        auto device = system.open(c.number, c.format, &CaptureLog::callback, log.instance(), error);
+        ASSERT_EQ(device != nullptr, c.opens) << error;
+        if (!device) {
+            EXPECT_FALSE(error.empty());
+            continue;
+        }
+        log.queueAll(*device);
+        device->start();
+        std::this_thread::sleep_for(600ms);
+        device->stop();
+        const ToneAnalysis tone = ToneAnalysis::of(log.samples(), kRate);
+        EXPECT_GT(tone.loudSeconds, 0.4);
+        EXPECT_NEAR(tone.frequency, 440.0, 2.0);
+    }
+}
+
+TEST_F(PulseCapture, CapturesTheToneInRealTime) {
+    CaptureLog log;
+    auto device = capture(monitor, log);
+    ASSERT_TRUE(device);
+    std::this_thread::sleep_for(3s);
+    log.requeue = false;
+    device->stop();
+    device->reset();
+    device.reset();
+
+    const ToneAnalysis tone = ToneAnalysis::of(log.samples(), kRate);
+    EXPECT_NEAR(static_cast<double>(log.framesReceived()) / kRate, 3.0, 0.1);
+    EXPECT_LT(tone.loudFrom, 0.05);
+    EXPECT_NEAR(tone.frequency, 440.0, 1.0);
+    EXPECT_EQ(log.framesLost(), 0u);
+
+    const auto entries = log.entries();
+    ASSERT_GE(entries.size(), 5u);
+    EXPECT_EQ(entries.front().message, CaptureMessage::Open);
+    EXPECT_EQ(entries.back().message, CaptureMessage::Close);
+    int expectedBuffer = 0;
+    for (const auto& entry : entries) {
+        EXPECT_NE(entry.thread, std::this_thread::get_id());
+        EXPECT_EQ(entry.thread, entries.front().thread);
+        if (entry.message == CaptureMessage::Data) {
+            EXPECT_EQ(entry.buffer, expectedBuffer);  // in the order queued, round and round
+            expectedBuffer = (expectedBuffer + 1) % 3;
+        }
+    }
+}
+
+TEST_F(PulseCapture, StopHandsBackThePartlyFilledBufferAndResetTheRest) {
+    CaptureLog log;
+    auto device = capture(monitor, log);
+    ASSERT_TRUE(device);
+    std::this_thread::sleep_for(1500ms);
+    log.requeue = false;
+    device->stop();
+
+    // Delivered before stop() returned: the first second, then the half second being filled.
+    auto entries = log.entries();
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[1].message, CaptureMessage::Data);
+    EXPECT_EQ(entries[1].buffer, 0);
+    EXPECT_EQ(entries[1].bytes, CaptureLog::kBufferBytes);
+    EXPECT_EQ(entries[2].message, CaptureMessage::Data);
+    EXPECT_EQ(entries[2].buffer, 1);
+    EXPECT_NEAR(entries[2].bytes / 4.0 / kRate, 0.5, 0.1);
+    EXPECT_EQ(entries[2].bytes % 4, 0u);
+
+    device->reset();
+    entries = log.entries();
+    ASSERT_EQ(entries.size(), 5u);
+    EXPECT_EQ(entries[3].buffer, 2);  // then the one queued again at the first second
+    EXPECT_EQ(entries[4].buffer, 0);
+    EXPECT_EQ(entries[3].bytes + entries[4].bytes, 0u);
+
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(log.entries().size(), 5u);  // stopped means stopped
+    device.reset();
+    entries = log.entries();
+    ASSERT_EQ(entries.size(), 6u);
+    EXPECT_EQ(entries.back().message, CaptureMessage::Close);
+}
+
+TEST_F(PulseCapture, SoundWithNoBufferQueuedIsReportedLostInItsPlace) {
+    CaptureLog log;
+    log.requeue = false;
+    std::string error;
+    auto device =
+        system.open(monitor, CaptureFormat{}, &CaptureLog::callback, log.instance(), error);
+    ASSERT_TRUE(device) << error;
+    log.queue(*device, 0);
+    const auto started = Clock::now();
+    device->start();
+    std::this_thread::sleep_for(1500ms);
+    log.queue(*device, 1);  // half a second late
+    std::this_thread::sleep_for(500ms);
+    device->stop();
+    const double elapsed = std::chrono::duration<double>(Clock::now() - started).count();
+
+    const auto entries = log.entries();
+    ASSERT_EQ(entries.size(), 4u);
+    EXPECT_EQ(entries[1].buffer, 0);
+    EXPECT_EQ(entries[2].message, CaptureMessage::FramesLost);  // before the sound after it
+    EXPECT_NEAR(static_cast<double>(entries[2].frames) / kRate, 0.5, 0.1);
+    EXPECT_EQ(entries[3].buffer, 1);
+    EXPECT_NEAR(static_cast<double>(log.framesReceived() + log.framesLost()) / kRate, elapsed, 0.1);
+}
+
+TEST_F(PulseCapture, ClosesWhileTheCallbackIsStillQueueingABuffer) {
+    CaptureLog log;
+    log.requeueDelayMs = 300;
+    auto device = capture(monitor, log);
+    ASSERT_TRUE(device);
+    ASSERT_TRUE(waitUntil([&] { return log.dataSeen > 0; }, 3s));
+    device.reset();  // while the callback holds the first buffer
+
+    const auto entries = log.entries();
+    ASSERT_GE(entries.size(), 3u);
+    EXPECT_EQ(entries[1].message, CaptureMessage::Data);
+    EXPECT_EQ(entries.back().message, CaptureMessage::Close);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(log.entries().size(), entries.size());
+}
+
+TEST_F(PulseCapture, SourceThatGoesAwayEndsTheStreamWithoutSwitchingSources) {
+    LoadedModule doomed(
+        "module-null-sink sink_name=zelmora_doomed "
+        "sink_properties=device.description=Zelmora-Doomed");
+    ASSERT_TRUE(doomed.loaded());
+    // Silence played into it brings its monitor up to real time, as the tone does for ours.
+    ChildProcess silence(
+        {"/bin/sh", "-c", "exec pacat --latency-msec=20 -d zelmora_doomed </dev/zero"});
+    std::this_thread::sleep_for(2500ms);
+    // Where a stream that is allowed to move would go: the source that carries the tone.
+    commandOutput("pactl set-default-source zelmora_null.monitor");
+    const int number = numberOf(system.deviceNames(), "Monitor of Zelmora-Doomed");
+    ASSERT_GE(number, 0);
+
+    CaptureLog log;
+    auto device = capture(number, log);
+    ASSERT_TRUE(device);
+    std::this_thread::sleep_for(1500ms);
+    doomed.unload();
+    ASSERT_TRUE(waitUntil([&] { return hasFailed(log); }, 5s));
+    std::this_thread::sleep_for(1s);  // time for sound from another source to arrive
+
+    const auto entries = log.entries();
+    const auto failed = std::find_if(entries.begin(), entries.end(), [](const auto& e) {
+        return e.message == CaptureMessage::Failed;
+    });
+    EXPECT_EQ(failed->reason, "Entity killed");
+    EXPECT_EQ(failed + 1, entries.end()) << "nothing may follow the failure";
+    ASSERT_NE(failed, entries.begin());
+    const auto held = failed - 1;
+    EXPECT_EQ(held->message, CaptureMessage::Data);
+    EXPECT_GT(held->bytes, 0u);
+    EXPECT_LT(held->bytes, CaptureLog::kBufferBytes);
+    EXPECT_NEAR(static_cast<double>(log.framesReceived()) / kRate, 1.5, 0.2);
+    EXPECT_LT(ToneAnalysis::of(log.samples(), kRate).peak, 100) << "the tone got in";
+
+    device->reset();  // hands back the empty ones still queued
+    device.reset();
+}
+
+TEST_F(PulseCapture, ServerThatGoesAwayEndsTheStreamAndNothingHangs) {
+    const std::string dir = environment("ZELMORA_PULSE_DIR");
+    // Later tests need the server again, whatever happens here.
+    struct Restart {
+        std::string command;
+        ~Restart() { commandOutput(command); }
+    } restart{environment("ZELMORA_PRIVATE_SERVER") + " start " + dir};
+
+    CaptureLog log;
+    auto device = capture(monitor, log);
+    ASSERT_TRUE(device);
+    std::this_thread::sleep_for(1500ms);
+    std::string pid;
+    std::ifstream(dir + "/pulse/pid") >> pid;
+    ASSERT_FALSE(pid.empty());
+    commandOutput("kill -9 " + pid);
+    ASSERT_TRUE(waitUntil([&] { return hasFailed(log); }, 5s));
+
+    const auto entries = log.entries();
+    ASSERT_GE(entries.size(), 2u);
+    EXPECT_EQ(entries.back().reason, "Connection terminated");
+    EXPECT_EQ(entries[entries.size() - 2].message, CaptureMessage::Data);
+    EXPECT_GT(entries[entries.size() - 2].bytes, 0u);
+
+    const auto closing = Clock::now();
+    device->stop();
+    device->reset();
+    device.reset();
+    EXPECT_LT(Clock::now() - closing, 1s);
+    EXPECT_EQ(log.entries().back().message, CaptureMessage::Close);
+
+    EXPECT_TRUE(system.deviceNames().empty());
+    std::string error;
+    EXPECT_FALSE(
+        system.open(monitor, CaptureFormat{}, &CaptureLog::callback, log.instance(), error));
+    EXPECT_FALSE(error.empty());
+}
+
+TEST_F(PulseCapture, FrozenServerDoesNotFreezeTheCaller) {
+    std::string pid;
+    std::ifstream(environment("ZELMORA_PULSE_DIR") + "/pulse/pid") >> pid;
+    ASSERT_FALSE(pid.empty());
+    commandOutput("kill -STOP " + pid);
+    struct Thaw {
+        std::string command;
+        ~Thaw() { commandOutput(command); }
+    } thaw{"kill -CONT " + pid};
+
+    const auto asked = Clock::now();
+    EXPECT_TRUE(system.deviceNames().empty());
+    CaptureLog log;
+    std::string error;
+    EXPECT_FALSE(system.open(-1, CaptureFormat{}, &CaptureLog::callback, log.instance(), error));
+    EXPECT_NE(error.find("did not answer"), std::string::npos) << error;
+    EXPECT_LT(Clock::now() - asked, 15s);
+}
+
+TEST_F(PulseCapture, StalledProcessReportsTheGap) {
+    ChildProcess probe({ZELMORA_STALL_PROBE, "8"});
+    ASSERT_EQ(probe.readLine(), "capturing");
+    std::this_thread::sleep_for(1500ms);
+    probe.signal(SIGSTOP);
+    std::this_thread::sleep_for(3s);
+    probe.signal(SIGCONT);
+    std::istringstream report(probe.readAll());
+    ASSERT_EQ(probe.wait(), 0);
+
+    std::string word;
+    double received = 0;
+    double lost = 0;
+    double elapsed = 0;
+    report >> word >> received >> word >> lost >> word >> elapsed;
+    ASSERT_TRUE(report) << report.str();
+    // The server keeps about two seconds for a stalled client; the rest of the stall is lost.
+    EXPECT_GT(lost / kRate, 0.5);
+    EXPECT_LT(lost / kRate, 2.0);
+    EXPECT_NEAR((received + lost) / kRate, elapsed / kRate, 0.25);
+}

@@ -1,0 +1,39 @@
+#include "ToneAnalysis.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+constexpr int kLoud = 1000;  // well above silence, well below the feed's tone
+}
+
+ToneAnalysis ToneAnalysis::of(const std::vector<int16_t>& samples, uint32_t framesPerSecond) {
+    ToneAnalysis analysis;
+    for (const int16_t sample : samples) {
+        analysis.peak = std::max(analysis.peak, std::abs(static_cast<int>(sample)));
+    }
+    const size_t frames = samples.size() / 2;
+    const auto left = [&](size_t frame) { return static_cast<int>(samples[2 * frame]); };
+    size_t first = 0;
+    while (first < frames && std::abs(left(first)) <= kLoud) {
+        ++first;
+    }
+    analysis.loudFrom = static_cast<double>(first) / framesPerSecond;
+    analysis.loudSeconds = static_cast<double>(frames - first) / framesPerSecond;
+    // Rising zero crossings, from the first to the last, span whole periods.
+    size_t firstRise = 0;
+    size_t lastRise = 0;
+    size_t rises = 0;
+    for (size_t i = first + 1; i < frames; ++i) {
+        if (left(i - 1) < 0 && left(i) >= 0) {
+            firstRise = rises == 0 ? i : firstRise;
+            lastRise = i;
+            ++rises;
+        }
+    }
+    if (rises > 1) {
+        analysis.frequency = static_cast<double>(rises - 1) * framesPerSecond /
+                             static_cast<double>(lastRise - firstRise);
+    }
+    return analysis;
+}
