@@ -142,7 +142,9 @@ private slots:
         QVERIFY(QDir(folder_.path()).mkdir("out"));
         window_->setControlText(IDC_OUTPUT_PATH, recording_);
         window_->setTitle("Halvek Zelmora");
-        window_->putPlayerUrl(recording_);
+        // What the player holds before a command; a folder, so that it shows that it cannot
+        // play it and never starts a sound backend.
+        window_->putPlayerUrl(folder_.path());
     }
 
     void cleanup() {
@@ -165,7 +167,7 @@ private slots:
         QCOMPARE(answers.messages, QStringList{"Please record a file first."});
         QCOMPARE(answers.messageOwners, QList<QWidget*>{window_.get()});
         QVERIFY(!answers.dialogSeen);
-        QCOMPARE(playerUrl(), recording_);
+        QCOMPARE(playerUrl(), folder_.path());
     }
 
     // A folder passes the test as a file does; cancelling the dialog changes nothing.
@@ -185,7 +187,7 @@ private slots:
         QCOMPARE(answers.defaultSuffix, "wma");
         QCOMPARE(answers.nameFilters, QStringList{"wma Files (*.wma)"});
         QVERIFY(answers.messages.isEmpty());
-        QCOMPARE(playerUrl(), recording_);
+        QCOMPARE(playerUrl(), folder_.path());
         QCOMPARE(window_->windowTitle(), "Halvek Zelmora");
     }
 
@@ -212,7 +214,7 @@ private slots:
         QVERIFY(answers.messages[0].startsWith("The recording cannot be converted into itself"));
         QCOMPARE(readAll(recording_), before);
         QVERIFY(QFileInfo::exists(target));
-        QCOMPARE(playerUrl(), recording_);
+        QCOMPARE(playerUrl(), folder_.path());
     }
 
     void missingFolderIsRefused() {
@@ -221,7 +223,7 @@ private slots:
         QVERIFY(!answers.dialogRefused);
         QCOMPARE(answers.messages.size(), 1);
         QVERIFY2(answers.messages[0].startsWith("The folder "), qPrintable(answers.messages[0]));
-        QCOMPARE(playerUrl(), recording_);
+        QCOMPARE(playerUrl(), folder_.path());
     }
 
     // The whole run, from the Options dialog on: only confirmed choices reach the converter;
