@@ -17,6 +17,8 @@ int CZelmoraApp::InitInstance(int& argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral(ZELMORA_PRODUCT));
     QApplication::setApplicationVersion(QStringLiteral(ZELMORA_VERSION));
     QApplication::setOrganizationName(QStringLiteral(ZELMORA_COMPANY));
+    // Ties the windows to the desktop entry (its icon and name in the taskbar, on Wayland too).
+    QApplication::setDesktopFileName(QStringLiteral("com.halvek.Zelmora"));
 
     PulseCaptureSystem captureSystem;
     CZelmoraDlg dialog(captureSystem, QStringLiteral(ZELMORA_INFO_URL));

@@ -1,7 +1,8 @@
 // What the player costs: start-up time and memory before its first file, against a bare
 // dialog and against making the media backend at once; and the time from put_URL(path) to
 // the playing state and to the first sound, cold (a fresh process) and warm.
-// Needs a sound server: PULSE_SERVER, or the desktop's own. Run by hand.
+// Needs a sound server: PULSE_SERVER, or the desktop's own. Run by hand, pinned to one core
+// (taskset -c N) for steadier figures.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMediaPlayer>

@@ -13,11 +13,11 @@
 
 namespace {
 
-constexpr uint32_t kBytesPerFrame = 4;  // a 16-bit sample for each of the two channels
+constexpr uint32_t kBytesPerStereoSample = 4;  // 16 bits for each of the two channels
 // LAME counts samples in an int and wants an output area of 1.25 times the samples plus 7,200
 // bytes; slices of four seconds keep both small, and a one-second chunk still goes in one call.
-constexpr uint32_t kMaxFramesPerCall = 4 * 44100;
-constexpr size_t kOutputAreaSize = kMaxFramesPerCall * 5 / 4 + 7200;
+constexpr uint32_t kMaxSamplesPerCall = 4 * 44100;
+constexpr size_t kOutputAreaSize = kMaxSamplesPerCall * 5 / 4 + 7200;
 
 struct EncoderState {
     bool bLoaded = false;  // set once the library is loaded, never cleared
@@ -63,7 +63,10 @@ EncoderResult LoadEncoder() {
     QLibrary library;
     library.setFileNameAndVersion(LameLibraryName(), 0);
     if (!library.load()) {
-        return {EncoderStatus::LibraryMissing, library.errorString()};
+        // QLibrary tries several spellings of the name and keeps the last one's error, which
+        // says less than this.
+        return {EncoderStatus::LibraryMissing,
+                QStringLiteral("libmp3lame.so.0 is missing or cannot be loaded")};
     }
     LameApi api;
     QString error;
@@ -112,8 +115,8 @@ EncoderResult EncodeChunkToFile(const void* samples, uint32_t byteCount) {
     }
     // LAME only reads the samples; its interface just lacks the const.
     auto* pcm = static_cast<short*>(const_cast<void*>(samples));
-    for (uint32_t frames = byteCount / kBytesPerFrame; frames > 0;) {
-        const uint32_t slice = std::min(frames, kMaxFramesPerCall);
+    for (uint32_t left = byteCount / kBytesPerStereoSample; left > 0;) {
+        const uint32_t slice = std::min(left, kMaxSamplesPerCall);
         const int produced = state.api.lame_encode_buffer_interleaved(
             state.hStream.get(), pcm, static_cast<int>(slice), state.outputArea.data(),
             static_cast<int>(state.outputArea.size()));
@@ -128,7 +131,7 @@ EncoderResult EncodeChunkToFile(const void* samples, uint32_t byteCount) {
             return EndOutput(state, error);
         }
         pcm += slice * 2;
-        frames -= slice;
+        left -= slice;
     }
     return {};
 }

@@ -30,15 +30,10 @@ bool Mp3OutputFile::create(const QString& path, QString& error) {
     }
     size_ = 0;
     frames_ = {};
-    failure_.clear();
     return true;
 }
 
 bool Mp3OutputFile::append(const unsigned char* data, size_t size, QString& error) {
-    if (!failure_.isEmpty()) {
-        error = failure_;
-        return false;
-    }
     frames_.append(data, size);
     size_t written = 0;
     while (written < size) {
@@ -48,19 +43,15 @@ bool Mp3OutputFile::append(const unsigned char* data, size_t size, QString& erro
         } else if (n < 0 && errno == EINTR) {
             continue;
         } else {
-            failure_ = SystemReason(n < 0 ? errno : EIO);
-            cutBackToWholeFrames(size_ + written);
-            error = failure_;
+            error = SystemReason(n < 0 ? errno : EIO);
+            // Back to the last whole frame; should that fail too, the write's failure stands.
+            const uint64_t whole = frames_.lastBoundaryWithin(size_ + written);
+            (void)::ftruncate(fd_, static_cast<off_t>(whole));
             return false;
         }
     }
     size_ += size;
     return true;
-}
-
-void Mp3OutputFile::cutBackToWholeFrames(uint64_t reached) {
-    // Should the cut fail too, the file keeps its part frame: the failure is reported anyway.
-    (void)::ftruncate(fd_, static_cast<off_t>(frames_.lastBoundaryWithin(reached)));
 }
 
 bool Mp3OutputFile::close(QString& error) {

@@ -9,7 +9,7 @@
 // The MP3 file a recording writes. Each append reaches the operating system before it returns
 // (no user-space buffer, so a killed process loses nothing already appended), no child process
 // inherits it, and a failed or short append cuts it back to its last whole frame, so what it
-// holds still plays; after that it takes no more bytes.
+// holds still plays. Append nothing more after a failed append.
 class Mp3OutputFile {
 public:
     Mp3OutputFile() = default;
@@ -29,10 +29,7 @@ public:
     bool close(QString& error);
 
 private:
-    void cutBackToWholeFrames(uint64_t reached);
-
     int fd_ = -1;
     uint64_t size_ = 0;
     Mp3FrameBoundaries frames_;
-    QString failure_;  // why an append failed; the file takes nothing after that
 };

@@ -15,6 +15,8 @@ packages=(
   gstreamer1.0-libav qt6-qpa-plugins
   # test: a private sound server, its tools, a decoder and a fault injector
   pulseaudio pulseaudio-utils libmpg123-dev fiu-utils xauth
+  # test: the desktop's validators of the menu entry and the metainfo
+  desktop-file-utils appstream
 )
 
 missing=()

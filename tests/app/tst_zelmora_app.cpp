@@ -43,7 +43,8 @@ void End(CZelmoraDlg& window) {
 // Runs as each application object is made: waits for the main window, notes what the running
 // program shows, then ends the window the way the test asks.
 void EndTheMainWindowOnceShown() {
-    auto* poll = new QTimer;
+    auto* poll =
+        new QTimer(QCoreApplication::instance());  // gone with the application at the latest
     QObject::connect(poll, &QTimer::timeout, [poll] {
         auto* window = qobject_cast<CZelmoraDlg*>(QApplication::activeModalWidget());
         if (!window || !window->isVisible()) {

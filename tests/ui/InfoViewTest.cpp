@@ -11,6 +11,8 @@
 #include <QTest>
 #include <QTextBrowser>
 
+#include <memory>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -77,6 +79,35 @@ private slots:
         QCOMPARE(finished.takeFirst().at(0).toBool(), true);
         QVERIFY(shownText(view).contains(QStringLiteral("Served page")));
         QCOMPARE(m_server.requests().last(), QStringLiteral("/info.php?n=zelmora"));
+    }
+
+    void aLoadStillRunningIsDroppedWhole() {
+        m_server.serveSilence(QStringLiteral("/slow"));
+        m_server.serve(QStringLiteral("/second"), htmlPage("<p>Second page</p>"));
+        const QString slow = m_server.url(QStringLiteral("/slow")).toString();
+        const auto slowRequests = [this] {
+            return m_server.requests().count(QStringLiteral("/slow"));
+        };
+
+        // Navigating again: only the second load reports, and its page stays.
+        CExplorer1 view;
+        QSignalSpy finished(&view, &CExplorer1::loadFinished);
+        const qsizetype before = slowRequests();
+        view.Navigate(slow);
+        QTRY_COMPARE(slowRequests(), before + 1);
+        view.Navigate(m_server.url(QStringLiteral("/second")).toString());
+        QVERIFY(finished.wait(5000));
+        QTest::qWait(50);
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished.at(0).at(0).toBool(), true);
+        QVERIFY(shownText(view).contains(QStringLiteral("Second page")));
+
+        // Destroyed while a load runs, as when the window closes before the page came.
+        auto closing = std::make_unique<CExplorer1>();
+        closing->Navigate(slow);
+        QTRY_COMPARE(slowRequests(), before + 2);
+        closing.reset();
+        QTest::qWait(50);
     }
 
     void aPageLoadsNothingItRefersTo() {

@@ -105,7 +105,9 @@ private:
 template <typename T>
 T* control(const COcx1& player, const char* name) {
     auto* widget = player.findChild<T*>(QString::fromLatin1(name));
-    Q_ASSERT(widget != nullptr);
+    if (widget == nullptr) {
+        qFatal("the player has no control named %s", name);
+    }
     return widget;
 }
 

@@ -1,0 +1,116 @@
+// Runs from a folder of its own, where it puts stand-ins named like the real library: the
+// binding looks in the program's folder first. Each test needs a process of its own, since a
+// successful load holds for the rest of the process.
+#include "EncoderBinding.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path OwnFolderLibrary() {
+    return fs::read_symlink("/proc/self/exe").parent_path() / "libmp3lame.so.0";
+}
+
+bool IsMapped(const fs::path& library) {
+    std::ifstream maps("/proc/self/maps");
+    std::stringstream text;
+    text << maps.rdbuf();
+    return text.str().find(library.string()) != std::string::npos;
+}
+
+// Puts a stand-in into the program's folder under the real library's name, for as long as it
+// lives.
+class StandInLibrary {
+public:
+    explicit StandInLibrary(const char* source) {
+        fs::copy_file(source, OwnFolderLibrary(), fs::copy_options::overwrite_existing);
+    }
+    ~StandInLibrary() { fs::remove(OwnFolderLibrary()); }
+};
+
+class EncoderLoading : public testing::Test {
+protected:
+    void SetUp() override {
+        fs::remove(OwnFolderLibrary());  // left over by a run that was killed
+        std::ofstream(earlier_) << "an earlier recording";
+    }
+    void TearDown() override { CloseEncoderStream(); }
+
+    std::string earlierContent() const {
+        std::ifstream file(earlier_);
+        return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    }
+
+    QTemporaryDir dir_;
+    const std::string earlier_ = dir_.filePath(QStringLiteral("earlier.mp3")).toStdString();
+};
+
+TEST_F(EncoderLoading, IncompleteLibraryIsRefusedThenRetriedAndASuccessHolds) {
+    {
+        const StandInLibrary incomplete(ZELMORA_STAND_IN_LACKING_FLUSH);
+        const EncoderResult result = LoadEncoder();
+        EXPECT_EQ(result.status, EncoderStatus::LibraryMissing);
+        EXPECT_NE(result.reason.indexOf(QStringLiteral("lame_encode_flush")), -1)
+            << result.reason.toStdString();
+        EXPECT_FALSE(IsMapped(OwnFolderLibrary())) << "the refused library was not released";
+
+        EXPECT_EQ(OpenEncoderStream(64, QString::fromStdString(earlier_)).status,
+                  EncoderStatus::LibraryMissing);
+        EXPECT_EQ(earlierContent(), "an earlier recording");
+    }
+
+    // Without the stand-in the search goes on to the installed LAME.
+    const EncoderResult retried = LoadEncoder();
+    ASSERT_TRUE(retried.ok()) << retried.reason.toStdString();
+
+    // Loaded once, never again: a stand-in put in the way now is not even opened.
+    const StandInLibrary incomplete(ZELMORA_STAND_IN_LACKING_FLUSH);
+    EXPECT_TRUE(LoadEncoder().ok());
+    EXPECT_FALSE(IsMapped(OwnFolderLibrary()));
+    ASSERT_TRUE(OpenEncoderStream(64, QString::fromStdString(earlier_)).ok());
+    const std::vector<int16_t> silence(2 * 44100);
+    EXPECT_TRUE(EncodeChunkToFile(silence.data(), uint32_t(silence.size() * 2)).ok());
+    EXPECT_TRUE(CloseEncoderStream().ok());
+    EXPECT_GT(fs::file_size(earlier_), 0u);
+}
+
+TEST_F(EncoderLoading, StreamTheLibraryRefusesLeavesAnEmptyFile) {
+    const StandInLibrary refusing(ZELMORA_STAND_IN_REFUSING);
+    ASSERT_TRUE(LoadEncoder().ok());
+    EXPECT_TRUE(IsMapped(OwnFolderLibrary())) << "the program's own folder comes first";
+
+    const EncoderResult result = OpenEncoderStream(64, QString::fromStdString(earlier_));
+    EXPECT_EQ(result.status, EncoderStatus::StreamNotInitialised);
+    EXPECT_EQ(fs::file_size(earlier_), 0u) << "the file is created before the stream";
+    const std::vector<int16_t> silence(2 * 44100);
+    EXPECT_TRUE(EncodeChunkToFile(silence.data(), uint32_t(silence.size() * 2)).ok());
+    EXPECT_TRUE(CloseEncoderStream().ok());
+    EXPECT_EQ(fs::file_size(earlier_), 0u);
+}
+
+// Runs through private-mounts.sh --hide-lame, which hides the installed LAME from it.
+TEST_F(EncoderLoading, MissingLibraryLeavesFilesUntouched) {
+    const EncoderResult result = LoadEncoder();
+    EXPECT_EQ(result.status, EncoderStatus::LibraryMissing);
+    EXPECT_FALSE(result.reason.isEmpty());
+
+    EXPECT_EQ(OpenEncoderStream(64, QString::fromStdString(earlier_)).status,
+              EncoderStatus::LibraryMissing);
+    EXPECT_EQ(earlierContent(), "an earlier recording");
+    const std::string fresh = dir_.filePath(QStringLiteral("fresh.mp3")).toStdString();
+    EXPECT_EQ(OpenEncoderStream(64, QString::fromStdString(fresh)).status,
+              EncoderStatus::LibraryMissing);
+    EXPECT_FALSE(fs::exists(fresh));
+    const std::vector<int16_t> silence(2 * 44100);
+    EXPECT_TRUE(EncodeChunkToFile(silence.data(), uint32_t(silence.size() * 2)).ok());
+    EXPECT_TRUE(CloseEncoderStream().ok());
+}
+
+}  // namespace
