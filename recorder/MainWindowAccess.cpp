@@ -1,7 +1,5 @@
 #include "MainWindowAccess.h"
 
-#include "BoundedWait.h"
-
 #include <QMetaObject>
 #include <QObject>
 #include <QThread>
@@ -87,7 +85,7 @@ public:
             }
             std::unique_lock lock(mutex_);
             if (calls_.empty() && !woken_) {
-                WaitAtMost(changed_, lock, std::chrono::milliseconds(100));
+                changed_.wait_for(lock, std::chrono::milliseconds(100));
             }
             woken_ = false;
         }

@@ -1,7 +1,6 @@
 #include <chrono>
 
 #include "BitrateText.h"
-#include "BoundedWait.h"
 #include "ControlIds.h"
 #include "EnableMainControls.h"
 #include "EncoderBinding.h"
@@ -19,7 +18,7 @@ QString ReadControlText(int id) {
 void WaitForStop(RecorderState& s) {
     std::unique_lock lock(s.wakeMutex);
     while (s.bRecording && !s.ended) {
-        WaitAtMost(s.wake, lock, std::chrono::milliseconds(100));
+        s.wake.wait_for(lock, std::chrono::milliseconds(100));
     }
 }
 

@@ -1,7 +1,5 @@
 #include "ClockedCaptureSystem.h"
 
-#include "BoundedWait.h"
-
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -134,8 +132,7 @@ private:
                     lock.lock();
                     continue;
                 }
-                WaitAtMost(changed_, lock,
-                           std::chrono::microseconds(static_cast<int64_t>(10000 / speed_)));
+                changed_.wait_for(lock, std::chrono::duration<double>(0.01 / speed_));
             } else {
                 changed_.wait(lock);
             }
