@@ -29,7 +29,8 @@ inline constexpr uint32_t kCaptureBufferDone = 0x1;
 
 // Data: param1 = CaptureBuffer*. FramesLost: param1 = frames lost (a gap). Failed: param1 =
 // const char* reason, valid during the call (the stream has ended: source gone, "Entity killed";
-// server gone, "Connection terminated"). Open comes first, Close last.
+// server gone, "Connection terminated"). The buffer being filled, if it holds sound, has been
+// handed back before it; empty ones stay queued until reset(). Open comes first, Close last.
 enum class CaptureMessage { Open, Close, Data, FramesLost, Failed };
 
 class CaptureDevice;

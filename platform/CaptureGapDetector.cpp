@@ -7,6 +7,10 @@ using namespace std::chrono_literals;
 namespace {
 // A shortfall below this is arrival jitter, not lost sound.
 constexpr auto kShortestGap = 100ms;
+// How long the stream must keep the clock's pace before a shortfall counts as lost.
+constexpr auto kShortestSettle = 250ms;
+// Faster than this, backlog is still arriving.
+constexpr int64_t kCatchingUpPercent = 125;
 // A source clock slower than ours by up to this much (parts per million) is drift, not a gap.
 constexpr int64_t kDriftPerMillion = 1000;
 }  // namespace
@@ -14,7 +18,7 @@ constexpr int64_t kDriftPerMillion = 1000;
 CaptureGapDetector::CaptureGapDetector(uint32_t framesPerSecond, uint32_t fragmentFrames)
     : m_rate(std::max<uint32_t>(framesPerSecond, 1)),
       m_threshold(std::max<int64_t>(framesIn(kShortestGap), int64_t{4} * fragmentFrames)),
-      m_longestSteadyInterval(std::max<Duration>(Duration(4s) * fragmentFrames / m_rate, 200ms)) {}
+      m_settle(std::max<Duration>(Duration(8s) * fragmentFrames / m_rate, kShortestSettle)) {}
 
 void CaptureGapDetector::restart() {
     m_running = false;
@@ -34,6 +38,7 @@ uint64_t CaptureGapDetector::arrived(Duration now, uint64_t frames) {
         m_start = now;
         m_last = now;
         m_counted = 0;
+        m_watch.reset();
         return 0;
     }
     const Duration interval = now - m_last;
@@ -41,23 +46,32 @@ uint64_t CaptureGapDetector::arrived(Duration now, uint64_t frames) {
     m_counted += static_cast<int64_t>(frames);
     const int64_t expected = framesIn(now - m_start);
     const int64_t shortfall = expected - m_counted;
-    if (shortfall <= 0) {
-        m_counted = expected;  // early arrival, or a source clock faster than ours
+    if (shortfall < m_threshold) {
+        m_watch.reset();
+        if (shortfall <= 0) {
+            m_counted = expected;  // early arrival, or a source clock faster than ours
+        } else {
+            // Rounded up: at least a frame per delivery, or short ones would absorb nothing.
+            m_counted +=
+                std::min(shortfall, (framesIn(interval) * kDriftPerMillion + 999'999) / 1'000'000);
+        }
         return 0;
     }
-    // Steady: a delivery at about the pace of the clock, neither the late one after a stall
-    // nor part of the burst of backlog that follows it. Servers deliver in pieces smaller than
-    // the fragment too, so the pace is judged by the piece itself.
-    const bool steady = interval <= m_longestSteadyInterval &&
-                        static_cast<int64_t>(frames) <= 2 * framesIn(interval);
-    if (!steady) {
+    if (!m_watch) {
+        m_watch = Watch{now, m_counted};
         return 0;
     }
-    if (shortfall >= m_threshold) {
-        m_counted = expected;
-        return static_cast<uint64_t>(shortfall);
+    const Duration watched = now - m_watch->since;
+    if (watched < m_settle) {
+        return 0;
     }
-    // Rounded up: at least a frame per delivery, or short deliveries would absorb nothing.
-    m_counted += std::min(shortfall, (framesIn(interval) * kDriftPerMillion + 999'999) / 1'000'000);
-    return 0;
+    const bool catchingUp =
+        (m_counted - m_watch->counted) * 100 > framesIn(watched) * kCatchingUpPercent;
+    if (catchingUp) {
+        m_watch = Watch{now, m_counted};
+        return 0;
+    }
+    m_watch.reset();
+    m_counted = expected;
+    return static_cast<uint64_t>(shortfall);
 }

@@ -8,8 +8,8 @@
 
 namespace {
 
-// The server hands us sound in pieces this long: what a stop cannot reach, since the source
-// has not delivered it yet, stays below one MP3 frame.
+// The longest the server holds sound back before handing it over: what a stop cannot reach,
+// since the source has not delivered it yet, stays below one MP3 frame.
 constexpr pa_usec_t kFragment = 20 * PA_USEC_PER_MSEC;
 // What the server keeps for us while this process cannot read (a stall of the whole process);
 // longer stalls lose sound, which the gap detector reports.

@@ -3,6 +3,7 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QThread>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -83,8 +84,9 @@ public:
                 return;
             }
             std::unique_lock lock(mutex_);
-            changed_.wait_for(lock, std::chrono::milliseconds(100),
-                              [this] { return !calls_.empty() || woken_; });
+            if (calls_.empty() && !woken_) {
+                changed_.wait_for(lock, std::chrono::milliseconds(100));
+            }
             woken_ = false;
         }
     }
@@ -118,7 +120,7 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<Call> calls_;
-    bool woken_ = false;
+    std::atomic<bool> woken_ = false;
     MainWindowControls* window_ = nullptr;
     QThread* uiThread_ = nullptr;
     std::unique_ptr<Dispatcher> dispatcher_;

@@ -52,12 +52,18 @@ double lostIn(const std::vector<Stretch>& stretches) {
             case Stretch::Silence:
                 now += stretch.length;
                 break;
-            case Stretch::Burst:
-                for (int64_t left = stretch.frames; left > 0; left -= kFragment) {
-                    now += 100us;
-                    lost += detector.arrived(now, kFragment);
+            case Stretch::Burst: {
+                // Backlog in rushes of 5 ms pieces, as the server sends it: close together,
+                // with a short pause after each fifty. Sound made meanwhile joins the backlog.
+                const Duration began = now;
+                constexpr int64_t kPiece = kRate / 200;
+                for (int64_t sent = 0, piece = 1;
+                     sent < stretch.frames + kRate * (now - began) / 1s; sent += kPiece, ++piece) {
+                    now += piece % 50 == 0 ? 6ms : 100us;
+                    lost += detector.arrived(now, kPiece);
                 }
                 break;
+            }
         }
     }
     return static_cast<double>(lost) / kRate;

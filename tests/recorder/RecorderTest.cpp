@@ -4,7 +4,7 @@
 #include <csignal>
 
 #include "BitrateText.h"
-#include "Mp3Decoding.h"
+#include "RecordedSound.h"
 #include "RecorderFixture.h"
 
 namespace {
@@ -41,10 +41,10 @@ TEST_F(Recording, HoldsAllTheSoundUpToStop) {
         ASSERT_TRUE(idle());
         EXPECT_EQ(window.playerUrls, QStringList({"", path()}));
         EXPECT_TRUE(window.messages.isEmpty()) << window.messages.join("|").toStdString();
-        const DecodedMp3 mp3 = DecodeMp3(path());
-        ASSERT_TRUE(mp3.ok);
-        EXPECT_EQ(mp3.sampleRate, 44100);
-        EXPECT_EQ(mp3.channels, 2);
+        const RecordedSound mp3 = ReadRecording(path());
+        ASSERT_TRUE(mp3.ok());
+        EXPECT_EQ(mp3.decoded.sampleRate, 44100);
+        EXPECT_EQ(mp3.decoded.channels, 2);
         EXPECT_NEAR(mp3.seconds(), c.seconds, 1152.0 / kRate);
         EXPECT_NEAR(mp3.frequency(), 440, 2);
     }
@@ -66,7 +66,7 @@ TEST_F(Recording, EncodesAtTheBitrateOfTheSelectedEntry) {
         capture.advance(kRate);
         stop();
         ASSERT_TRUE(idle());
-        EXPECT_EQ(DecodeMp3(path()).bitrate, bitrate) << text.toStdString();
+        EXPECT_EQ(ReadRecording(path()).kbps, bitrate) << text.toStdString();
     }
 }
 
@@ -129,7 +129,7 @@ TEST_F(Recording, KeepsAPathLongerThan259Characters) {
     stop();
     ASSERT_TRUE(idle());
     EXPECT_EQ(window.playerUrls.back(), longPath);
-    EXPECT_NEAR(DecodeMp3(longPath).seconds(), 1.0, 1152.0 / kRate);
+    EXPECT_NEAR(ReadRecording(longPath).seconds(), 1.0, 1152.0 / kRate);
 }
 
 TEST_F(Recording, WindowCloseCompletesTheFile) {
@@ -139,7 +139,7 @@ TEST_F(Recording, WindowCloseCompletesTheFile) {
     FinishRecording();
     EXPECT_EQ(caption(), "Record");
     EXPECT_TRUE(window.playerUrls.isEmpty());
-    EXPECT_NEAR(DecodeMp3(path()).seconds(), 1.5, 1152.0 / kRate);
+    EXPECT_NEAR(ReadRecording(path()).seconds(), 1.5, 1152.0 / kRate);
     FinishRecording();  // nothing runs: nothing happens
     EXPECT_EQ(caption(), "Record");
 }
@@ -174,7 +174,7 @@ TEST_F(Recording, SourceThatGoesAwayEndsTheRecordingAsStopWould) {
     ASSERT_EQ(window.messages.size(), 1);
     EXPECT_TRUE(window.messages[0].contains("stopped delivering sound (Entity killed)"));
     EXPECT_EQ(window.playerUrls.back(), path());
-    EXPECT_NEAR(DecodeMp3(path()).seconds(), 1.5, 1152.0 / kRate);
+    EXPECT_NEAR(ReadRecording(path()).seconds(), 1.5, 1152.0 / kRate);
 }
 
 TEST_F(Recording, LostSoundIsReportedWithItsLength) {
@@ -187,7 +187,7 @@ TEST_F(Recording, LostSoundIsReportedWithItsLength) {
     ASSERT_EQ(window.messages.size(), 1);
     EXPECT_TRUE(window.messages[0].contains("About 1.5 s of sound could not be captured"))
         << window.messages[0].toStdString();
-    EXPECT_NEAR(DecodeMp3(path()).seconds(), 2.0, 1152.0 / kRate);
+    EXPECT_NEAR(ReadRecording(path()).seconds(), 2.0, 1152.0 / kRate);
 }
 
 // The size limit makes a write fail part-way as a full disk does; /dev/full is a full disk.
@@ -208,8 +208,8 @@ TEST_F(Recording, FailedWriteEndsTheRecordingAndKeepsWhatWasWritten) {
     ASSERT_EQ(window.messages.size(), 1);
     EXPECT_TRUE(window.messages[0].contains("Writing to " + path() + " failed (File too large)"))
         << window.messages[0].toStdString();
-    const DecodedMp3 mp3 = DecodeMp3(path());
-    EXPECT_TRUE(mp3.ok);
+    const RecordedSound mp3 = ReadRecording(path());
+    EXPECT_TRUE(mp3.ok());
     EXPECT_GT(mp3.seconds(), 1.5);
     EXPECT_LE(QFileInfo(path()).size(), 20000);
 

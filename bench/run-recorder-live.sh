@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Runs the recorder's live benchmarks beside the bare anchor and ffmpeg, in one session, on the
+# same real-time tone feed of a private sound server.
+#   bench/run-recorder-live.sh BUILD_DIR     (e.g. build/normal, built with cmake --build)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "$1" && pwd)
+dir=$(mktemp -d)
+export PULSE_SERVER="unix:$dir/server/native"
+export PULSE_RUNTIME_PATH="$dir/server/pulse"
+cleanup() {
+    [[ -n "${feed:-}" ]] && kill -- "-$feed" 2>/dev/null || true
+    "$root/tests/pulse/private-server.sh" stop "$dir/server"
+    rm -rf "$dir"
+}
+trap cleanup EXIT
+"$root/tests/pulse/private-server.sh" start "$dir/server"
+setsid "$root/tests/pulse/feed-tone.sh" "$dir/server" &
+feed=$!
+sleep 2.5  # the monitor carries the tone about 2 s after the feed starts
+
+echo "== bare anchor: 60 s at 64 kbit/s"
+"$build/bench/capture_anchor" zelmora_null.monitor 60 64 "$dir/anchor.mp3"
+
+echo "== ffmpeg -f pulse: 60 s at 64 kbit/s (CPU: user and system of the child, then the shell)"
+bash -c "ffmpeg -hide_banner -loglevel error -f pulse -i zelmora_null.monitor -t 60 \
+    -ac 2 -ar 44100 -b:a 64k -y '$dir/ffmpeg.mp3'; times"
+
+echo "== recorder"
+"$build/bench/recorder_live_bench"

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+
+#include "ChildProcess.h"
+
+// The private sound server that the test command starts (tests/pulse/), reached through the
+// environment it gives: ZELMORA_PULSE_DIR, ZELMORA_FEED_TONE, PULSE_SERVER. Programs are run
+// with posix_spawn (ChildProcess), which ThreadSanitizer follows, unlike QProcess's vfork.
+
+QString PulseDir();
+// Starts (or restarts) the server the way the test command does; true once it answers.
+bool StartPulseServer();
+// The server's process id, from its pid file; 0 when there is none.
+long PulseServerPid();
+// Runs pactl with `arguments`; its output, trimmed, or nothing when it failed.
+std::optional<QString> Pactl(const QStringList& arguments);
+// Plays a tone of `frequency` Hz into the null sink, in real time, as the test command's feed,
+// until the object ends. Its errors go nowhere: should the test die first, a feed left over
+// holds no pipe of the test runner's, and ends with the server.
+std::unique_ptr<ChildProcess> FeedTone(int frequency = 440);
+// Plays a tone into another sink of the server, likewise.
+std::unique_ptr<ChildProcess> FeedToneInto(const QString& sink, int frequency);
+// Runs a shell command line in the background until the object ends.
+std::unique_ptr<ChildProcess> RunShell(const QString& commandLine);
