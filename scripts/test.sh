@@ -10,7 +10,10 @@ bash "$root/scripts/install-deps.sh"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
 export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-export TSAN_OPTIONS="suppressions=$root/tests/sanitizers/tsan.supp:halt_on_error=1:second_deadlock_stack=1"
+# die_after_fork=0: Qt starts child processes with a vfork-like clone, which ThreadSanitizer
+# takes for a fork of the whole process; without it the first thread started after any child
+# process (a converter, a tone feed) kills the test.
+export TSAN_OPTIONS="suppressions=$root/tests/sanitizers/tsan.supp:halt_on_error=1:second_deadlock_stack=1:die_after_fork=0"
 
 configure_flags() {
     case $1 in

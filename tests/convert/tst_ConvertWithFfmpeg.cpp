@@ -83,7 +83,8 @@ private slots:
                                    << "targets/Ñandú ü.wav";
         QTest::newRow("leading dash") << "-y.mp3"
                                       << "targets/-n.wav";
-        QTest::newRow("protocols") << "concat:recording.mp3"
+        // Taken for ffmpeg's concat protocol, this would name a file that does not exist.
+        QTest::newRow("protocols") << "concat:missing.mp3"
                                    << "targets/http:copy.wav";
         QTest::newRow("shell words") << "$(touch x); `y` | z.mp3"
                                      << "targets/a;b&c*.wav";
