@@ -1,6 +1,8 @@
 // Start-up of the main window against a bare dialog with as many widgets, in the same run:
 // time from starting the process to the first painted frame, and peak memory by then, each
-// the median of ten fresh processes. The window's information page comes once from the
+// the median of ten fresh processes. The bare dialog runs twice: as it is, and loading the
+// libraries the window needs (Qt Multimedia, Qt Network, libpulse), which shows what linking
+// them costs. The window's information page comes once from the
 // maker's address, as in use, and once from a server on 127.0.0.1 that accepts and never
 // answers: the same time shows that the page request does not hold up the first paint.
 // Needs a sound server (PULSE_SERVER, or the desktop's own). Run by hand:
@@ -44,6 +46,9 @@ void StartupToFirstPaint(benchmark::State& state, const char* program, QStringLi
 void BareDialog(benchmark::State& state) {
     StartupToFirstPaint(state, ZELMORA_BARE_DIALOG_PROBE, {});
 }
+void BareDialogLinked(benchmark::State& state) {
+    StartupToFirstPaint(state, ZELMORA_BARE_DIALOG_LINKED_PROBE, {});
+}
 void MainWindow(benchmark::State& state) {
     StartupToFirstPaint(state, ZELMORA_WINDOW_PROBE, {QStringLiteral(ZELMORA_INFO_URL)});
 }
@@ -51,6 +56,7 @@ void MainWindowPageNeverAnswers(benchmark::State& state) {
     StartupToFirstPaint(state, ZELMORA_WINDOW_PROBE, {g_silentAddress});
 }
 BENCHMARK(BareDialog)->Apply(TenRuns);
+BENCHMARK(BareDialogLinked)->Apply(TenRuns);
 BENCHMARK(MainWindow)->Apply(TenRuns);
 BENCHMARK(MainWindowPageNeverAnswers)->Apply(TenRuns);
 

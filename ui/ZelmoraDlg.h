@@ -23,7 +23,7 @@ public:
     // loaded from infoAddress (the build setting ZELMORA_INFO_URL).
     CZelmoraDlg(CaptureSystem& captureSystem, const QString& infoAddress);
 
-    // Creates the controls and sets the window up; the window takes no input before it ends.
+    // Creates the controls and sets the window up, the recorder last, before any input.
     bool OnInitDialog();
     int DoModal();  // OnInitDialog, then the modal run
 

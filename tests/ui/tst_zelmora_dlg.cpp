@@ -1,6 +1,6 @@
 // The main window on real widgets: its own player and information view, Qt's own file dialog
-// and message boxes, a page served on 127.0.0.1.
-#include <unistd.h>
+// and message boxes, a page served on 127.0.0.1. Recording through it is in
+// tst_zelmora_dlg_recording.cpp.
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
@@ -12,7 +12,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
-#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -20,7 +19,6 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
-#include <csignal>
 #include <functional>
 
 #include "AboutDlg.h"
@@ -32,7 +30,6 @@
 #include "DialogUnits.h"
 #include "LocalHttpServer.h"
 #include "MainWindowAccess.h"
-#include "PulseCaptureSystem.h"
 #include "SystemMenu.h"
 #include "ZelmoraConfig.h"
 #include "ZelmoraDialogTemplate.h"
@@ -86,44 +83,6 @@ void OnNextModal(std::function<void(Window*)> handle, QWidget* besides = nullptr
     poll->start(10);
 }
 
-// The private sound server's tone, played into its null sink for as long as this lives.
-class ToneFeed {
-public:
-    ToneFeed() {
-        m_feed.setChildProcessModifier([] { ::setsid(); });  // its own group, ended as one
-        m_feed.start(qEnvironmentVariable("ZELMORA_FEED_TONE"),
-                     {qEnvironmentVariable("ZELMORA_PULSE_DIR")});
-    }
-    ~ToneFeed() {
-        if (m_feed.processId() > 0) {
-            ::kill(-static_cast<pid_t>(m_feed.processId()), SIGTERM);
-        }
-        m_feed.waitForFinished();
-    }
-    bool started() { return m_feed.waitForStarted(); }
-
-private:
-    QProcess m_feed;
-};
-
-// What ffmpeg makes of an MP3: its decoding errors (none for a complete file) and length.
-struct Mp3Check {
-    QString errors;
-    double seconds = 0;
-};
-
-Mp3Check CheckMp3(const QString& path) {
-    QProcess decode;
-    decode.start("ffmpeg", {"-v", "error", "-i", path, "-f", "null", "-"});
-    decode.waitForFinished();
-    QProcess probe;
-    probe.start("ffprobe",
-                {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", path});
-    probe.waitForFinished();
-    return {QString::fromUtf8(decode.readAllStandardError()),
-            QString::fromUtf8(probe.readAllStandardOutput()).trimmed().toDouble()};
-}
-
 }  // namespace
 
 class TestZelmoraDlg : public QObject {
@@ -147,7 +106,6 @@ private slots:
     void enterPressesRecordAndEscEndsTheWindow();
     void windowMenuCommands();
     void conversionButtonsReachTheConverter();
-    void enterRecordsAndEscFinishesTheRecording();
     void infoPageLoadsWithoutHoldingUpStartup();
     void infoPageFallsBackWhenNothingAnswers();
 
@@ -496,43 +454,6 @@ void TestZelmoraDlg::conversionButtonsReachTheConverter() {
     dialog.GetDlgItem<QPushButton>(IDC_CONVERT_SAVE)->click();
     SetMainWindow(nullptr);
     QCOMPARE(message, QStringLiteral("Please record a file first."));
-}
-
-// The recording ends with the window, so nothing is handed to the player: a player that has
-// played shares libpulse's recycled allocations with the capture layer, and its exit-time
-// leaks would then be charged to the capture layer's calls under LeakSanitizer.
-void TestZelmoraDlg::enterRecordsAndEscFinishesTheRecording() {
-    ToneFeed tone;
-    QVERIFY(tone.started());
-    PulseCaptureSystem sound;
-    CZelmoraDlg dialog(sound, m_infoAddress);
-    dialog.OnInitDialog();
-    SetMainWindow(&dialog);
-    const QString monitor = QStringLiteral("Monitor of Zelmora-Null");
-    dialog.setControlText(IDC_INPUT_SOURCE, monitor);
-    QCOMPARE(dialog.controlText(IDC_INPUT_SOURCE), monitor);
-    QTemporaryDir folder;
-    const QString path = QDir(folder.path()).filePath("recording.mp3");
-    dialog.setControlText(IDC_OUTPUT_PATH, path);
-    QTest::qWait(2000);  // the tone reaches the monitor about 2 s after the feed starts
-
-    QString captionWhileRecording;
-    QTimer::singleShot(0, &dialog, [&] {
-        QTest::keyClick(dialog.focusWidget(), Qt::Key_Return);
-        captionWhileRecording = dialog.controlText(IDOK);
-    });
-    QTimer::singleShot(1000, &dialog,
-                       [&] { QTest::keyClick(dialog.focusWidget(), Qt::Key_Escape); });
-    dialog.show();
-    QCOMPARE(dialog.exec(), int(QDialog::Rejected));
-    SetMainWindow(nullptr);
-    QCOMPARE(captionWhileRecording, QStringLiteral("Stop"));
-
-    // Finished before the window went: the whole second, and a file that decodes cleanly.
-    const Mp3Check check = CheckMp3(path);
-    QVERIFY2(check.errors.isEmpty(), qPrintable(check.errors));
-    QVERIFY2(check.seconds > 0.4 && check.seconds < 1.3,
-             qPrintable(QString::number(check.seconds)));
 }
 
 void TestZelmoraDlg::infoPageLoadsWithoutHoldingUpStartup() {
