@@ -12,7 +12,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <cstdio>
-#include <functional>
+
+#include "StartupProbe.h"
 
 #if ZELMORA_PROBE_MAIN_WINDOW
 #include "PulseCaptureSystem.h"
@@ -20,40 +21,6 @@
 #endif
 
 namespace {
-
-long PeakResidentKiB() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:")) {
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-        }
-    }
-    return -1;
-}
-
-// Calls back once the window's first frame has been painted in full.
-class FirstPaint : public QObject {
-public:
-    FirstPaint(QWidget& window, std::function<void()> painted)
-        : QObject(&window), m_painted(std::move(painted)) {
-        window.installEventFilter(this);
-    }
-
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            watched->removeEventFilter(this);
-            // Children paint after their parent: the frame is whole once this event is done.
-            QTimer::singleShot(0, this, m_painted);
-        }
-        return false;
-    }
-
-private:
-    std::function<void()> m_painted;
-};
 
 #if !ZELMORA_PROBE_MAIN_WINDOW
 // The main window's thirteen controls as plain widgets at fixed places, no template, no theme.
@@ -95,7 +62,7 @@ int main(int argc, char** argv) {
     AddBareControls(dialog);
 #endif
     FirstPaint firstPaint(dialog, [&application] {
-        std::printf("%ld\n", PeakResidentKiB());
+        std::printf("%ld\n", ProcessStatusKiB("VmHWM"));
         std::fflush(stdout);
         application.quit();
     });

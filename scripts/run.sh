@@ -4,7 +4,5 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/install-deps.sh"
-dir="$root/build/normal"
-cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$dir" --target zelmora -j"$(nproc)"
-exec "$dir/app/zelmora"
+bash "$root/scripts/build.sh" normal zelmora
+exec "$root/build/normal/app/zelmora"

@@ -4,9 +4,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/install-deps.sh"
-dir="$root/build/normal"
-cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$dir" --target zelmora_screenshot -j"$(nproc)"
+bash "$root/scripts/build.sh" normal zelmora_screenshot
 
 server=$(mktemp -d)
 trap 'bash "$root/tests/pulse/private-server.sh" stop "$server"; rm -rf "$server"' EXIT
@@ -14,5 +12,5 @@ bash "$root/tests/pulse/private-server.sh" start "$server"
 # A home without a music folder, so the default path reads the same on every machine.
 env -u XDG_CONFIG_HOME HOME=/home/you QT_QPA_PLATFORM=offscreen \
     PULSE_SERVER="unix:$server/native" \
-    "$dir/app/zelmora_screenshot" "$root/docs/main-window.png"
+    "$root/build/normal/app/zelmora_screenshot" "$root/docs/main-window.png"
 echo "wrote docs/main-window.png"

@@ -15,23 +15,11 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # process (a converter, a tone feed) kills the test.
 export TSAN_OPTIONS="suppressions=$root/tests/sanitizers/tsan.supp:halt_on_error=1:second_deadlock_stack=1:die_after_fork=0"
 
-configure_flags() {
-    case $1 in
-    normal) echo "" ;;
-    asan) echo "-DZELMORA_SANITIZE=address,undefined" ;;
-    tsan) echo "-DZELMORA_SANITIZE=thread" ;;
-    *) echo "unknown build $1" >&2; exit 2 ;;
-    esac
-}
-
 build_and_test() {
     local name=$1
     shift
-    local dir="$root/build/$name"
-    # shellcheck disable=SC2046
-    cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(configure_flags "$name") >/dev/null
-    cmake --build "$dir" -j"$(nproc)"
-    ctest --test-dir "$dir" --output-on-failure --timeout 600 -j"$(nproc)" "$@"
+    bash "$root/scripts/build.sh" "$name"
+    ctest --test-dir "$root/build/$name" --output-on-failure --timeout 600 -j"$(nproc)" "$@"
 }
 
 if (($# > 0)); then
