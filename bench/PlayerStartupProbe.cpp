@@ -13,7 +13,8 @@
 #include <QVBoxLayout>
 
 #include <cstdio>
-#include <functional>
+
+#include "StartupProbe.h"
 
 #if ZELMORA_PROBE_WITH_PLAYER
 #include <QAudioOutput>
@@ -21,45 +22,6 @@
 
 #include "COcx1.h"
 #endif
-
-namespace {
-
-long residentKiB() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    // Read whole: files under /proc report no size, so atEnd() holds from the start.
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:")) {
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-        }
-    }
-    return -1;
-}
-
-// Calls back once the dialog's first frame has been painted in full.
-class FirstPaint : public QObject {
-public:
-    FirstPaint(QWidget* window, std::function<void()> painted)
-        : QObject(window), m_painted(std::move(painted)) {
-        window->installEventFilter(this);
-    }
-
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            watched->removeEventFilter(this);
-            // Children paint after their parent: the frame is whole once this event is done.
-            QTimer::singleShot(0, this, m_painted);
-        }
-        return false;
-    }
-
-private:
-    std::function<void()> m_painted;
-};
-
-}  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
@@ -86,8 +48,8 @@ int main(int argc, char** argv) {
 #endif
 
     QElapsedTimer clock;
-    FirstPaint firstPaint(&dialog, [&] {
-        std::printf("%ld\n", residentKiB());
+    FirstPaint firstPaint(dialog, [&] {
+        std::printf("%ld\n", ProcessStatusKiB("VmRSS"));
         std::fflush(stdout);
         if (mode != "play" || argc < 3) {
             app.quit();

@@ -10,25 +10,16 @@ bash "$root/scripts/install-deps.sh"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
 export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-export TSAN_OPTIONS="suppressions=$root/tests/sanitizers/tsan.supp:halt_on_error=1:second_deadlock_stack=1"
-
-configure_flags() {
-    case $1 in
-    normal) echo "" ;;
-    asan) echo "-DZELMORA_SANITIZE=address,undefined" ;;
-    tsan) echo "-DZELMORA_SANITIZE=thread" ;;
-    *) echo "unknown build $1" >&2; exit 2 ;;
-    esac
-}
+# die_after_fork=0: Qt starts child processes with a vfork-like clone, which ThreadSanitizer
+# takes for a fork of the whole process; without it the first thread started after any child
+# process (a converter, a tone feed) kills the test.
+export TSAN_OPTIONS="suppressions=$root/tests/sanitizers/tsan.supp:halt_on_error=1:second_deadlock_stack=1:die_after_fork=0"
 
 build_and_test() {
     local name=$1
     shift
-    local dir="$root/build/$name"
-    # shellcheck disable=SC2046
-    cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(configure_flags "$name") >/dev/null
-    cmake --build "$dir" -j"$(nproc)"
-    ctest --test-dir "$dir" --output-on-failure --timeout 600 -j"$(nproc)" "$@"
+    bash "$root/scripts/build.sh" "$name"
+    ctest --test-dir "$root/build/$name" --output-on-failure --timeout 600 -j"$(nproc)" "$@"
 }
 
 if (($# > 0)); then

@@ -1,0 +1,5 @@
+#include "ZelmoraApp.h"
+
+int main(int argc, char* argv[]) {
+    return theApp.InitInstance(argc, argv);
+}

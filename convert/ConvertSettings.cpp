@@ -1,0 +1,3 @@
+#include "ConvertSettings.h"
+
+ConversionSettings ConvertSettings;

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "DialogTemplate.h"
+#include "ResourceIds.h"
+
+// The About box, IDD_ABOUTBOX: its text and no buttons; Enter, Esc and the close box end it.
+// The text wraps before the address onto a second line: on one line of 250 units the address
+// at its end is cut off with the desktop's fonts.
+inline constexpr ControlTemplate kAboutBoxControls[] = {
+    {kNoControlId, ControlKind::Static,
+     "This software uses MP3 Lame Encoder located at https://lame.sourceforge.io/", 7, 6, 250, 16,
+     Visible | LeftText},
+};
+
+inline constexpr DialogTemplate kAboutBoxTemplate{
+    IDD_ABOUTBOX, "About Zelmora", 265, 41, Caption | SystemMenu, kAboutBoxControls, {},
+};

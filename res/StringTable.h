@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string_view>
+
+#include "ResourceIds.h"
+
+// The string resources, by identifier; a missing one is the empty text.
+constexpr std::string_view LoadResourceString(int id) {
+    switch (id) {
+        case IDS_ABOUTBOX:
+            return "&About Zelmora...";
+        default:
+            return {};
+    }
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "ControlIds.h"
+#include "DialogTemplate.h"
+#include "ResourceIds.h"
+
+// The main window, IDD_ZELMORA_DIALOG. The two conversion buttons lie over the info page and
+// are created hidden; nothing shows them.
+inline constexpr ControlTemplate kZelmoraDialogControls[] = {
+    {IDOK, ControlKind::PushButton, "Record", 113, 48, 50, 14, Visible | DefaultButton | TabStop},
+    {IDC_INPUT_SOURCE, ControlKind::ComboBox, "", 57, 15, 228, 30,
+     Visible | DropDownList | Sorted | VScroll | TabStop},
+    {IDC_OUTPUT_PATH, ControlKind::Edit, "", 57, 31, 178, 14,
+     Visible | ReadOnly | AutoHScroll | Border | TabStop},
+    {IDC_BROWSE, ControlKind::PushButton, "Browse...", 238, 30, 47, 16, Visible | TabStop},
+    {IDC_BITRATE, ControlKind::ComboBox, "", 57, 49, 48, 15,
+     Visible | DropDownList | VScroll | TabStop},
+    {IDC_HOME_PAGE, ControlKind::PushButton, "Home Page", 165, 48, 50, 14, Visible | TabStop},
+    {IDC_HELP_BUTTON, ControlKind::PushButton, "Help", 217, 48, 50, 14, Visible | TabStop},
+    {IDC_CONVERT_OPTIONS, ControlKind::PushButton, "Convert Options", 211, 129, 73, 14, TabStop},
+    {IDC_CONVERT_SAVE, ControlKind::PushButton, "Convert and Save", 126, 129, 80, 14, TabStop},
+    {IDC_PLAYER, ControlKind::Hosted, "", 7, 67, 278, 27, Visible | TabStop},
+    {kNoControlId, ControlKind::Static, "Input Source", 7, 18, 45, 8, Visible | LeftText | Group},
+    {kNoControlId, ControlKind::Static, "Output", 7, 34, 45, 8, Visible | LeftText | Group},
+    {IDC_INFO_PAGE, ControlKind::Hosted, "", 7, 95, 278, 48, Visible | TabStop},
+};
+
+// The bitrate list keeps this order: it is not sorted.
+inline constexpr ListEntry kZelmoraDialogListEntries[] = {
+    {IDC_BITRATE, "16 Kbps"},  {IDC_BITRATE, "32 Kbps"},  {IDC_BITRATE, "48 Kbps"},
+    {IDC_BITRATE, "64 Kbps"},  {IDC_BITRATE, "96 Kbps"},  {IDC_BITRATE, "128 Kbps"},
+    {IDC_BITRATE, "160 Kbps"}, {IDC_BITRATE, "256 Kbps"},
+};
+
+inline constexpr DialogTemplate kZelmoraDialogTemplate{
+    IDD_ZELMORA_DIALOG,
+    "Halvek Zelmora",
+    292,
+    150,
+    Caption | SystemMenu | MinimizeBox | AppWindow,
+    kZelmoraDialogControls,
+    kZelmoraDialogListEntries,
+};

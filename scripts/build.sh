@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Configures and builds one of Zelmora's builds in build/NAME.
+#   scripts/build.sh NAME [TARGET]    NAME: normal, asan or tsan; TARGET: all when left out
+# Installing what is missing is the caller's step (scripts/install-deps.sh).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+name=$1
+target=${2:-all}
+
+case $name in
+normal) flags=() ;;
+asan) flags=(-DZELMORA_SANITIZE=address,undefined) ;;
+tsan) flags=(-DZELMORA_SANITIZE=thread) ;;
+*) echo "unknown build $name" >&2; exit 2 ;;
+esac
+
+dir="$root/build/$name"
+cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${flags[@]}" >/dev/null
+cmake --build "$dir" --target "$target" -j"$(nproc)"

@@ -1,0 +1,99 @@
+// The application's start and end: InitInstance runs the main window on the private sound
+// server and returns, for the process to exit, once the window ends, however it ends.
+#include <QApplication>
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+
+#include "ControlIds.h"
+#include "MainWindowAccess.h"
+#include "ZelmoraApp.h"
+#include "ZelmoraDlg.h"
+
+namespace {
+
+enum class Ending { Esc, CloseBox, WindowMenuClose, Accepted, Failed };
+
+Ending g_ending = Ending::Esc;
+struct SeenWhileRunning {
+    QString name, version, organisation, recordCaption;
+} g_seen;
+
+void End(CZelmoraDlg& window) {
+    switch (g_ending) {
+        case Ending::Esc:
+            QTest::keyClick(&window, Qt::Key_Escape);
+            break;
+        case Ending::CloseBox:
+            window.close();
+            break;
+        case Ending::WindowMenuClose:
+            window.OnSysCommand(0xF060);
+            break;
+        case Ending::Accepted:
+            window.done(QDialog::Accepted);
+            break;
+        case Ending::Failed:
+            window.done(-1);
+            break;
+    }
+}
+
+// Runs as each application object is made: waits for the main window, notes what the running
+// program shows, then ends the window the way the test asks.
+void EndTheMainWindowOnceShown() {
+    auto* poll =
+        new QTimer(QCoreApplication::instance());  // gone with the application at the latest
+    QObject::connect(poll, &QTimer::timeout, [poll] {
+        auto* window = qobject_cast<CZelmoraDlg*>(QApplication::activeModalWidget());
+        if (!window || !window->isVisible()) {
+            return;
+        }
+        poll->deleteLater();
+        g_seen = {QCoreApplication::applicationName(), QCoreApplication::applicationVersion(),
+                  QCoreApplication::organizationName(),
+                  CallMainWindow([](MainWindowControls& w) { return w.controlText(IDOK); })};
+        End(*window);
+    });
+    poll->start(10);
+}
+
+}  // namespace
+
+class TestZelmoraApp : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { qAddPreRoutine(EndTheMainWindowOnceShown); }
+    void returnsWhenTheWindowEnds_data();
+    void returnsWhenTheWindowEnds();
+};
+
+void TestZelmoraApp::returnsWhenTheWindowEnds_data() {
+    QTest::addColumn<Ending>("ending");
+    QTest::newRow("Esc") << Ending::Esc;
+    QTest::newRow("close box") << Ending::CloseBox;
+    QTest::newRow("Close on the window menu") << Ending::WindowMenuClose;
+    QTest::newRow("accepted") << Ending::Accepted;
+    QTest::newRow("failed") << Ending::Failed;
+}
+
+void TestZelmoraApp::returnsWhenTheWindowEnds() {
+    QFETCH(Ending, ending);
+    g_ending = ending;
+    g_seen = {};
+    int argc = 1;
+    char name[] = "zelmora";
+    char* argv[] = {name, nullptr};
+    QCOMPARE(theApp.InitInstance(argc, argv), 0);
+    QCOMPARE(g_seen.name, QStringLiteral("Zelmora"));
+    QCOMPARE(g_seen.version, QStringLiteral("1.0.0.0"));
+    QCOMPARE(g_seen.organisation, QStringLiteral("Halvek"));
+    // While it ran, workers reached the window; once it has gone, nobody does.
+    QCOMPARE(g_seen.recordCaption, QStringLiteral("Record"));
+    QCOMPARE(CallMainWindow([](MainWindowControls& w) { return w.controlText(IDOK); }), QString());
+}
+
+QTEST_APPLESS_MAIN(TestZelmoraApp)
+#include "tst_zelmora_app.moc"

@@ -1,0 +1,168 @@
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "ConversionJob.h"
+
+// Conversions by the real ffmpeg, checked with ffprobe.
+class ConvertWithFfmpeg : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        QVERIFY(folder_.isValid());
+        QVERIFY(QDir::setCurrent(folder_.path()));
+        recording_ = folder_.filePath("recording.mp3");
+        QVERIFY(makeRecording(recording_));
+    }
+
+    void init() {
+        QDir targets(folder_.filePath("targets"));
+        QVERIFY(targets.removeRecursively());
+        QVERIFY(QDir(folder_.path()).mkdir("targets"));
+    }
+
+    void eachFormatGetsItsCodecAndBitrate_data() {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("bitrate");
+        QTest::addColumn<QString>("codec");
+        QTest::addColumn<int>("bitsPerSecond");  // 0: lossless, bitrate not chosen
+        QTest::newRow("mp3") << "mp3"
+                             << "64k"
+                             << "mp3" << 64000;
+        QTest::newRow("wav") << "wav"
+                             << "64k"
+                             << "pcm_s16le" << 0;
+        QTest::newRow("aac") << "aac"
+                             << "128k"
+                             << "aac" << 128000;
+        QTest::newRow("wma") << "wma"
+                             << "64k"
+                             << "wmav2" << 64000;
+        QTest::newRow("flac") << "flac"
+                              << "64k"
+                              << "flac" << 0;
+        QTest::newRow("m4a") << "m4a"
+                             << "64k"
+                             << "aac" << 64000;
+        QTest::newRow("ac3") << "ac3"
+                             << "256k"
+                             << "ac3" << 256000;
+    }
+    void eachFormatGetsItsCodecAndBitrate() {
+        QFETCH(QString, format);
+        QFETCH(QString, bitrate);
+        QFETCH(QString, codec);
+        QFETCH(int, bitsPerSecond);
+        const QString target = folder_.filePath("targets/Recording." + format);
+
+        QVERIFY(convertRecording({recording_, format, bitrate, target}).succeeded);
+
+        const QStringList probed = probe(target);
+        QCOMPARE(probed.value(0), codec);
+        if (bitsPerSecond > 0) {
+            const double measured = probed.value(1).toDouble();
+            QVERIFY2(qAbs(measured - bitsPerSecond) <= bitsPerSecond / 10,
+                     qPrintable(probed.join(',')));
+        }
+        QCOMPARE(targetFolderEntries(), QStringList{"Recording." + format});
+    }
+
+    // Names that a shell, a quoting or ffmpeg's own parser could take for something else.
+    void oddPathsAreTakenAsTheyStand_data() {
+        QTest::addColumn<QString>("recordingName");
+        QTest::addColumn<QString>("targetName");
+        QTest::newRow("spaces") << "my recording.mp3"
+                                << "targets/my copy.wav";
+        QTest::newRow("quotes") << "say \"hi\" it's.mp3"
+                                << "targets/\"x\" 'y'.wav";
+        QTest::newRow("non-ASCII") << "Grüße, Łódź 録音.mp3"
+                                   << "targets/Ñandú ü.wav";
+        QTest::newRow("leading dash") << "-y.mp3"
+                                      << "targets/-n.wav";
+        // Taken for ffmpeg's concat protocol, this would name a file that does not exist.
+        QTest::newRow("protocols") << "concat:missing.mp3"
+                                   << "targets/http:copy.wav";
+        QTest::newRow("shell words") << "$(touch x); `y` | z.mp3"
+                                     << "targets/a;b&c*.wav";
+    }
+    void oddPathsAreTakenAsTheyStand() {
+        QFETCH(QString, recordingName);
+        QFETCH(QString, targetName);
+        QFile::remove(recordingName);
+        QVERIFY(QFile::copy(recording_, recordingName));
+
+        // Relative on purpose: the conversion must make them absolute itself.
+        QVERIFY(convertRecording({recordingName, "wav", "64k", targetName}).succeeded);
+        QCOMPARE(probe(targetName).value(0), "pcm_s16le");
+        QCOMPARE(targetFolderEntries(), QStringList{QFileInfo(targetName).fileName()});
+        QVERIFY(!QFileInfo::exists("x"));
+    }
+
+    void existingTargetIsReplaced() {
+        const QString target = folder_.filePath("targets/Recording.flac");
+        QFile old(target);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("an older file");
+        old.close();
+        QVERIFY(convertRecording({recording_, "flac", "64k", target}).succeeded);
+        QCOMPARE(probe(target).value(0), "flac");
+        QCOMPARE(targetFolderEntries(), QStringList{"Recording.flac"});
+    }
+
+    void unreadableRecordingFailsWithFfmpegsWords_data() {
+        QTest::addColumn<QString>("recording");
+        QTest::newRow("a folder") << folder_.filePath("targets");
+        QTest::newRow("not sound") << folder_.filePath("noise.mp3");
+    }
+    void unreadableRecordingFailsWithFfmpegsWords() {
+        QFETCH(QString, recording);
+        QFile noise(folder_.filePath("noise.mp3"));
+        QVERIFY(noise.open(QIODevice::WriteOnly));
+        noise.write(QByteArray(1000, 'x'));
+        noise.close();
+        const QString target = folder_.filePath("targets/Recording.m4a");
+
+        const ConversionOutcome outcome = convertRecording({recording, "m4a", "64k", target});
+        QVERIFY(!outcome.succeeded);
+        const QString& message = outcome.message;
+        QVERIFY2(message.startsWith("The conversion failed: "), qPrintable(message));
+        QVERIFY2(message.size() > QString("The conversion failed: ").size(), qPrintable(message));
+        QVERIFY(targetFolderEntries().isEmpty());
+    }
+
+private:
+    static bool makeRecording(const QString& path) {
+        QProcess ffmpeg;
+        ffmpeg.setStandardInputFile(QProcess::nullDevice());
+        ffmpeg.start("ffmpeg", {"-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
+                                "sine=frequency=440:duration=3:sample_rate=44100", "-ac", "2",
+                                "-b:a", "128k", path});
+        return ffmpeg.waitForFinished(-1) && ffmpeg.exitStatus() == QProcess::NormalExit &&
+               ffmpeg.exitCode() == 0;
+    }
+
+    // The first audio stream's codec name and bitrate.
+    static QStringList probe(const QString& path) {
+        QProcess ffprobe;
+        ffprobe.start("ffprobe", {"-v", "error", "-select_streams", "a:0", "-show_entries",
+                                  "stream=codec_name,bit_rate", "-of", "csv=p=0",
+                                  QFileInfo(path).absoluteFilePath()});
+        ffprobe.waitForFinished(-1);
+        return QString::fromUtf8(ffprobe.readAllStandardOutput()).trimmed().split(',');
+    }
+
+    QStringList targetFolderEntries() const {
+        return QDir(folder_.filePath("targets"))
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+
+    QTemporaryDir folder_;
+    QString recording_;
+};
+
+QTEST_GUILESS_MAIN(ConvertWithFfmpeg)
+#include "tst_ConvertWithFfmpeg.moc"

@@ -1,0 +1,174 @@
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "ConversionJob.h"
+#include "RunHiddenProcess.h"
+
+// The runner and the conversion's ends, against a stand-in converter on this test's own PATH:
+// it shows the exact arguments and fails on cue, which the real ffmpeg cannot.
+class ConverterRunner : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        QVERIFY(folder_.isValid());
+        systemPath_ = qgetenv("PATH");
+        QFile recording(folder_.filePath("recording.mp3"));
+        QVERIFY(recording.open(QIODevice::WriteOnly));
+        recording.write("sound");
+    }
+
+    void init() {
+        qputenv("PATH", QByteArray(ZELMORA_STANDIN_DIR) + ":" + systemPath_);
+        for (const char* name : {"ARGUMENTS", "STDIN", "FLOOD_LINES", "SAY", "WRITE", "EXIT"}) {
+            qunsetenv(QByteArray("ZELMORA_STANDIN_").append(name).constData());
+        }
+        QDir targets(folder_.filePath("targets"));
+        QVERIFY(targets.removeRecursively());
+        QVERIFY(QDir(folder_.path()).mkdir("targets"));
+    }
+
+    void argumentsAreExact_data() {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("bitrate");
+        QTest::addColumn<QStringList>("codecWords");
+        QTest::newRow("wma") << "wma"
+                             << "64k" << QStringList{"-acodec", "wmav2"};
+        QTest::newRow("mp3") << "mp3"
+                             << "128k" << QStringList{};
+        QTest::newRow("flac") << "flac"
+                              << "32k" << QStringList{};
+    }
+    void argumentsAreExact() {
+        QFETCH(QString, format);
+        QFETCH(QString, bitrate);
+        QFETCH(QStringList, codecWords);
+        const QString argumentsFile = folder_.filePath("arguments");
+        qputenv("ZELMORA_STANDIN_ARGUMENTS", QFile::encodeName(argumentsFile));
+        qputenv("ZELMORA_STANDIN_WRITE", "converted");
+        const QString target = folder_.filePath("targets/Recording." + format);
+
+        const ConversionOutcome outcome =
+            convertRecording({folder_.filePath("recording.mp3"), format, bitrate, target});
+        QVERIFY(outcome.succeeded);
+        QCOMPARE(outcome.message, "Converted and Saved");
+
+        QStringList arguments = readArguments(argumentsFile);
+        QVERIFY(!arguments.isEmpty());
+        const QString written = arguments.takeLast();
+        QCOMPARE(
+            arguments,
+            QStringList({"-i", folder_.filePath("recording.mp3"), "-b:a", bitrate}) + codecWords);
+        // It wrote beside the target, under a name that keeps the extension, and the result
+        // was moved to the target.
+        QCOMPARE(QFileInfo(written).absolutePath(), folder_.filePath("targets"));
+        QCOMPARE(QFileInfo(written).suffix(), format);
+        QVERIFY(!QFileInfo::exists(written));
+        QCOMPARE(readAll(target), "converted");
+        QCOMPARE(QDir(folder_.filePath("targets")).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{"Recording." + format});
+    }
+
+    void standardInputIsTheNullDevice() {
+        const QString stdinFile = folder_.filePath("stdin");
+        qputenv("ZELMORA_STANDIN_STDIN", QFile::encodeName(stdinFile));
+        const ProcessResult result = RunHiddenProcess("ffmpeg", {});
+        QCOMPARE(result.end, ProcessResult::End::Exited);
+        QCOMPARE(readAll(stdinFile).trimmed(), "/dev/null");
+    }
+
+    void floodOfOutputIsReadAndItsLastLinesKept() {
+        qputenv("ZELMORA_STANDIN_FLOOD_LINES", "200000");
+        qputenv("ZELMORA_STANDIN_SAY", "Conversion failed!");
+        qputenv("ZELMORA_STANDIN_EXIT", "69");
+        const ProcessResult result = RunHiddenProcess("ffmpeg", {});
+        QCOMPARE(result.end, ProcessResult::End::Exited);
+        QCOMPARE(result.exitCode, 69);
+        QCOMPARE(result.lastLines.last(), "Conversion failed!");
+        QVERIFY(result.lastLines.first().startsWith("frame="));
+    }
+
+    void failureIsReportedAndLeavesNoTarget_data() {
+        QTest::addColumn<QByteArray>("exitCode");
+        QTest::addColumn<QByteArray>("say");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("exits 1 after writing")
+            << QByteArray("1") << QByteArray("Error while encoding: Invalid argument")
+            << "The conversion failed: Error while encoding: Invalid argument";
+        QTest::newRow("exits 1 silently") << QByteArray("1") << QByteArray()
+                                          << "The conversion failed: ffmpeg ended with code 1.";
+    }
+    void failureIsReportedAndLeavesNoTarget() {
+        QFETCH(QByteArray, exitCode);
+        QFETCH(QByteArray, say);
+        QFETCH(QString, message);
+        qputenv("ZELMORA_STANDIN_EXIT", exitCode);
+        qputenv("ZELMORA_STANDIN_SAY", say);
+        qputenv("ZELMORA_STANDIN_WRITE", "half a file");
+        const QString target = folder_.filePath("targets/Recording.wav");
+
+        const ConversionOutcome outcome =
+            convertRecording({folder_.filePath("recording.mp3"), "wav", "64k", target});
+        QVERIFY(!outcome.succeeded);
+        QCOMPARE(outcome.message, message);
+        QVERIFY(QDir(folder_.filePath("targets"))
+                    .isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    }
+
+    void successWithoutAFileIsAFailure() {
+        const QString target = folder_.filePath("targets/Recording.wav");
+        const ConversionOutcome outcome =
+            convertRecording({folder_.filePath("recording.mp3"), "wav", "64k", target});
+        QVERIFY(!outcome.succeeded);
+        QCOMPARE(outcome.message, "The conversion failed: ffmpeg wrote no file.");
+        QVERIFY(!QFileInfo::exists(target));
+    }
+
+    void missingConverterIsReported() {
+        qputenv("PATH", QFile::encodeName(folder_.filePath("targets")));
+        const ProcessResult result = RunHiddenProcess("ffmpeg", {});
+        QCOMPARE(result.end, ProcessResult::End::NotStarted);
+        const QString target = folder_.filePath("targets/Recording.wav");
+        const ConversionOutcome outcome =
+            convertRecording({folder_.filePath("recording.mp3"), "wav", "64k", target});
+        QVERIFY(!outcome.succeeded);
+        QCOMPARE(outcome.message,
+                 "The converter \"ffmpeg\" could not be started. Please install FFmpeg and try "
+                 "again.");
+        QVERIFY(!QFileInfo::exists(target));
+    }
+
+    void crashIsReported() {
+        const QString crasher = folder_.filePath("targets/ffmpeg");
+        QFile script(crasher);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nkill -SEGV $$\n");
+        script.close();
+        QVERIFY(script.setPermissions(QFileDevice::ExeOwner | QFileDevice::ReadOwner));
+        qputenv("PATH", QFile::encodeName(folder_.filePath("targets")));
+        QCOMPARE(RunHiddenProcess("ffmpeg", {}).end, ProcessResult::End::Crashed);
+    }
+
+private:
+    static QByteArray readAll(const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    static QStringList readArguments(const QString& path) {
+        QStringList arguments;
+        for (const QByteArray& argument : readAll(path).split('\0')) {
+            arguments << QString::fromUtf8(argument);
+        }
+        arguments.removeLast();  // after the last terminator
+        return arguments;
+    }
+
+    QTemporaryDir folder_;
+    QByteArray systemPath_;
+};
+
+QTEST_GUILESS_MAIN(ConverterRunner)
+#include "tst_ConverterRunner.moc"

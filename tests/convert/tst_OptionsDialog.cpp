@@ -1,0 +1,151 @@
+#include <QComboBox>
+#include <QPushButton>
+#include <QTest>
+
+#include "COptionsDialog.h"
+#include "ConvertSettings.h"
+
+// The Options dialog on real widgets, owned by a stand-in main window.
+class OptionsDialogTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        ConvertSettings = ConversionSettings{};
+        owner_ = std::make_unique<QWidget>();
+        owner_->setGeometry(300, 200, 500, 300);
+        owner_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(owner_.get()));
+        options_ = new COptionsDialog(owner_.get());
+    }
+    void cleanup() { owner_.reset(); }
+
+    void startsHiddenWithTheDefaults() {
+        QVERIFY(!options_->isVisible());
+        QCOMPARE(options_->windowTitle(), "Options");
+        QCOMPARE(format().currentText(), "mp3");
+        QCOMPARE(bitrate().currentText(), "128k");
+        QStringList formats;
+        for (int i = 0; i < format().count(); ++i) {
+            formats << format().itemText(i);
+        }
+        QCOMPARE(formats, QStringList({"mp3", "wav", "aac", "wma", "flac", "m4a", "ac3"}));
+        QCOMPARE(bitrate().count(), 5);
+    }
+
+    void showsModelessAtTheOwnersUpperLeftNotCentred() {
+        OnConvertOptions(*options_);
+        QVERIFY(QTest::qWaitForWindowExposed(options_));
+        QVERIFY(!options_->isModal());
+        QCOMPARE(options_->pos(), owner_->mapToGlobal(QPoint(0, 0)));
+    }
+
+    void onlyOkStoresTheChoices_data() {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("OK") << "ok" << true;
+        QTest::newRow("Enter") << "enter" << true;
+        QTest::newRow("Cancel") << "cancel" << false;
+        QTest::newRow("Esc") << "escape" << false;
+        QTest::newRow("close box") << "close" << false;
+    }
+    void onlyOkStoresTheChoices() {
+        QFETCH(QString, way);
+        QFETCH(bool, stored);
+        OnConvertOptions(*options_);
+        QVERIFY(QTest::qWaitForWindowExposed(options_));
+        format().setCurrentText("wma");
+        bitrate().setCurrentText("64k");
+
+        if (way == "ok") {
+            QTest::mouseClick(button("OK"), Qt::LeftButton);
+        } else if (way == "enter") {
+            QTest::keyClick(&format(), Qt::Key_Return);
+        } else if (way == "cancel") {
+            QTest::mouseClick(button("Cancel"), Qt::LeftButton);
+        } else if (way == "escape") {
+            QTest::keyClick(&format(), Qt::Key_Escape);
+        } else {
+            options_->close();
+        }
+
+        QVERIFY(!options_->isVisible());
+        const QString expectedFormat = stored ? "wma" : "mp3";
+        const QString expectedBitrate = stored ? "64k" : "128k";
+        QCOMPARE(ConvertSettings.format, expectedFormat);
+        QCOMPARE(ConvertSettings.bitrate, expectedBitrate);
+        // Hidden, and again when shown next, the lists hold what is stored.
+        QCOMPARE(format().currentText(), expectedFormat);
+        OnConvertOptions(*options_);
+        QCOMPARE(format().currentText(), expectedFormat);
+        QCOMPARE(bitrate().currentText(), expectedBitrate);
+    }
+
+    void okStoresTheUnchangedListToo() {
+        ConvertSettings = {"wav", "32k"};
+        OnConvertOptions(*options_);
+        QCOMPARE(format().currentText(), "wav");
+        QCOMPARE(bitrate().currentText(), "32k");
+        format().setCurrentText("flac");
+        QTest::mouseClick(button("OK"), Qt::LeftButton);
+        QCOMPARE(ConvertSettings.format, "flac");
+        QCOMPARE(ConvertSettings.bitrate, "32k");
+    }
+
+    // A hide that no button caused, as when the owner is minimised, drops a choice that was
+    // not confirmed.
+    void everyHideAndShowResetsTheLists() {
+        OnConvertOptions(*options_);
+        format().setCurrentText("ac3");
+        options_->hide();
+        QCOMPARE(format().currentText(), "mp3");
+        options_->show();
+        format().setCurrentText("aac");
+        options_->hide();
+        options_->show();
+        QCOMPARE(format().currentText(), "mp3");
+        QCOMPARE(ConvertSettings.format, "mp3");
+    }
+
+    // The lists select by a case-insensitive prefix, searching from the second entry on.
+    void storedTextSelectsByPrefixFromTheSecondEntry_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("selected");
+        QTest::newRow("exact") << "m4a"
+                               << "m4a";
+        QTest::newRow("other case") << "WMA"
+                                    << "wma";
+        QTest::newRow("prefix after the first entry") << "m"
+                                                      << "m4a";
+        QTest::newRow("first entry last") << "mp"
+                                          << "mp3";
+        QTest::newRow("no entry: selection stays") << "ogg"
+                                                   << "flac";
+    }
+    void storedTextSelectsByPrefixFromTheSecondEntry() {
+        QFETCH(QString, stored);
+        QFETCH(QString, selected);
+        format().setCurrentText("flac");
+        ConvertSettings.format = stored;
+        OnConvertOptions(*options_);
+        QCOMPARE(format().currentText(), selected);
+    }
+
+private:
+    QComboBox& format() const { return *options_->findChild<QComboBox*>(nullptr); }
+    QComboBox& bitrate() const { return *options_->findChildren<QComboBox*>()[1]; }
+    QPushButton* button(const QString& text) const {
+        for (QPushButton* candidate : options_->findChildren<QPushButton*>()) {
+            if (candidate->text() == text) {
+                return candidate;
+            }
+        }
+        return nullptr;
+    }
+
+    std::unique_ptr<QWidget> owner_;
+    COptionsDialog* options_ = nullptr;  // owned by owner_
+};
+
+QTEST_MAIN(OptionsDialogTest)
+#include "tst_OptionsDialog.moc"

@@ -1,0 +1,500 @@
+// The main window on real widgets: its own player and information view, Qt's own file dialog
+// and message boxes, a page served on 127.0.0.1. Recording through it is in
+// tst_zelmora_dlg_recording.cpp.
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTimer>
+#include <functional>
+
+#include "AboutDlg.h"
+#include "CExplorer1.h"
+#include "COptionsDialog.h"
+#include "CaptureDevice.h"
+#include "ControlIds.h"
+#include "DialogTheme.h"
+#include "DialogUnits.h"
+#include "LocalHttpServer.h"
+#include "MainWindowAccess.h"
+#include "SystemMenu.h"
+#include "ZelmoraConfig.h"
+#include "ZelmoraDialogTemplate.h"
+#include "ZelmoraDlg.h"
+
+using namespace std::chrono_literals;
+
+#if defined(__SANITIZE_ADDRESS__)
+// libpulse has no frame pointers: only the slow unwinder sees past it to the library that
+// made an allocation, which the leak suppressions for the sound stack need.
+extern "C" const char* __asan_default_options() {
+    return "fast_unwind_on_malloc=0";
+}
+#endif
+
+namespace {
+
+// Devices that have names and nothing else: the list's contents are what is under test. An
+// empty name stands for a device whose details cannot be read.
+class NamedDevices final : public CaptureSystem {
+public:
+    explicit NamedDevices(std::vector<std::string> names) : m_names(std::move(names)) {}
+    std::vector<std::string> deviceNames() override { return m_names; }
+    std::unique_ptr<CaptureDevice> open(int, const CaptureFormat&, CaptureCallback, uintptr_t,
+                                        std::string& error) override {
+        error = "no such device";
+        return nullptr;
+    }
+
+private:
+    std::vector<std::string> m_names;
+};
+
+// Runs `handle` on the next modal window of type Window that opens, from the event loop of
+// whoever runs it (a message box, a file dialog). Gives up after five seconds.
+template <class Window>
+void OnNextModal(std::function<void(Window*)> handle, QWidget* besides = nullptr) {
+    auto* poll =
+        new QTimer(QCoreApplication::instance());  // gone with the application at the latest
+    auto deadline = std::chrono::steady_clock::now() + 5s;
+    QObject::connect(poll, &QTimer::timeout, [=] {
+        auto* window = qobject_cast<Window*>(QApplication::activeModalWidget());
+        if (window && window != besides && window->isVisible()) {
+            poll->deleteLater();
+            handle(window);
+        } else if (std::chrono::steady_clock::now() > deadline) {
+            poll->deleteLater();
+            qWarning("no modal window opened");
+        }
+    });
+    poll->start(10);
+}
+
+}  // namespace
+
+class TestZelmoraDlg : public QObject {
+    Q_OBJECT
+
+public:
+    Q_INVOKABLE void openedByDesktop(const QUrl& url) { m_opened.append(url); }
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void startupTextsSelectionsAndSortedDevices();
+    void noDeviceMessageComesBeforeTheWindow();
+    void defaultPathIsHomeWithoutMusicFolder();
+    void layoutAndTabOrderFollowTheTemplate();
+    void browseProposesRecordingAndAddsMp3();
+    void browseCancelAndMissingFolderKeepThePath();
+    void helpShowsItsText();
+    void homePageOpensTheMakersAddress();
+    void themeColourInAGrabOfTheWindow();
+    void enterPressesRecordAndEscEndsTheWindow();
+    void windowMenuCommands();
+    void conversionButtonsReachTheConverter();
+    void infoPageLoadsWithoutHoldingUpStartup();
+    void infoPageFallsBackWhenNothingAnswers();
+
+private:
+    QString m_infoAddress;  // a port where nothing listens, unless a test serves a page
+    QTemporaryDir m_home;
+    QList<QUrl> m_opened;
+};
+
+void TestZelmoraDlg::initTestCase() {
+    QVERIFY(m_home.isValid());
+    qputenv("HOME", QFile::encodeName(m_home.path()));
+    qunsetenv("XDG_CONFIG_HOME");
+    QVERIFY(QDir(m_home.path()).mkdir("Music"));
+    QDesktopServices::setUrlHandler("https", this, "openedByDesktop");
+    QDesktopServices::setUrlHandler("http", this, "openedByDesktop");
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost));
+    m_infoAddress =
+        QStringLiteral("http://127.0.0.1:%1/info.php?n=zelmora").arg(closed.serverPort());
+}
+
+void TestZelmoraDlg::cleanupTestCase() {
+    QDesktopServices::unsetUrlHandler("https");
+    QDesktopServices::unsetUrlHandler("http");
+}
+
+void TestZelmoraDlg::startupTextsSelectionsAndSortedDevices() {
+    const std::string longName =
+        "Monitor of Built-in Audio Analog Stereo Output, the long description of a USB headset";
+    NamedDevices devices({"Zeta Mic", "", "Alpha Line", longName});
+    CZelmoraDlg dialog(devices, m_infoAddress);
+    QVERIFY(dialog.OnInitDialog());
+
+    auto* sources = dialog.GetDlgItem<QComboBox>(IDC_INPUT_SOURCE);
+    QStringList names;
+    QList<int> numbers;
+    for (int i = 0; i < sources->count(); ++i) {
+        names << sources->itemText(i);
+        numbers << sources->itemData(i).toInt();
+    }
+    QCOMPARE(names, QStringList({"Alpha Line", QString::fromStdString(longName), "Zeta Mic"}));
+    QCOMPARE(numbers, QList<int>({2, 3, 0}));
+    QCOMPARE(sources->currentIndex(), 0);
+    QCOMPARE(dialog.selectedDeviceNumber(), 2);
+    QCOMPARE(dialog.controlText(IDC_INPUT_SOURCE), QStringLiteral("Alpha Line"));
+    // A long name is shown whole in the opened list.
+    sources->showPopup();
+    QVERIFY(sources->view()->width() >=
+            sources->fontMetrics().horizontalAdvance(QString::fromStdString(longName)));
+    sources->hidePopup();
+
+    QCOMPARE(dialog.controlText(IDC_BITRATE), QStringLiteral("64 Kbps"));
+    QCOMPARE(dialog.controlText(IDC_OUTPUT_PATH),
+             QDir(m_home.path()).filePath("Music/Recording.mp3"));
+    QCOMPARE(dialog.controlText(IDOK), QStringLiteral("Record"));
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Halvek Zelmora"));
+    QVERIFY(!dialog.windowIcon().isNull());
+
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QCOMPARE(QApplication::focusWidget(), dialog.GetDlgItem(IDOK));
+    // The conversion buttons are there, for the converter, but never shown.
+    QVERIFY(dialog.hasControl(IDC_CONVERT_OPTIONS) && dialog.hasControl(IDC_CONVERT_SAVE));
+    QVERIFY(!dialog.GetDlgItem(IDC_CONVERT_OPTIONS)->isVisible());
+    QVERIFY(!dialog.GetDlgItem(IDC_CONVERT_SAVE)->isVisible());
+    QVERIFY(!dialog.hasControl(4242));
+    // The output path cannot be typed into.
+    auto* path = dialog.GetDlgItem<QLineEdit>(IDC_OUTPUT_PATH);
+    QVERIFY(path->isReadOnly());
+    path->setFocus();
+    QTest::keyClicks(path, "typed");
+    QVERIFY(!dialog.controlText(IDC_OUTPUT_PATH).contains("typed"));
+}
+
+void TestZelmoraDlg::noDeviceMessageComesBeforeTheWindow() {
+    NamedDevices none({});
+    CZelmoraDlg dialog(none, m_infoAddress);
+    QString text, caption;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    bool windowShown = true;
+    OnNextModal<QMessageBox>([&](QMessageBox* box) {
+        text = box->text();
+        caption = box->windowTitle();
+        icon = box->icon();
+        windowShown = dialog.isVisible();
+        box->button(QMessageBox::Ok)->click();
+    });
+    QVERIFY(dialog.OnInitDialog());
+    QCOMPARE(text, QStringLiteral("No Input Device Available"));
+    QCOMPARE(caption, QStringLiteral("Zelmora"));
+    QCOMPARE(icon, QMessageBox::Information);
+    QVERIFY(!windowShown);
+    QCOMPARE(dialog.selectedDeviceNumber(), -1);
+    QCOMPARE(dialog.controlText(IDC_INPUT_SOURCE), QString());
+    QCOMPARE(dialog.controlText(IDC_BITRATE), QStringLiteral("64 Kbps"));
+}
+
+void TestZelmoraDlg::defaultPathIsHomeWithoutMusicFolder() {
+    QTemporaryDir home;
+    qputenv("HOME", QFile::encodeName(home.path()));
+    NamedDevices devices({"Mic"});
+    CZelmoraDlg dialog(devices, m_infoAddress);
+    dialog.OnInitDialog();
+    qputenv("HOME", QFile::encodeName(m_home.path()));
+    QCOMPARE(dialog.controlText(IDC_OUTPUT_PATH), QDir(home.path()).filePath("Recording.mp3"));
+}
+
+void TestZelmoraDlg::layoutAndTabOrderFollowTheTemplate() {
+    NamedDevices devices({"Mic"});
+    CZelmoraDlg dialog(devices, m_infoAddress);
+    dialog.OnInitDialog();
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    const DialogBaseUnits base = DialogBaseUnitsOf(dialog.font());
+    QCOMPARE(dialog.size(), MapDialogRect(QRect(0, 0, 292, 150), base).size());
+    QVERIFY(!(dialog.windowFlags() & Qt::WindowMaximizeButtonHint));
+
+    // Every control with an id where the template puts it; a list keeps its closed height.
+    std::map<QWidget*, int> idOf;
+    for (const ControlTemplate& control : kZelmoraDialogTemplate.controls) {
+        if (control.id == kNoControlId) {
+            continue;
+        }
+        QWidget* widget = dialog.GetDlgItem(control.id);
+        QVERIFY2(widget, qPrintable(QString::number(control.id)));
+        const QRect expected =
+            MapDialogRect(QRect(control.x, control.y, control.cx, control.cy), base);
+        QCOMPARE(widget->pos(), expected.topLeft());
+        QCOMPARE(widget->width(), expected.width());
+        if (control.kind != ControlKind::ComboBox) {
+            QCOMPARE(widget->height(), expected.height());
+        }
+        idOf[widget] = control.id;
+    }
+    QVERIFY(dialog.GetDlgItem<CExplorer1>(IDC_INFO_PAGE));
+
+    // Tab walks the controls in template order (through the player's own buttons) and back.
+    auto controlOf = [&](QWidget* focus) {
+        for (QWidget* w = focus; w; w = w->parentWidget()) {
+            if (idOf.count(w)) {
+                return idOf[w];
+            }
+        }
+        return 0;
+    };
+    QList<int> visited;
+    QWidget* start = QApplication::focusWidget();
+    QCOMPARE(controlOf(start), int(IDOK));
+    for (int step = 0; step < 40; ++step) {
+        const int id = controlOf(QApplication::focusWidget());
+        if (visited.isEmpty() || visited.last() != id) {
+            visited << id;
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        if (QApplication::focusWidget() == start) {
+            break;
+        }
+    }
+    QCOMPARE(visited, QList<int>({IDOK, IDC_INPUT_SOURCE, IDC_OUTPUT_PATH, IDC_BROWSE, IDC_BITRATE,
+                                  IDC_HOME_PAGE, IDC_HELP_BUTTON, IDC_PLAYER, IDC_INFO_PAGE}));
+}
+
+void TestZelmoraDlg::browseProposesRecordingAndAddsMp3() {
+    NamedDevices devices({"Mic"});
+    CZelmoraDlg dialog(devices, m_infoAddress);
+    dialog.OnInitDialog();
+    dialog.show();
+    const QDir folder(m_home.path());
+    const std::pair<QString, QString> typedAndChosen[] = {
+        {"take one", "take one.mp3"}, {"second.mp3", "second.mp3"}, {"x", "x.mp3"}};
+    for (const auto& [typed, chosen] : typedAndChosen) {
+        QString proposed;
+        OnNextModal<QFileDialog>([&](QFileDialog* files) {
+            auto* name = files->findChild<QLineEdit*>("fileNameEdit");
+            proposed = name->text();
+            name->setText(folder.filePath(typed));
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        dialog.OnBrowse();
+        QCOMPARE(proposed, QStringLiteral("Recording"));  // every time, whatever the path holds
+        QCOMPARE(dialog.controlText(IDC_OUTPUT_PATH), folder.filePath(chosen));
+    }
+}
+
+void TestZelmoraDlg::browseCancelAndMissingFolderKeepThePath() {
+    NamedDevices devices({"Mic"});
+    CZelmoraDlg dialog(devices, m_infoAddress);
+    dialog.OnInitDialog();
+    dialog.show();
+    const QString before = dialog.controlText(IDC_OUTPUT_PATH);
+    OnNextModal<QFileDialog>([](QFileDialog* files) { files->reject(); });
+    dialog.OnBrowse();
+    QCOMPARE(dialog.controlText(IDC_OUTPUT_PATH), before);
+
+    // A folder that does not exist: a warning, the file dialog again, then cancelled.
+    QString warning;
+    QFileDialog* first = nullptr;
+    OnNextModal<QFileDialog>([&](QFileDialog* files) {
+        first = files;
+        auto* name = files->findChild<QLineEdit*>("fileNameEdit");
+        name->setText(QDir(m_home.path()).filePath("no such folder/take"));
+        OnNextModal<QMessageBox>([&](QMessageBox* box) {
+            warning = box->text();
+            OnNextModal<QFileDialog>([](QFileDialog* again) { again->reject(); });
+            box->button(QMessageBox::Ok)->click();
+        });
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    dialog.OnBrowse();
+    QVERIFY2(warning.contains("no such folder"), qPrintable(warning));
+    QCOMPARE(dialog.controlText(IDC_OUTPUT_PATH), before);
+}
+
+void TestZelmoraDlg::helpShowsItsText() {
+    NamedDevices devices({"Mic"});
+    CZelmoraDlg dialog(devices, m_infoAddress);
+    dialog.OnInitDialog();
+    dialog.show();
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QString text, caption;
+    OnNextModal<QMessageBox>([&](QMessageBox* box) {
+        icon = box->icon();
+        text = box->text();
+        caption = box->windowTitle();
+        box->button(QMessageBox::Ok)->click();
+    });
+    dialog.GetDlgItem<QPushButton>(IDC_HELP_BUTTON)->click();
+    QCOMPARE(icon, QMessageBox::Question);
+    QCOMPARE(caption, QApplication::applicationName());
+    QCOMPARE(text, QStringLiteral(
+                       "If you are unable to record then you need to select the line of source - "
+                       "\n\n - Double click on the volume icon in the tray\n\n - Goto Options - "
+                       "Properties - Recording - Ok \n\n - Select the source of recoding \n\n - "
+                       "Close and try your recording again"));
+}
+
+void TestZelmoraDlg::homePageOpensTheMakersAddress() {
+    NamedDevices devices({"Mic"});
+    CZelmoraDlg dialog(devices, m_infoAddress);
+    dialog.OnInitDialog();
+    m_opened.clear();
+    dialog.GetDlgItem<QPushButton>(IDC_HOME_PAGE)->click();
+    QCOMPARE(m_opened, QList<QUrl>({QUrl(QStringLiteral(ZELMORA_HOME_PAGE_URL))}));
+}
+
+void TestZelmoraDlg::themeColourInAGrabOfTheWindow() {
+    NamedDevices devices({"Mic"});
+    CZelmoraDlg dialog(devices, m_infoAddress);
+    dialog.OnInitDialog();
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    const QImage grab = dialog.grab().toImage();
+    const QColor theme(kDialogThemeColour);
+    QCOMPARE(grab.pixelColor(2, 2), theme);  // the dialog
+    QCOMPARE(grab.pixelColor(grab.width() - 3, grab.height() - 3), theme);
+    const QRect label = dialog.findChild<QLabel*>()->geometry();
+    QCOMPARE(grab.pixelColor(label.right() - 1, label.bottom() - 1), theme);  // a label
+    const QRect path = dialog.GetDlgItem(IDC_OUTPUT_PATH)->geometry();
+    QCOMPARE(grab.pixelColor(path.center().x(), path.top() + 2), theme);  // the path field
+}
+
+void TestZelmoraDlg::enterPressesRecordAndEscEndsTheWindow() {
+    NamedDevices devices({"Mic"});
+    CZelmoraDlg dialog(devices, m_infoAddress);
+    dialog.OnInitDialog();
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    auto* record = dialog.GetDlgItem<QPushButton>(IDOK);
+    QSignalSpy pressed(record, &QPushButton::clicked);
+    // Enter reaches Record/Stop from the button itself and from a list.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    dialog.GetDlgItem(IDC_BITRATE)->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter);
+    QCOMPARE(pressed.count(), 2);
+
+    QTimer::singleShot(0, &dialog, [&] { QTest::keyClick(&dialog, Qt::Key_Escape); });
+    QCOMPARE(dialog.exec(), int(QDialog::Rejected));
+    QVERIFY(!dialog.isVisible());
+}
+
+void TestZelmoraDlg::windowMenuCommands() {
+    NamedDevices devices({"Mic"});
+    CZelmoraDlg dialog(devices, m_infoAddress);
+    dialog.OnInitDialog();
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+
+    // The right mouse button, or the menu key, opens the window menu.
+    QContextMenuEvent request(QContextMenuEvent::Keyboard, QPoint(5, 5),
+                              dialog.mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(&dialog, &request);
+    auto* menu = dialog.findChild<QMenu*>();
+    QTRY_VERIFY(menu->isVisible());
+    QStringList items;
+    for (QAction* item : menu->actions()) {
+        items << (item->isSeparator() ? QStringLiteral("-") : item->text());
+    }
+    QCOMPARE(items, QStringList({"Mi&nimize", "&Close", "-", "&About Zelmora..."}));
+    menu->hide();
+
+    // 0x10 to 0x1F: the low four bits are the window system's.
+    for (unsigned command = 0x10; command <= 0x1F; ++command) {
+        QPoint centre;
+        bool ownedModal = false;
+        OnNextModal<CAboutDlg>([&](CAboutDlg* about) {
+            centre = about->geometry().center();
+            ownedModal = about->parentWidget() == &dialog && about->isModal();
+            QTest::keyClick(about, command % 2 ? Qt::Key_Escape : Qt::Key_Return);
+        });
+        dialog.OnSysCommand(command);
+        QVERIFY2(ownedModal, qPrintable(QString::number(command, 16)));
+        QVERIFY((centre - dialog.geometry().center()).manhattanLength() <= 2);
+    }
+    // The About item itself, from the menu.
+    OnNextModal<CAboutDlg>([](CAboutDlg* about) { about->close(); });
+    menu->actions().last()->trigger();
+
+    dialog.OnSysCommand(SC_MINIMIZE);
+    QTRY_VERIFY(dialog.isMinimized());
+    dialog.showNormal();
+    dialog.OnSysCommand(SC_CLOSE);
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+}
+
+void TestZelmoraDlg::conversionButtonsReachTheConverter() {
+    NamedDevices devices({"Mic"});
+    CZelmoraDlg dialog(devices, m_infoAddress);
+    dialog.OnInitDialog();
+    SetMainWindow(&dialog);
+    dialog.show();
+    // The Options dialog exists from the start, hidden and owned by the window.
+    auto* options = dialog.findChild<COptionsDialog*>();
+    QVERIFY(options && !options->isVisible());
+    dialog.GetDlgItem<QPushButton>(IDC_CONVERT_OPTIONS)->click();
+    QTRY_VERIFY(options->isVisible());
+    options->reject();
+    // Without a recording there is nothing to convert, and the converter says so.
+    dialog.setControlText(IDC_OUTPUT_PATH, QDir(m_home.path()).filePath("never recorded.mp3"));
+    QString message;
+    OnNextModal<QMessageBox>([&](QMessageBox* box) {
+        message = box->text();
+        box->button(QMessageBox::Ok)->click();
+    });
+    dialog.GetDlgItem<QPushButton>(IDC_CONVERT_SAVE)->click();
+    SetMainWindow(nullptr);
+    QCOMPARE(message, QStringLiteral("Please record a file first."));
+}
+
+void TestZelmoraDlg::infoPageLoadsWithoutHoldingUpStartup() {
+    LocalHttpServer server;
+    const QString page = QStringLiteral("/info.php?n=zelmora");
+    server.serveSilence(page);
+    NamedDevices devices({"Mic"});
+    CZelmoraDlg dialog(devices, server.url(page).toString());
+    dialog.OnInitDialog();
+    dialog.show();
+    // Shown and painted while the server has not answered.
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QTRY_COMPARE(server.requests(), QStringList({page}));
+    auto* view = dialog.GetDlgItem<CExplorer1>(IDC_INFO_PAGE);
+    QVERIFY(view->findChild<QTextBrowser*>()->toPlainText().contains("Zelmora"));
+
+    LocalHttpServer answering;
+    answering.serve(page, LocalHttpServer::response(200, "<p>News from the maker</p>",
+                                                    {{"Content-Type", "text/html"}}));
+    CZelmoraDlg second(devices, answering.url(page).toString());
+    second.OnInitDialog();
+    auto* secondView = second.GetDlgItem<CExplorer1>(IDC_INFO_PAGE);
+    QSignalSpy finished(secondView, &CExplorer1::loadFinished);
+    second.show();
+    QTRY_COMPARE(finished.count(), 1);
+    QCOMPARE(finished.first().first().toBool(), true);
+    QCOMPARE(secondView->findChild<QTextBrowser*>()->toPlainText(),
+             QStringLiteral("News from the maker"));
+}
+
+void TestZelmoraDlg::infoPageFallsBackWhenNothingAnswers() {
+    NamedDevices devices({"Mic"});
+    CZelmoraDlg dialog(devices, m_infoAddress);
+    dialog.OnInitDialog();
+    auto* view = dialog.GetDlgItem<CExplorer1>(IDC_INFO_PAGE);
+    QSignalSpy finished(view, &CExplorer1::loadFinished);
+    dialog.show();
+    QTRY_COMPARE(finished.count(), 1);
+    QCOMPARE(finished.first().first().toBool(), false);
+    QVERIFY(view->findChild<QTextBrowser*>()->toPlainText().contains("records sound"));
+}
+
+QTEST_MAIN(TestZelmoraDlg)
+#include "tst_zelmora_dlg.moc"

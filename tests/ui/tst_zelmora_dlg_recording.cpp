@@ -1,0 +1,106 @@
+// Recording through the main window: the real capture layer on the private sound server, the
+// real recorder and LAME, and ffmpeg to check the file.
+#include <unistd.h>
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <csignal>
+
+#include "ChildProcess.h"
+#include "ControlIds.h"
+#include "MainWindowAccess.h"
+#include "PulseCaptureSystem.h"
+#include "ZelmoraDlg.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// libpulse has no frame pointers: only the slow unwinder sees past it to the library that
+// made an allocation, which the leak suppressions for the sound stack need.
+extern "C" const char* __asan_default_options() {
+    return "fast_unwind_on_malloc=0";
+}
+#endif
+
+namespace {
+
+// Programs run with posix_spawn (tests/platform's ChildProcess), not QProcess: Qt's vfork-like
+// start leaves ThreadSanitizer believing this process is a forked child, which then may
+// start no thread, and the recording starts several.
+
+// The private sound server's tone, played into its null sink for as long as this lives.
+std::unique_ptr<ChildProcess> FeedTone() {
+    return std::make_unique<ChildProcess>(
+        std::vector<std::string>{qEnvironmentVariable("ZELMORA_FEED_TONE").toStdString(),
+                                 qEnvironmentVariable("ZELMORA_PULSE_DIR").toStdString()});
+}
+
+// What ffmpeg makes of an MP3: its decoding errors (none for a complete file) and length.
+struct Mp3Check {
+    QString errors;
+    double seconds = 0;
+};
+
+Mp3Check CheckMp3(const QString& path) {
+    ChildProcess decode({"/bin/sh", "-c", "exec ffmpeg -v error -i \"$1\" -f null - 2>&1", "sh",
+                         path.toStdString()});
+    const std::string errors = decode.readAll();
+    decode.wait();
+    ChildProcess probe({"/usr/bin/ffprobe", "-v", "error", "-show_entries", "format=duration",
+                        "-of", "csv=p=0", path.toStdString()});
+    const std::string seconds = probe.readAll();
+    probe.wait();
+    return {QString::fromStdString(errors), QString::fromStdString(seconds).trimmed().toDouble()};
+}
+
+}  // namespace
+
+class TestZelmoraDlgRecording : public QObject {
+    Q_OBJECT
+
+private slots:
+    void enterRecordsAndEscFinishesTheRecording();
+
+private:
+    // The information page from a port where nothing listens: it plays no part here.
+    const QString m_infoAddress = QStringLiteral("http://127.0.0.1:1/info.php?n=zelmora");
+};
+
+// The recording ends with the window, so nothing is handed to the player: a player that has
+// played shares libpulse's recycled allocations with the capture layer, and its exit-time
+// leaks would then be charged to the capture layer's calls under LeakSanitizer.
+void TestZelmoraDlgRecording::enterRecordsAndEscFinishesTheRecording() {
+    const std::unique_ptr<ChildProcess> tone = FeedTone();
+    PulseCaptureSystem sound;
+    CZelmoraDlg dialog(sound, m_infoAddress);
+    dialog.OnInitDialog();
+    SetMainWindow(&dialog);
+    const QString monitor = QStringLiteral("Monitor of Zelmora-Null");
+    dialog.setControlText(IDC_INPUT_SOURCE, monitor);
+    QCOMPARE(dialog.controlText(IDC_INPUT_SOURCE), monitor);
+    QTemporaryDir folder;
+    const QString path = QDir(folder.path()).filePath("recording.mp3");
+    dialog.setControlText(IDC_OUTPUT_PATH, path);
+    QTest::qWait(2000);  // the tone reaches the monitor about 2 s after the feed starts
+
+    QString captionWhileRecording;
+    QTimer::singleShot(0, &dialog, [&] {
+        QTest::keyClick(dialog.focusWidget(), Qt::Key_Return);
+        captionWhileRecording = dialog.controlText(IDOK);
+    });
+    QTimer::singleShot(1000, &dialog,
+                       [&] { QTest::keyClick(dialog.focusWidget(), Qt::Key_Escape); });
+    dialog.show();
+    QCOMPARE(dialog.exec(), int(QDialog::Rejected));
+    SetMainWindow(nullptr);
+    QCOMPARE(captionWhileRecording, QStringLiteral("Stop"));
+
+    // Finished before the window went: the whole second, and a file that decodes cleanly.
+    const Mp3Check check = CheckMp3(path);
+    QVERIFY2(check.errors.isEmpty(), qPrintable(check.errors));
+    QVERIFY2(check.seconds > 0.4 && check.seconds < 1.3,
+             qPrintable(QString::number(check.seconds)));
+}
+
+QTEST_MAIN(TestZelmoraDlgRecording)
+#include "tst_zelmora_dlg_recording.moc"

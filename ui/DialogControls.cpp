@@ -1,0 +1,42 @@
+#include "DialogControls.h"
+
+#include <QCollator>
+#include <QComboBox>
+#include <algorithm>
+
+#include "DialogTemplate.h"
+
+DialogControls::DialogControls(std::vector<Control> controls) : m_controls(std::move(controls)) {}
+
+const DialogControls::Control* DialogControls::find(int id) const {
+    if (id == kNoControlId) {
+        return nullptr;
+    }
+    const auto it = std::find_if(m_controls.begin(), m_controls.end(),
+                                 [id](const Control& control) { return control.id == id; });
+    return it == m_controls.end() ? nullptr : &*it;
+}
+
+QWidget* DialogControls::item(int id) const {
+    const Control* control = find(id);
+    return control ? control->widget : nullptr;
+}
+
+int DialogControls::addString(int id, const QString& text, const QVariant& data) const {
+    const Control* control = find(id);
+    auto* list = control ? qobject_cast<QComboBox*>(control->widget) : nullptr;
+    if (!list) {
+        return -1;
+    }
+    int position = list->count();
+    if (control->style & Sorted) {
+        QCollator collator;
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+        position = 0;
+        while (position < list->count() && collator.compare(list->itemText(position), text) <= 0) {
+            ++position;
+        }
+    }
+    list->insertItem(position, text, data);
+    return position;
+}

@@ -1,0 +1,104 @@
+#include "DialogTemplateBuilder.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "DialogUnits.h"
+
+namespace {
+
+QString TextOf(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+Qt::WindowFlags WindowFlagsOf(std::uint32_t style) {
+    Qt::WindowFlags flags = (style & AppWindow) ? Qt::Window : Qt::Dialog;
+    flags |= Qt::CustomizeWindowHint;  // only the buttons named here, so no maximise box
+    if (style & Caption) {
+        flags |= Qt::WindowTitleHint;
+    }
+    if (style & SystemMenu) {
+        flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    }
+    if (style & MinimizeBox) {
+        flags |= Qt::WindowMinimizeButtonHint;
+    }
+    return flags;
+}
+
+QWidget* MakeControl(const ControlTemplate& control, QDialog& dialog,
+                     const HostedControlFactory& makeHosted) {
+    const QString text = TextOf(control.text);
+    switch (control.kind) {
+        case ControlKind::PushButton: {
+            auto* button = new QPushButton(text, &dialog);
+            button->setDefault(control.style & DefaultButton);
+            return button;
+        }
+        case ControlKind::ComboBox:
+            return new QComboBox(&dialog);
+        case ControlKind::Edit: {
+            auto* edit = new QLineEdit(text, &dialog);
+            edit->setReadOnly(control.style & ReadOnly);
+            edit->setFrame(control.style & Border);
+            return edit;
+        }
+        case ControlKind::Static: {
+            auto* label = new QLabel(text, &dialog);
+            label->setTextFormat(Qt::PlainText);
+            label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+            label->setWordWrap(true);  // left-aligned static text wraps at word breaks
+            return label;
+        }
+        case ControlKind::GroupBox:
+            return new QGroupBox(text, &dialog);
+        case ControlKind::Hosted:
+            return makeHosted ? makeHosted(control, dialog) : nullptr;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+DialogControls BuildDialogTemplate(QDialog& dialog, const DialogTemplate& dialogTemplate,
+                                   const HostedControlFactory& makeHosted) {
+    const DialogBaseUnits base = DialogBaseUnitsOf(dialog.font());
+    dialog.setWindowFlags(WindowFlagsOf(dialogTemplate.style));
+    dialog.setWindowTitle(TextOf(dialogTemplate.caption));
+    dialog.setFixedSize(
+        MapDialogRect(QRect(0, 0, dialogTemplate.cx, dialogTemplate.cy), base).size());
+
+    std::vector<DialogControls::Control> made;
+    QWidget* previousTabStop = nullptr;
+    for (const ControlTemplate& control : dialogTemplate.controls) {
+        QWidget* widget = MakeControl(control, dialog, makeHosted);
+        if (!widget) {
+            continue;
+        }
+        QRect geometry = MapDialogRect(QRect(control.x, control.y, control.cx, control.cy), base);
+        if (control.kind == ControlKind::ComboBox) {
+            geometry.setHeight(widget->sizeHint().height());
+        }
+        widget->setGeometry(geometry);
+        if (!(control.style & Visible)) {
+            widget->setVisible(false);
+        }
+        if (control.style & TabStop) {
+            if (previousTabStop) {
+                QWidget::setTabOrder(previousTabStop, widget);
+            }
+            previousTabStop = widget;
+        }
+        made.push_back({control.id, control.style, widget});
+    }
+
+    DialogControls controls(std::move(made));
+    for (const ListEntry& entry : dialogTemplate.listEntries) {
+        controls.addString(entry.controlId, TextOf(entry.text));
+    }
+    return controls;
+}

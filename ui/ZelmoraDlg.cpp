@@ -1,0 +1,266 @@
+#include "ZelmoraDlg.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QUrl>
+
+#include "AboutDlg.h"
+#include "AboutItem.h"
+#include "CExplorer1.h"
+#include "COcx1.h"
+#include "COptionsDialog.h"
+#include "CaptureDevice.h"
+#include "ControlIds.h"
+#include "ConvertAndSave.h"
+#include "DefaultOutputPath.h"
+#include "DialogTemplateBuilder.h"
+#include "DialogTheme.h"
+#include "Recorder.h"
+#include "SystemMenu.h"
+#include "ZelmoraConfig.h"
+#include "ZelmoraDialogTemplate.h"
+
+namespace {
+
+const QString kHelpText = QStringLiteral(
+    "If you are unable to record then you need to select the line of source - \n\n - Double "
+    "click on the volume icon in the tray\n\n - Goto Options - Properties - Recording - Ok \n\n "
+    "- Select the source of recoding \n\n - Close and try your recording again");
+
+QIcon ApplicationIcon() {
+    QIcon icon;
+    for (const int size : {16, 24, 32, 48, 256}) {
+        icon.addFile(QStringLiteral(":/icons/zelmora-%1.png").arg(size), QSize(size, size));
+    }
+    return icon;
+}
+
+// The program's own widgets in the template: the player and the information view.
+QWidget* MakeHostedControl(const ControlTemplate& control, QWidget& parent) {
+    switch (control.id) {
+        case IDC_PLAYER:
+            return new COcx1(&parent);
+        case IDC_INFO_PAGE:
+            return new CExplorer1(&parent);
+        default:
+            return nullptr;
+    }
+}
+
+}  // namespace
+
+CZelmoraDlg::CZelmoraDlg(CaptureSystem& captureSystem, const QString& infoAddress)
+    : QDialog(nullptr),
+      m_captureSystem(captureSystem),
+      m_infoAddress(infoAddress),
+      m_hIcon(ApplicationIcon()),
+      m_systemMenu(CreateSystemMenu(*this)) {}
+
+bool CZelmoraDlg::OnInitDialog() {
+    // 1. The controls of the template with the bitrate entries; the members bound to theirs.
+    m_controls = BuildDialogTemplate(*this, kZelmoraDialogTemplate, MakeHostedControl);
+    m_player = m_controls.item<COcx1>(IDC_PLAYER);
+    m_browser = m_controls.item<CExplorer1>(IDC_INFO_PAGE);
+    ConnectMessageMap();
+    // 2. The information page loads on its own; nothing waits for it. It is requested once the
+    // window has painted: a secure connection first loads the TLS library, which would hold up
+    // the first paint by more than a third of a bare window's start-up.
+    m_pageRequestPending = true;
+    // 3.
+    AddAboutItem(*m_systemMenu);
+    // 4.
+    setWindowIcon(m_hIcon);
+    // 5. Hidden until Convert Options shows it.
+    m_optionsDialog = new COptionsDialog(this);
+    // 6.
+    ApplyDialogTheme(*this);
+    // 7, 8.
+    FillInputSources();
+    auto* sources = m_controls.item<QComboBox>(IDC_INPUT_SOURCE);
+    if (sources->count() == 0) {
+        ShowInformation(QStringLiteral("No Input Device Available"));
+    }
+    // 9. The first name in sorted order; nothing with an empty list.
+    sources->setCurrentIndex(sources->count() > 0 ? 0 : -1);
+    // 10. "64 Kbps"
+    m_controls.item<QComboBox>(IDC_BITRATE)->setCurrentIndex(3);
+    // 11.
+    setControlText(IDC_OUTPUT_PATH, DefaultOutputPath());
+    // 12. Last, before the window takes any input: Record opens devices of this system.
+    InitRecorder(&m_captureSystem);
+    // 13. The first tab stop takes the focus.
+    m_controls.item(IDOK)->setFocus();
+    return true;
+}
+
+int CZelmoraDlg::DoModal() {
+    OnInitDialog();
+    return exec();
+}
+
+void CZelmoraDlg::ConnectMessageMap() {
+    connect(m_systemMenu, &QMenu::triggered, this,
+            [this](QAction* item) { OnSysCommand(SystemMenuCommand(*item)); });
+    connect(m_controls.item<QPushButton>(IDOK), &QPushButton::clicked, this,
+            [] { OnRecordStop(); });
+    connect(m_controls.item<QPushButton>(IDC_BROWSE), &QPushButton::clicked, this,
+            &CZelmoraDlg::OnBrowse);
+    connect(m_controls.item<QPushButton>(IDC_HOME_PAGE), &QPushButton::clicked, this,
+            &CZelmoraDlg::OnHomePage);
+    connect(m_controls.item<QPushButton>(IDC_HELP_BUTTON), &QPushButton::clicked, this,
+            &CZelmoraDlg::OnHelpButton);
+    connect(m_controls.item<QPushButton>(IDC_CONVERT_OPTIONS), &QPushButton::clicked, this,
+            [this] { OnConvertOptions(*m_optionsDialog); });
+    connect(m_controls.item<QPushButton>(IDC_CONVERT_SAVE), &QPushButton::clicked, this,
+            [this] { OnConvertAndSave(*this, *this); });
+}
+
+void CZelmoraDlg::FillInputSources() {
+    // Each entry keeps its device's number, which the sorted list's position is not. A device
+    // whose details could not be read has no name and is left out.
+    const std::vector<std::string> names = m_captureSystem.deviceNames();
+    for (std::size_t number = 0; number < names.size(); ++number) {
+        if (!names[number].empty()) {
+            m_controls.addString(IDC_INPUT_SOURCE, QString::fromStdString(names[number]),
+                                 static_cast<int>(number));
+        }
+    }
+}
+
+bool CZelmoraDlg::event(QEvent* event) {
+    const bool handled = QDialog::event(event);
+    if (event->type() == QEvent::Paint && m_pageRequestPending) {
+        m_pageRequestPending = false;
+        // Queued, so that the controls, which paint after their window, are drawn first.
+        QTimer::singleShot(0, m_browser, [this] { m_browser->Navigate(m_infoAddress); });
+    }
+    return handled;
+}
+
+void CZelmoraDlg::reject() {
+    // Esc, the close box and Close on the window menu all end the program: a recording still
+    // running is finished first, so its file is complete.
+    FinishRecording();
+    QDialog::reject();
+}
+
+void CZelmoraDlg::contextMenuEvent(QContextMenuEvent* event) {
+    m_systemMenu->popup(event->globalPos());
+}
+
+void CZelmoraDlg::OnSysCommand(unsigned command) {
+    if (IsAboutCommand(command)) {
+        CAboutDlg about(this);
+        about.DoModal();
+        return;
+    }
+    DefaultSystemCommand(*this, command);
+}
+
+void CZelmoraDlg::OnBrowse() {
+    QFileDialog dialog(this);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilter(tr("MP3 Files (*.mp3)"));
+    dialog.setDefaultSuffix(QStringLiteral("mp3"));
+    dialog.setDirectory(QFileInfo(controlText(IDC_OUTPUT_PATH)).absolutePath());
+    dialog.selectFile(QStringLiteral("Recording"));
+    while (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+        const QFileInfo chosen(dialog.selectedFiles().constFirst());
+        if (chosen.absoluteDir().exists()) {
+            setControlText(IDC_OUTPUT_PATH, QDir::toNativeSeparators(chosen.absoluteFilePath()));
+            return;
+        }
+        QMessageBox::warning(this, QStringLiteral("Zelmora"),
+                             tr("The folder %1 does not exist.")
+                                 .arg(QDir::toNativeSeparators(chosen.absolutePath())));
+    }
+}
+
+void CZelmoraDlg::OnHomePage() {
+    QDesktopServices::openUrl(QUrl(QStringLiteral(ZELMORA_HOME_PAGE_URL)));
+}
+
+void CZelmoraDlg::OnHelpButton() {
+    QMessageBox box(QMessageBox::Question, QGuiApplication::applicationDisplayName(), kHelpText,
+                    QMessageBox::Ok, this);
+    box.exec();
+}
+
+void CZelmoraDlg::ShowInformation(const QString& text) {
+    // Before the window is shown the box stands alone, centred on the screen.
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Zelmora"), text, QMessageBox::Ok,
+                    isVisible() ? this : nullptr);
+    box.exec();
+}
+
+bool CZelmoraDlg::hasControl(int id) const {
+    return m_controls.item(id) != nullptr;
+}
+
+void CZelmoraDlg::setControlEnabled(int id, bool enabled) {
+    if (QWidget* control = m_controls.item(id)) {
+        control->setEnabled(enabled);
+    }
+}
+
+QString CZelmoraDlg::controlText(int id) const {
+    QWidget* control = m_controls.item(id);
+    if (auto* list = qobject_cast<QComboBox*>(control)) {
+        return list->currentText();
+    }
+    if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+        return edit->text();
+    }
+    if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+        return button->text();
+    }
+    return {};
+}
+
+void CZelmoraDlg::setControlText(int id, const QString& text) {
+    QWidget* control = m_controls.item(id);
+    if (auto* list = qobject_cast<QComboBox*>(control)) {
+        // A drop-down list takes no free text: the entry with that text is selected, if any.
+        const int entry = list->findText(text, Qt::MatchExactly);
+        if (entry >= 0) {
+            list->setCurrentIndex(entry);
+        }
+    } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+        edit->setText(text);
+    } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+        button->setText(text);
+    }
+}
+
+int CZelmoraDlg::selectedDeviceNumber() const {
+    const auto* sources = m_controls.item<QComboBox>(IDC_INPUT_SOURCE);
+    if (!sources || sources->currentIndex() < 0) {
+        return -1;
+    }
+    return sources->currentData().toInt();
+}
+
+void CZelmoraDlg::setTitle(const QString& title) {
+    setWindowTitle(title);
+}
+
+void CZelmoraDlg::putPlayerUrl(const QString& text) {
+    m_player->put_URL(text);
+}
+
+void CZelmoraDlg::showMessage(const QString& text) {
+    ShowInformation(text);
+}
