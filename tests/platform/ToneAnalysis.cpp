@@ -1,5 +1,7 @@
 #include "ToneAnalysis.h"
 
+#include "ToneFrequency.h"
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -20,20 +22,6 @@ ToneAnalysis ToneAnalysis::of(const std::vector<int16_t>& samples, uint32_t fram
     }
     analysis.loudFrom = static_cast<double>(first) / framesPerSecond;
     analysis.loudSeconds = static_cast<double>(frames - first) / framesPerSecond;
-    // Rising zero crossings, from the first to the last, span whole periods.
-    size_t firstRise = 0;
-    size_t lastRise = 0;
-    size_t rises = 0;
-    for (size_t i = first + 1; i < frames; ++i) {
-        if (left(i - 1) < 0 && left(i) >= 0) {
-            firstRise = rises == 0 ? i : firstRise;
-            lastRise = i;
-            ++rises;
-        }
-    }
-    if (rises > 1) {
-        analysis.frequency = static_cast<double>(rises - 1) * framesPerSecond /
-                             static_cast<double>(lastRise - firstRise);
-    }
+    analysis.frequency = ToneFrequency(samples.data(), 2, first, frames, framesPerSecond);
     return analysis;
 }

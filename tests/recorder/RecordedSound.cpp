@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "Mp3Frames.h"
+#include "ToneFrequency.h"
 
 namespace {
 // LAME's encoder delay plus the decoder's: the silence in front of the sound.
@@ -15,19 +16,13 @@ double RecordedSound::seconds() const {
     return decoded.sampleRate == 0 ? 0 : decoded.seconds() - kCodecDelayFrames / decoded.sampleRate;
 }
 
-// Counted from the sign changes, since the server's feed is a quiet tone (an eighth of full
-// scale) and the stand-in's a loud one.
 double RecordedSound::frequency() const {
     if (decoded.channels == 0) {
         return 0;
     }
     const size_t frames = decoded.samples.size() / decoded.channels;
-    size_t changes = 0;
-    for (size_t i = frames / 4 + 1; i < frames * 3 / 4; ++i) {
-        const bool before = decoded.samples[(i - 1) * decoded.channels] < 0;
-        changes += before != (decoded.samples[i * decoded.channels] < 0) ? 1 : 0;
-    }
-    return changes / 2.0 / (static_cast<double>(frames / 2) / decoded.sampleRate);
+    return ToneFrequency(decoded.samples.data(), decoded.channels, frames / 4, frames * 3 / 4,
+                         decoded.sampleRate);
 }
 
 double RecordedSound::toneLevel(double frequency) const {
