@@ -65,7 +65,6 @@ CExplorer1::CExplorer1(QWidget* parent, std::chrono::milliseconds transferTimeou
     : QWidget(parent),
       m_transferTimeout(transferTimeout),
       m_view(new SealedBrowser(this)),
-      m_network(new QNetworkAccessManager(this)),
       m_deadline(new QTimer(this)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -99,6 +98,10 @@ void CExplorer1::Navigate(const QString& address) {
                          QNetworkRequest::SameOriginRedirectPolicy);
     request.setMaximumRedirectsAllowed(kMaxRedirects);
 
+    // Made at the first load: a view that has loaded nothing needs no network.
+    if (m_network == nullptr) {
+        m_network = new QNetworkAccessManager(this);
+    }
     m_reply = m_network->get(request);
     m_reply->setReadBufferSize(kReadBufferBytes);
     connect(m_reply, &QNetworkReply::metaDataChanged, this, &CExplorer1::onMetaDataChanged);

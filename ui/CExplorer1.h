@@ -45,7 +45,7 @@ private:
 
     const std::chrono::milliseconds m_transferTimeout;
     QTextBrowser* m_view;
-    QNetworkAccessManager* m_network;
+    QNetworkAccessManager* m_network = nullptr;
     QTimer* m_deadline;
     QNetworkReply* m_reply = nullptr;
     QByteArray m_body;

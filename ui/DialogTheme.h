@@ -11,5 +11,5 @@ inline constexpr QRgb kDialogThemeColour = qRgb(211, 211, 211);
 
 // Gives the dialog and its children the theme. Call it once the controls exist: children
 // inherit the dialog's colours, but a drop-down list's popup is a window of its own and gets
-// them here.
+// them when it is first polished, before it first shows.
 void ApplyDialogTheme(QWidget& dialog);

@@ -18,6 +18,7 @@
 
 #include "AboutDlg.h"
 #include "AboutItem.h"
+#include "ApplicationIcon.h"
 #include "CExplorer1.h"
 #include "COcx1.h"
 #include "COptionsDialog.h"
@@ -38,14 +39,6 @@ const QString kHelpText = QStringLiteral(
     "If you are unable to record then you need to select the line of source - \n\n - Double "
     "click on the volume icon in the tray\n\n - Goto Options - Properties - Recording - Ok \n\n "
     "- Select the source of recoding \n\n - Close and try your recording again");
-
-QIcon ApplicationIcon() {
-    QIcon icon;
-    for (const int size : {16, 24, 32, 48, 256}) {
-        icon.addFile(QStringLiteral(":/icons/zelmora-%1.png").arg(size), QSize(size, size));
-    }
-    return icon;
-}
 
 // The program's own widgets in the template: the player and the information view.
 QWidget* MakeHostedControl(const ControlTemplate& control, QWidget& parent) {

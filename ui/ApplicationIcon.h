@@ -1,0 +1,7 @@
+#pragma once
+
+#include <QIcon>
+
+// The application icon from its five PNG sizes in the resources. A size is read only when a
+// pixmap of it is first asked for: most window systems take one or two sizes, some none.
+QIcon ApplicationIcon();
