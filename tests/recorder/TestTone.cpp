@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "ToneFrequency.h"
+
 namespace {
 
 struct Window {
@@ -38,19 +40,8 @@ std::vector<int16_t> StereoTone(double seconds) {
 
 double ToneFrequency(const DecodedMp3& sound, double from, double to) {
     const Window window = FramesBetween(sound, from, to);
-    // Hysteresis of a quarter amplitude, so coding noise near the line counts no crossing.
-    bool low = false;
-    int rises = 0;
-    for (size_t i = window.first; i < window.last; ++i) {
-        const int sample = FirstChannel(sound, i);
-        if (sample < -kToneAmplitude / 4) {
-            low = true;
-        } else if (low && sample > kToneAmplitude / 4) {
-            low = false;
-            ++rises;
-        }
-    }
-    return rises / (double(window.last - window.first) / double(sound.sampleRate));
+    return ToneFrequency(sound.samples.data(), size_t(std::max(sound.channels, 1)), window.first,
+                         window.last, double(sound.sampleRate));
 }
 
 double LongestQuietRun(const DecodedMp3& sound, double from, double to) {

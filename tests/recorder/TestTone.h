@@ -10,8 +10,7 @@ inline constexpr int kToneAmplitude = 16384;  // half of full scale
 // `seconds` of a 440 Hz sine in both channels, interleaved 16-bit stereo at 44.1 kHz.
 std::vector<int16_t> StereoTone(double seconds);
 
-// The frequency of the first channel between `from` and `to` seconds, from its rising
-// crossings of the middle line.
+// The frequency of the first channel between `from` and `to` seconds.
 double ToneFrequency(const DecodedMp3& sound, double from, double to);
 
 // The longest run, in seconds, of first-channel samples that stay below a tenth of the tone's
