@@ -2,6 +2,7 @@
 # Configures and builds one of Zelmora's builds in build/NAME.
 #   scripts/build.sh NAME [TARGET]    NAME: normal, asan or tsan; TARGET: all when left out
 # Installing what is missing is the caller's step (scripts/install-deps.sh).
+# ZELMORA_JOBS: how many jobs to build with; all cores when unset.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 name=$1
@@ -16,4 +17,4 @@ esac
 
 dir="$root/build/$name"
 cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${flags[@]}" >/dev/null
-cmake --build "$dir" --target "$target" -j"$(nproc)"
+cmake --build "$dir" --target "$target" -j"${ZELMORA_JOBS:-$(nproc)}"

@@ -3,6 +3,7 @@
 # AddressSanitizer and UBSan, and one with ThreadSanitizer for the tests that involve threads.
 #   scripts/test.sh                 all three
 #   scripts/test.sh normal -R NAME  one build, with ctest's own arguments after it
+# ZELMORA_JOBS: how many builds and tests run at once; all cores when unset.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/install-deps.sh"
@@ -19,7 +20,7 @@ build_and_test() {
     local name=$1
     shift
     bash "$root/scripts/build.sh" "$name"
-    ctest --test-dir "$root/build/$name" --output-on-failure --timeout 600 -j"$(nproc)" "$@"
+    ctest --test-dir "$root/build/$name" --output-on-failure --timeout 600 -j"${ZELMORA_JOBS:-$(nproc)}" "$@"
 }
 
 if (($# > 0)); then
