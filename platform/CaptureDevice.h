@@ -27,7 +27,8 @@ struct CaptureBuffer {  // owned by whoever queued it
 
 inline constexpr uint32_t kCaptureBufferDone = 0x1;
 
-// Data: param1 = CaptureBuffer*. FramesLost: param1 = frames lost (a gap). Failed: param1 =
+// Data: param1 = CaptureBuffer*. FramesLost: param1 = frames lost (a gap: the stream's sound
+// against the monotonic clock, reported once the gap has ended or at the stop). Failed: param1 =
 // const char* reason, valid during the call (the stream has ended: source gone, "Entity killed";
 // server gone, "Connection terminated"). The buffer being filled, if it holds sound, has been
 // handed back before it; empty ones stay queued until reset(). Open comes first, Close last.
@@ -49,8 +50,10 @@ public:
     // callback (re-queue). After a failure the buffer stays queued until reset().
     virtual void addBuffer(CaptureBuffer& buffer) = 0;
     virtual void start() = 0;
-    // Stops capturing and hands back the buffer being filled with what it holds; returns once
-    // that has been delivered through the callback.
+    // Stops capturing: first hands back everything the server still holds for the stream (a
+    // backlog after a freeze), in order, into the queued buffers and those the callback queues
+    // again meanwhile; what no buffer is queued for is reported lost. Then hands back the buffer
+    // being filled with what it holds. Returns once all that has been delivered.
     virtual void stop() = 0;
     // Stops capturing and hands back every queued buffer, in order; returns once delivered.
     virtual void reset() = 0;
