@@ -17,6 +17,12 @@ packages=(
   pulseaudio pulseaudio-utils libmpg123-dev fiu-utils xauth
   # test: the desktop's validators of the menu entry and the metainfo
   desktop-file-utils appstream
+  # build: Qt D-Bus, for asking the desktop not to sleep (its headers come with qt6-base-dev)
+  qt6-base-dev
+  # run: Qt D-Bus
+  libqt6dbus6
+  # test: private message buses with stand-ins for the desktop portal and logind
+  dbus-daemon
 )
 
 missing=()
