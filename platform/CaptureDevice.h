@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "CaptureSources.h"
+
 // The capture layer the recorder talks to: a sound server's inputs, opened in the recorder's
 // format, filling buffers that the caller queues and hands back one at a time, in order.
 
@@ -69,4 +71,25 @@ public:
     virtual std::unique_ptr<CaptureDevice> open(int deviceNumber, const CaptureFormat& format,
                                                 CaptureCallback callback, uintptr_t instance,
                                                 std::string& error) = 0;
+
+    // Name and description of each source, in the server's order; empty: none or no server.
+    virtual std::vector<CaptureSource> sources() { return {}; }
+    // Opens a source by its stable name (CaptureSource::name); empty: the server's default.
+    // Returns nullptr and sets error when it cannot be opened.
+    virtual std::unique_ptr<CaptureDevice> openSource(const std::string& sourceName,
+                                                      const CaptureFormat& format,
+                                                      CaptureCallback callback, uintptr_t instance,
+                                                      std::string& error) {
+        (void)sourceName, (void)format, (void)callback, (void)instance;
+        error = "this capture system cannot open a source by name";
+        return nullptr;
+    }
+    // Starts watching the sources on a connection of the watch's own: first an Added event for
+    // each source there, then every change. Returns nullptr and sets error without a server.
+    virtual std::unique_ptr<CaptureSourceWatch> watchSources(CaptureSourceListener listener,
+                                                             std::string& error) {
+        (void)listener;
+        error = "this capture system cannot watch its sources";
+        return nullptr;
+    }
 };

@@ -4,6 +4,7 @@
 
 #include "PulseCaptureDevice.h"
 #include "PulseConnection.h"
+#include "PulseSourceWatch.h"
 
 namespace {
 
@@ -73,4 +74,27 @@ std::unique_ptr<CaptureDevice> PulseCaptureSystem::open(int deviceNumber,
         sourceName = m_sourceNames[static_cast<size_t>(deviceNumber)];
     }
     return PulseCaptureDevice::open(sourceName.c_str(), format, callback, instance, error);
+}
+
+std::vector<CaptureSource> PulseCaptureSystem::sources() {
+    std::string error;
+    std::vector<CaptureSource> sources;
+    for (auto& [name, description] : listSources(error)) {
+        sources.push_back({std::move(name), std::move(description)});
+    }
+    return sources;
+}
+
+std::unique_ptr<CaptureDevice> PulseCaptureSystem::openSource(const std::string& sourceName,
+                                                              const CaptureFormat& format,
+                                                              CaptureCallback callback,
+                                                              uintptr_t instance,
+                                                              std::string& error) {
+    return PulseCaptureDevice::open(sourceName.empty() ? nullptr : sourceName.c_str(), format,
+                                    callback, instance, error);
+}
+
+std::unique_ptr<CaptureSourceWatch> PulseCaptureSystem::watchSources(CaptureSourceListener listener,
+                                                                     std::string& error) {
+    return PulseSourceWatch::start(std::move(listener), error);
 }

@@ -17,6 +17,13 @@ public:
     std::unique_ptr<CaptureDevice> open(int deviceNumber, const CaptureFormat& format,
                                         CaptureCallback callback, uintptr_t instance,
                                         std::string& error) override;
+    std::vector<CaptureSource> sources() override;
+    std::unique_ptr<CaptureDevice> openSource(const std::string& sourceName,
+                                              const CaptureFormat& format, CaptureCallback callback,
+                                              uintptr_t instance, std::string& error) override;
+    // Source events come from libpulse's subscription, on a connection of the watch's own.
+    std::unique_ptr<CaptureSourceWatch> watchSources(CaptureSourceListener listener,
+                                                     std::string& error) override;
 
 private:
     // The server's names of the sources, in the listing's order, or empty with error set.

@@ -114,27 +114,35 @@ protected:
 
 }  // namespace
 
-TEST_F(PulseCapture, OpensByNumberOrTheDefaultAndRefusesWhatIsNotThere) {
+TEST_F(PulseCapture, OpensByNumberNameOrTheDefaultAndRefusesWhatIsNotThere) {
     CaptureFormat twelveBits;
     twelveBits.bitsPerSample = 12;
     struct Case {
         const char* name;
         int number;
+        const char* sourceName;  // opened by this name instead of the number
         CaptureFormat format;
         bool opens;
     };
     const std::vector<Case> cases = {
-        {"the default source", -1, CaptureFormat{}, true},
-        {"the null sink's monitor", monitor, CaptureFormat{}, true},
-        {"one past the last", static_cast<int>(names.size()), CaptureFormat{}, false},
-        {"below the default", -2, CaptureFormat{}, false},
-        {"a format PCM does not have", monitor, twelveBits, false},
+        {"the default source", -1, nullptr, CaptureFormat{}, true},
+        {"the null sink's monitor", monitor, nullptr, CaptureFormat{}, true},
+        {"the monitor by its name", 0, "zelmora_null.monitor", CaptureFormat{}, true},
+        {"the default by the empty name", 0, "", CaptureFormat{}, true},
+        {"a name no source has", 0, "zelmora_nowhere", CaptureFormat{}, false},
+        {"one past the last", static_cast<int>(names.size()), nullptr, CaptureFormat{}, false},
+        {"below the default", -2, nullptr, CaptureFormat{}, false},
+        {"a format PCM does not have", monitor, nullptr, twelveBits, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CaptureLog log;
         std::string error;
-        auto device = system.open(c.number, c.format, &CaptureLog::callback, log.instance(), error);
+        auto device =
+            c.sourceName != nullptr
+                ? system.openSource(c.sourceName, c.format, &CaptureLog::callback, log.instance(),
+                                    error)
+                : system.open(c.number, c.format, &CaptureLog::callback, log.instance(), error);
         ASSERT_EQ(device != nullptr, c.opens) << error;
         if (!device) {
             EXPECT_FALSE(error.empty());
