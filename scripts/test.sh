@@ -48,9 +48,9 @@ if (($# > 0)); then
     exit
 fi
 
-for name in normal asan tsan; do
-    bash "$root/scripts/build.sh" "$name"
-done
+bash "$root/scripts/build.sh" normal
+bash "$root/scripts/build.sh" asan
+bash "$root/scripts/build.sh" tsan --tests-labelled threads
 
 stages=(normal asan "tsan -L threads")
 mode=${ZELMORA_STAGES:-$( (($(nproc) >= 6)) && echo parallel || echo serial)}
