@@ -12,22 +12,44 @@ namespace {
 
 constexpr int kUsageError = 2;
 
+struct QtOwnOption {
+    const char* name;
+    const char* valueName;  // nullptr for a flag
+    const char* description;
+};
+
 // The options QGuiApplication, QApplication and the display plugins read for themselves.
-void AddQtOwnOptions(QCommandLineParser& parser) {
-    const char* const withValue[] = {
-        "platform",        "platformpluginpath", "platformtheme", "plugin",
-        "qwindowgeometry", "qwindowicon",        "qwindowtitle",  "session",
-        "style",           "stylesheet",         "display",       "name",
-        "qmljsdebugger"};
-    const char* const flags[] = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
-    for (const char* name : withValue) {
-        QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
-        option.setFlags(QCommandLineOption::HiddenFromHelp);
-        parser.addOption(option);
-    }
-    for (const char* name : flags) {
-        QCommandLineOption option(QString::fromLatin1(name));
-        option.setFlags(QCommandLineOption::HiddenFromHelp);
+constexpr QtOwnOption kQtOwnOptions[] = {
+    {"platform", "name", "The windowing platform: xcb, wayland, offscreen."},
+    {"platformpluginpath", "path", "A folder to look for platform plugins in."},
+    {"platformtheme", "name", "The desktop's theme plugin."},
+    {"plugin", "name", "An extra plugin to load (input devices)."},
+    {"qwindowgeometry", "geometry", "The main window's place and size."},
+    {"qwindowicon", "file", "The main window's icon."},
+    {"qwindowtitle", "title", "The main window's title."},
+    {"session", "id", "The session the desktop restores the program into."},
+    {"style", "name", "The widget style."},
+    {"stylesheet", "file", "A style sheet for every widget."},
+    {"display", "name", "The X display to use (xcb)."},
+    {"name", "name", "The application's name for the X resources (xcb)."},
+    {"qmljsdebugger", "settings", "Settings of Qt's script debugger."},
+    {"reverse", nullptr, "Lays the windows out from right to left."},
+    {"widgetcount", nullptr, "Prints how many widgets were left at the end."},
+    {"nograb", nullptr, "Never grabs the mouse or the keyboard (xcb)."},
+    {"dograb", nullptr, "Grabs even under a debugger (xcb)."},
+    {"sync", nullptr, "Talks to the X server synchronously (xcb)."},
+};
+
+// Qt's own options are accepted so that they reach the application object; they are listed by
+// --help-all only.
+void AddQtOwnOptions(QCommandLineParser& parser, bool listed) {
+    for (const QtOwnOption& own : kQtOwnOptions) {
+        QCommandLineOption option(QString::fromLatin1(own.name),
+                                  QString::fromLatin1(own.description),
+                                  own.valueName ? QString::fromLatin1(own.valueName) : QString());
+        if (!listed) {
+            option.setFlags(QCommandLineOption::HiddenFromHelp);
+        }
         parser.addOption(option);
     }
 }
@@ -53,15 +75,15 @@ std::optional<int> AnswerCommandLine(int argc, char** argv) {
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
-    AddQtOwnOptions(parser);
+    const bool helpAll = QCoreApplication::arguments().contains(QStringLiteral("--help-all"));
+    AddQtOwnOptions(parser, helpAll);
 
     if (!parser.parse(QCoreApplication::arguments())) {
         Print(stderr, QStringLiteral("%1: %2\nTry '%1 --help' for more information.\n")
                           .arg(program, parser.errorText()));
         return kUsageError;
     }
-    // --help-all, which Qt adds beside --help, answers the same: Qt's own options stay hidden.
-    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
+    if (parser.isSet(help) || helpAll) {
         Print(stdout, parser.helpText());
         return 0;
     }
