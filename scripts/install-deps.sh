@@ -17,6 +17,8 @@ packages=(
   pulseaudio pulseaudio-utils libmpg123-dev fiu-utils xauth
   # test: the desktop's validators of the menu entry and the metainfo
   desktop-file-utils appstream
+  # test only (scripts/test.sh), never needed to run: the Debian package's checker
+  lintian
 )
 
 missing=()
