@@ -3,6 +3,8 @@
 #   scripts/build.sh NAME [TARGET]    NAME: normal, asan or tsan; TARGET: all when left out
 # Installing what is missing is the caller's step (scripts/install-deps.sh).
 # ZELMORA_JOBS: how many jobs to build with; all cores when unset.
+# ZELMORA_TESTS=OFF: without the tests, so that only what running needs is installed;
+# ZELMORA_BENCH=ON: with the benchmarks.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 name=$1
@@ -16,5 +18,6 @@ tsan) flags=(-DZELMORA_SANITIZE=thread) ;;
 esac
 
 dir="$root/build/$name"
-cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${flags[@]}" >/dev/null
+cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${flags[@]}" \
+    -DZELMORA_BUILD_TESTS="${ZELMORA_TESTS:-ON}" -DZELMORA_BUILD_BENCH="${ZELMORA_BENCH:-OFF}" >/dev/null
 cmake --build "$dir" --target "$target" -j"${ZELMORA_JOBS:-$(nproc)}"
