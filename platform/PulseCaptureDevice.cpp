@@ -47,12 +47,9 @@ std::chrono::nanoseconds monotonicNow() {
 
 }  // namespace
 
-std::unique_ptr<PulseCaptureDevice> PulseCaptureDevice::open(const char* sourceName,
-                                                             const CaptureFormat& format,
-                                                             CaptureCallback callback,
-                                                             uintptr_t instance,
-                                                             std::string& error,
-                                                             std::chrono::milliseconds answerTimeout) {
+std::unique_ptr<PulseCaptureDevice> PulseCaptureDevice::open(
+    const char* sourceName, const CaptureFormat& format, CaptureCallback callback,
+    uintptr_t instance, std::string& error, std::chrono::milliseconds answerTimeout) {
     pa_sample_spec spec{};
     spec.rate = format.samplesPerSec;
     spec.channels = static_cast<uint8_t>(format.channels);
