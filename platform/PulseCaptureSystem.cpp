@@ -20,8 +20,8 @@ void addSource(pa_context*, const pa_source_info* info, int last, void* userdata
 
 }  // namespace
 
-SourceList PulseCaptureSystem::listSources(std::string& error) {
-    std::unique_ptr<PulseConnection> connection = PulseConnection::connect(error);
+SourceList PulseCaptureSystem::listSources(std::string& error) const {
+    std::unique_ptr<PulseConnection> connection = PulseConnection::connect(error, m_answerTimeout);
     if (!connection) {
         return {};
     }
@@ -54,7 +54,8 @@ std::unique_ptr<CaptureDevice> PulseCaptureSystem::open(int deviceNumber,
                                                         CaptureCallback callback,
                                                         uintptr_t instance, std::string& error) {
     if (deviceNumber == -1) {
-        return PulseCaptureDevice::open(nullptr, format, callback, instance, error);
+        return PulseCaptureDevice::open(nullptr, format, callback, instance, error,
+                                        m_answerTimeout);
     }
     std::string sourceName;
     {
@@ -73,7 +74,8 @@ std::unique_ptr<CaptureDevice> PulseCaptureSystem::open(int deviceNumber,
         }
         sourceName = m_sourceNames[static_cast<size_t>(deviceNumber)];
     }
-    return PulseCaptureDevice::open(sourceName.c_str(), format, callback, instance, error);
+    return PulseCaptureDevice::open(sourceName.c_str(), format, callback, instance, error,
+                                    m_answerTimeout);
 }
 
 std::vector<CaptureSource> PulseCaptureSystem::sources() {
@@ -91,10 +93,10 @@ std::unique_ptr<CaptureDevice> PulseCaptureSystem::openSource(const std::string&
                                                               uintptr_t instance,
                                                               std::string& error) {
     return PulseCaptureDevice::open(sourceName.empty() ? nullptr : sourceName.c_str(), format,
-                                    callback, instance, error);
+                                    callback, instance, error, m_answerTimeout);
 }
 
 std::unique_ptr<CaptureSourceWatch> PulseCaptureSystem::watchSources(CaptureSourceListener listener,
                                                                      std::string& error) {
-    return PulseSourceWatch::start(std::move(listener), error);
+    return PulseSourceWatch::start(std::move(listener), error, m_answerTimeout);
 }

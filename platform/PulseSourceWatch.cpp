@@ -3,12 +3,13 @@
 #include <utility>
 
 std::unique_ptr<PulseSourceWatch> PulseSourceWatch::start(CaptureSourceListener listener,
-                                                          std::string& error) {
+                                                          std::string& error,
+                                                          std::chrono::milliseconds answerTimeout) {
     if (!listener) {
         error = "no listener for the sources";
         return nullptr;
     }
-    std::unique_ptr<PulseConnection> connection = PulseConnection::connect(error);
+    std::unique_ptr<PulseConnection> connection = PulseConnection::connect(error, answerTimeout);
     if (!connection) {
         return nullptr;
     }

@@ -2,6 +2,7 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -19,8 +20,9 @@
 // thread of the watch's own delivers them.
 class PulseSourceWatch final : public CaptureSourceWatch {
 public:
-    static std::unique_ptr<PulseSourceWatch> start(CaptureSourceListener listener,
-                                                   std::string& error);
+    static std::unique_ptr<PulseSourceWatch> start(
+        CaptureSourceListener listener, std::string& error,
+        std::chrono::milliseconds answerTimeout = PulseConnection::kAnswerTimeout);
     ~PulseSourceWatch() override;
 
 private:
