@@ -3,12 +3,47 @@
 #include <QApplication>
 #include <QIcon>
 
+#include "AboutDlg.h"
+#include "COptionsDialog.h"
+#include "ConvertAndSave.h"
 #include "MainWindowAccess.h"
 #include "PulseCaptureSystem.h"
+#include "Recorder.h"
 #include "ZelmoraConfig.h"
 #include "ZelmoraDlg.h"
 
 CZelmoraApp theApp;
+
+void ConnectMainWindow(CZelmoraDlg& window, Recorder& recorder) {
+    QObject::connect(&window, &CZelmoraDlg::recordRequested, &window,
+                     [&recorder](const RecordingJob& job) { recorder.start(job); });
+    QObject::connect(&window, &CZelmoraDlg::stopRequested, &window,
+                     [&recorder] { recorder.stop(); });
+    QObject::connect(&window, &CZelmoraDlg::closing, &window,
+                     [&recorder] { recorder.finish(); });
+    QObject::connect(&window, &CZelmoraDlg::aboutRequested, &window, [&window] {
+        CAboutDlg about(&window);
+        about.DoModal();
+    });
+    // Hidden until Convert Options shows it.
+    auto* options = new COptionsDialog(&window);
+    QObject::connect(&window, &CZelmoraDlg::convertOptionsRequested, options,
+                     [options] { OnConvertOptions(*options); });
+    QObject::connect(&window, &CZelmoraDlg::convertAndSaveRequested, &window,
+                     [&window] { OnConvertAndSave(window, window); });
+}
+
+namespace {
+
+// Destroyed in reverse: the recorder, whose worker uses the capture system and tells the
+// window, ends first.
+struct Session {
+    PulseCaptureSystem captureSystem;
+    CZelmoraDlg window{captureSystem, QStringLiteral(ZELMORA_INFO_URL)};
+    Recorder recorder{captureSystem, window};
+};
+
+}  // namespace
 
 int CZelmoraApp::InitInstance(int& argc, char** argv) {
     // The widget machinery, and the application's name, version and maker, which message boxes
@@ -20,11 +55,11 @@ int CZelmoraApp::InitInstance(int& argc, char** argv) {
     // Ties the windows to the desktop entry (its icon and name in the taskbar, on Wayland too).
     QApplication::setDesktopFileName(QStringLiteral("com.halvek.Zelmora"));
 
-    PulseCaptureSystem captureSystem;
-    CZelmoraDlg dialog(captureSystem, QStringLiteral(ZELMORA_INFO_URL));
-    // Workers reach the window through this registration while it runs.
-    SetMainWindow(&dialog);
-    dialog.DoModal();
+    Session session;
+    ConnectMainWindow(session.window, session.recorder);
+    // The converter's worker reaches the window through this registration while it runs.
+    SetMainWindow(&session.window);
+    session.window.DoModal();
     SetMainWindow(nullptr);
     return 0;
 }

@@ -46,7 +46,6 @@ std::chrono::nanoseconds monotonicNow() {
 std::unique_ptr<PulseCaptureDevice> PulseCaptureDevice::open(const char* sourceName,
                                                              const CaptureFormat& format,
                                                              CaptureCallback callback,
-                                                             uintptr_t instance,
                                                              std::string& error) {
     pa_sample_spec spec{};
     spec.rate = format.samplesPerSec;
@@ -66,7 +65,7 @@ std::unique_ptr<PulseCaptureDevice> PulseCaptureDevice::open(const char* sourceN
     }
     auto device = std::make_unique<PulseCaptureDevice>(Key(), std::move(connection),
                                                        static_cast<uint32_t>(pa_frame_size(&spec)),
-                                                       callback, instance);
+                                                       std::move(callback));
     if (!device->connectStream(sourceName, spec, error)) {
         return nullptr;
     }
@@ -75,30 +74,12 @@ std::unique_ptr<PulseCaptureDevice> PulseCaptureDevice::open(const char* sourceN
 }
 
 PulseCaptureDevice::PulseCaptureDevice(Key, std::unique_ptr<PulseConnection> connection,
-                                       uint32_t frameBytes, CaptureCallback callback,
-                                       uintptr_t instance)
+                                       uint32_t frameBytes, CaptureCallback callback)
     : m_connection(std::move(connection)),
       m_frameBytes(frameBytes),
-      m_callback(callback),
-      m_instance(instance),
-      m_notifier(std::make_unique<CaptureNotifier>([this](const CaptureEvent& event) {
-          uintptr_t param1 = 0;
-          switch (event.message) {
-              case CaptureMessage::Data:
-                  param1 = reinterpret_cast<uintptr_t>(event.buffer);
-                  break;
-              case CaptureMessage::FramesLost:
-                  param1 = static_cast<uintptr_t>(event.frames);
-                  break;
-              case CaptureMessage::Failed:
-                  param1 = reinterpret_cast<uintptr_t>(event.reason.c_str());
-                  break;
-              case CaptureMessage::Open:
-              case CaptureMessage::Close:
-                  break;
-          }
-          m_callback(this, event.message, m_instance, param1, 0);
-      })) {}
+      m_callback(std::move(callback)),
+      m_notifier(std::make_unique<CaptureNotifier>(
+          [this](const CaptureEvent& event) { m_callback(*this, event); })) {}
 
 bool PulseCaptureDevice::connectStream(const char* sourceName, const pa_sample_spec& spec,
                                        std::string& error) {

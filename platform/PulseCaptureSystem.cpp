@@ -51,9 +51,9 @@ std::vector<std::string> PulseCaptureSystem::deviceNames() {
 std::unique_ptr<CaptureDevice> PulseCaptureSystem::open(int deviceNumber,
                                                         const CaptureFormat& format,
                                                         CaptureCallback callback,
-                                                        uintptr_t instance, std::string& error) {
+                                                        std::string& error) {
     if (deviceNumber == -1) {
-        return PulseCaptureDevice::open(nullptr, format, callback, instance, error);
+        return PulseCaptureDevice::open(nullptr, format, std::move(callback), error);
     }
     std::string sourceName;
     {
@@ -72,5 +72,5 @@ std::unique_ptr<CaptureDevice> PulseCaptureSystem::open(int deviceNumber,
         }
         sourceName = m_sourceNames[static_cast<size_t>(deviceNumber)];
     }
-    return PulseCaptureDevice::open(sourceName.c_str(), format, callback, instance, error);
+    return PulseCaptureDevice::open(sourceName.c_str(), format, std::move(callback), error);
 }

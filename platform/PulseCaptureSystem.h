@@ -15,8 +15,7 @@ public:
     // A number picks the source it had in the last listing (one is made if there was none),
     // so a source that appears later does not shift the user's choice onto another one.
     std::unique_ptr<CaptureDevice> open(int deviceNumber, const CaptureFormat& format,
-                                        CaptureCallback callback, uintptr_t instance,
-                                        std::string& error) override;
+                                        CaptureCallback callback, std::string& error) override;
 
 private:
     // The server's names of the sources, in the listing's order, or empty with error set.

@@ -16,19 +16,14 @@
 #include <QTimer>
 #include <QUrl>
 
-#include "AboutDlg.h"
-#include "AboutItem.h"
 #include "ApplicationIcon.h"
 #include "CExplorer1.h"
 #include "COcx1.h"
-#include "COptionsDialog.h"
 #include "CaptureDevice.h"
 #include "ControlIds.h"
-#include "ConvertAndSave.h"
 #include "DefaultOutputPath.h"
 #include "DialogTemplateBuilder.h"
 #include "DialogTheme.h"
-#include "Recorder.h"
 #include "SystemMenu.h"
 #include "ZelmoraConfig.h"
 #include "ZelmoraDialogTemplate.h"
@@ -75,8 +70,7 @@ bool CZelmoraDlg::OnInitDialog() {
     AddAboutItem(*m_systemMenu);
     // 4.
     setWindowIcon(m_hIcon);
-    // 5. Hidden until Convert Options shows it.
-    m_optionsDialog = new COptionsDialog(this);
+    // 5. The Options dialog is the application's, made as it connects the window.
     // 6.
     ApplyDialogTheme(*this);
     // 7, 8.
@@ -91,8 +85,8 @@ bool CZelmoraDlg::OnInitDialog() {
     m_controls.item<QComboBox>(IDC_BITRATE)->setCurrentIndex(3);
     // 11.
     setControlText(IDC_OUTPUT_PATH, DefaultOutputPath());
-    // 12. Last, before the window takes any input: Record opens devices of this system.
-    InitRecorder(&m_captureSystem);
+    // 12. Idle: Record, every input enabled.
+    SetRecordingState(false);
     // 13. The first tab stop takes the focus.
     m_controls.item(IDOK)->setFocus();
     return true;
@@ -107,7 +101,7 @@ void CZelmoraDlg::ConnectMessageMap() {
     connect(m_systemMenu, &QMenu::triggered, this,
             [this](QAction* item) { OnSysCommand(SystemMenuCommand(*item)); });
     connect(m_controls.item<QPushButton>(IDOK), &QPushButton::clicked, this,
-            [] { OnRecordStop(); });
+            &CZelmoraDlg::OnRecordStop);
     connect(m_controls.item<QPushButton>(IDC_BROWSE), &QPushButton::clicked, this,
             &CZelmoraDlg::OnBrowse);
     connect(m_controls.item<QPushButton>(IDC_HOME_PAGE), &QPushButton::clicked, this,
@@ -115,9 +109,9 @@ void CZelmoraDlg::ConnectMessageMap() {
     connect(m_controls.item<QPushButton>(IDC_HELP_BUTTON), &QPushButton::clicked, this,
             &CZelmoraDlg::OnHelpButton);
     connect(m_controls.item<QPushButton>(IDC_CONVERT_OPTIONS), &QPushButton::clicked, this,
-            [this] { OnConvertOptions(*m_optionsDialog); });
+            &CZelmoraDlg::convertOptionsRequested);
     connect(m_controls.item<QPushButton>(IDC_CONVERT_SAVE), &QPushButton::clicked, this,
-            [this] { OnConvertAndSave(*this, *this); });
+            &CZelmoraDlg::convertAndSaveRequested);
 }
 
 void CZelmoraDlg::FillInputSources() {
@@ -142,11 +136,11 @@ bool CZelmoraDlg::event(QEvent* event) {
     return handled;
 }
 
-void CZelmoraDlg::reject() {
-    // Esc, the close box and Close on the window menu all end the program: a recording still
-    // running is finished first, so its file is complete.
-    FinishRecording();
-    QDialog::reject();
+void CZelmoraDlg::done(int result) {
+    // Esc, the close box, Close on the window menu and any other end of the window end the
+    // program: a recording still running is finished first, so its file is complete.
+    emit closing();
+    QDialog::done(result);
 }
 
 void CZelmoraDlg::contextMenuEvent(QContextMenuEvent* event) {
@@ -155,11 +149,52 @@ void CZelmoraDlg::contextMenuEvent(QContextMenuEvent* event) {
 
 void CZelmoraDlg::OnSysCommand(unsigned command) {
     if (IsAboutCommand(command)) {
-        CAboutDlg about(this);
-        about.DoModal();
+        emit aboutRequested();
         return;
     }
     DefaultSystemCommand(*this, command);
+}
+
+void CZelmoraDlg::OnRecordStop() {
+    if (m_recording) {
+        emit stopRequested();
+        return;
+    }
+    emit recordRequested(RecordingJob{selectedDeviceNumber(),
+                                      ScanBitrate(controlText(IDC_BITRATE)),
+                                      controlText(IDC_OUTPUT_PATH)});
+}
+
+void CZelmoraDlg::SetRecordingState(bool recording) {
+    m_recording = recording;
+    setControlText(IDOK, recording ? QStringLiteral("Stop") : QStringLiteral("Record"));
+    // Record/Stop itself stays usable; the output path is read-only anyway and the player and
+    // the information page are never switched.
+    for (const int id : {IDC_BROWSE, IDC_HOME_PAGE, IDC_HELP_BUTTON, IDC_CONVERT_SAVE,
+                         IDC_CONVERT_OPTIONS, IDC_INPUT_SOURCE, IDC_BITRATE}) {
+        setControlEnabled(id, !recording);
+    }
+}
+
+void CZelmoraDlg::recordingStarted() {
+    m_progress = {};
+    SetRecordingState(true);
+}
+
+void CZelmoraDlg::recordingStopped() {
+    SetRecordingState(false);
+}
+
+void CZelmoraDlg::recordingFailed(const QString& message) {
+    ShowInformation(message);
+}
+
+void CZelmoraDlg::playFile(const QString& path) {
+    m_player->put_URL(path);
+}
+
+void CZelmoraDlg::showProgress(const RecordingProgress& progress) {
+    m_progress = progress;
 }
 
 void CZelmoraDlg::OnBrowse() {

@@ -5,17 +5,19 @@
 
 #include "DialogControls.h"
 #include "MainWindowControls.h"
+#include "Recorder.h"
 
 class CExplorer1;
 class COcx1;
-class COptionsDialog;
 class CaptureSystem;
 class QMenu;
 
 // The main window: input source, output file, bitrate, Record/Stop, Home Page and Help, the
-// player and the information page. Its end ends the program. The recorder and the converter
-// reach its controls by id through MainWindowControls, on the user-interface thread.
-class CZelmoraDlg : public QDialog, public MainWindowControls {
+// player and the information page. Its end ends the program. It emits what the user asks for
+// (record, stop, About, the conversion commands) and the application connects those intents;
+// the recorder tells it what happens through RecorderWindow. The converter still reaches its
+// controls by id through MainWindowControls, on the user-interface thread.
+class CZelmoraDlg : public QDialog, public MainWindowControls, public RecorderWindow {
     Q_OBJECT
 
 public:
@@ -36,6 +38,8 @@ public:
 
     // Window-menu commands: the About item, and the window system's own commands.
     void OnSysCommand(unsigned command);
+    // Record/Stop (IDOK): Record gathers the recording's inputs from the controls.
+    void OnRecordStop();
     void OnBrowse();
     void OnHomePage();
     void OnHelpButton();
@@ -49,8 +53,25 @@ public:
     void putPlayerUrl(const QString& text) override;
     void showMessage(const QString& text) override;
 
+    void recordingStarted() override;
+    void recordingStopped() override;
+    void recordingFailed(const QString& message) override;
+    void playFile(const QString& path) override;
+    void showProgress(const RecordingProgress& progress) override;
+
+    bool isRecording() const { return m_recording; }
+
+signals:
+    void recordRequested(const RecordingJob& job);
+    void stopRequested();
+    // The window is ending, however it ends: a recording still running must be finished now.
+    void closing();
+    void aboutRequested();
+    void convertOptionsRequested();
+    void convertAndSaveRequested();
+
 public slots:
-    void reject() override;
+    void done(int result) override;
 
 protected:
     bool event(QEvent* event) override;
@@ -60,6 +81,8 @@ private:
     void ConnectMessageMap();
     void FillInputSources();
     void ShowInformation(const QString& text);
+    // The one place that sets Record/Stop's caption and which controls take input.
+    void SetRecordingState(bool recording);
 
     CaptureSystem& m_captureSystem;
     const QString m_infoAddress;
@@ -67,7 +90,8 @@ private:
     QIcon m_hIcon;
     COcx1* m_player = nullptr;
     CExplorer1* m_browser = nullptr;
-    COptionsDialog* m_optionsDialog = nullptr;
     DialogControls m_controls;
     QMenu* m_systemMenu;
+    bool m_recording = false;
+    RecordingProgress m_progress;  // the running recording's, for the status to show
 };

@@ -194,4 +194,4 @@ void TestDialogTemplateBuilder::themeColoursDialogAndControls() {
 }
 
 QTEST_MAIN(TestDialogTemplateBuilder)
-#include "tst_dialog_template_builder.moc"
+#include "DialogTemplateBuilderTest.moc"

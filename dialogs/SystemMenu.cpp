@@ -4,6 +4,8 @@
 #include <QMenu>
 #include <QWidget>
 
+#include "StringTable.h"
+
 QMenu* CreateSystemMenu(QWidget& window) {
     auto* menu = new QMenu(&window);
     AppendSystemMenuItem(*menu, QObject::tr("Mi&nimize"), SC_MINIMIZE);
@@ -31,4 +33,15 @@ void DefaultSystemCommand(QWidget& window, unsigned command) {
         default:
             break;
     }
+}
+
+void AddAboutItem(QMenu& systemMenu) {
+    const std::string_view text = LoadResourceString(IDS_ABOUTBOX);
+    if (text.empty()) {
+        return;
+    }
+    systemMenu.addSeparator();
+    AppendSystemMenuItem(systemMenu,
+                         QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())),
+                         IDM_ABOUTBOX);
 }

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "ResourceIds.h"
+
 class QAction;
 class QMenu;
 class QWidget;
@@ -22,3 +24,12 @@ unsigned SystemMenuCommand(const QAction& action);
 
 // What the window system does with a command that the window does not handle itself.
 void DefaultSystemCommand(QWidget& window, unsigned command);
+
+// The About item of the main window's window menu: a separator and "&About Zelmora..."
+// (IDS_ABOUTBOX) with the command IDM_ABOUTBOX; nothing when that string is empty.
+void AddAboutItem(QMenu& systemMenu);
+
+// The window system keeps the low four bits of a window-menu command for itself.
+constexpr bool IsAboutCommand(unsigned command) {
+    return (command & 0xFFF0) == IDM_ABOUTBOX;
+}
