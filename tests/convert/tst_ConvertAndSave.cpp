@@ -20,6 +20,8 @@
 #include "ConvertSettings.h"
 #include "MainWindowAccess.h"
 #include "PulseCaptureSystem.h"
+#include "Recorder.h"
+#include "ZelmoraApp.h"
 #include "ZelmoraDlg.h"
 
 namespace {
@@ -122,6 +124,8 @@ private slots:
         window_ = std::make_unique<CZelmoraDlg>(
             sound_, QStringLiteral("http://127.0.0.1:%1/info.php").arg(closed.serverPort()));
         window_->OnInitDialog();
+        recorder_ = std::make_unique<Recorder>(sound_, *window_);
+        ConnectMainWindow(*window_, *recorder_);
         SetMainWindow(window_.get());
         window_->show();
         QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
@@ -129,6 +133,7 @@ private slots:
 
     void cleanupTestCase() {
         SetMainWindow(nullptr);
+        recorder_.reset();
         window_.reset();
     }
 
@@ -355,6 +360,7 @@ private:
     QString recording_;
     PulseCaptureSystem sound_;
     std::unique_ptr<CZelmoraDlg> window_;
+    std::unique_ptr<Recorder> recorder_;
 };
 
 QTEST_MAIN(ConvertAndSaveTest)

@@ -97,7 +97,7 @@ protected:
     std::unique_ptr<CaptureDevice> capture(int number, CaptureLog& log) {
         std::string error;
         auto device =
-            system.open(number, CaptureFormat{}, &CaptureLog::callback, log.instance(), error);
+            system.open(number, CaptureFormat{}, log.callback(), error);
         EXPECT_TRUE(device) << error;
         if (device) {
             log.queueAll(*device);
@@ -134,7 +134,7 @@ TEST_F(PulseCapture, OpensByNumberOrTheDefaultAndRefusesWhatIsNotThere) {
         SCOPED_TRACE(c.name);
         CaptureLog log;
         std::string error;
-        auto device = system.open(c.number, c.format, &CaptureLog::callback, log.instance(), error);
+        auto device = system.open(c.number, c.format, log.callback(), error);
         ASSERT_EQ(device != nullptr, c.opens) << error;
         if (!device) {
             EXPECT_FALSE(error.empty());
@@ -220,7 +220,7 @@ TEST_F(PulseCapture, SoundWithNoBufferQueuedIsReportedLostInItsPlace) {
     log.requeue = false;
     std::string error;
     auto device =
-        system.open(monitor, CaptureFormat{}, &CaptureLog::callback, log.instance(), error);
+        system.open(monitor, CaptureFormat{}, log.callback(), error);
     ASSERT_TRUE(device) << error;
     log.queue(*device, 0);
     const auto started = Clock::now();
@@ -330,7 +330,7 @@ TEST_F(PulseCapture, ServerThatGoesAwayEndsTheStreamAndNothingHangs) {
     EXPECT_TRUE(system.deviceNames().empty());
     std::string error;
     EXPECT_FALSE(
-        system.open(monitor, CaptureFormat{}, &CaptureLog::callback, log.instance(), error));
+        system.open(monitor, CaptureFormat{}, log.callback(), error));
     EXPECT_FALSE(error.empty());
 }
 
@@ -348,7 +348,7 @@ TEST_F(PulseCapture, FrozenServerDoesNotFreezeTheCaller) {
     EXPECT_TRUE(system.deviceNames().empty());
     CaptureLog log;
     std::string error;
-    EXPECT_FALSE(system.open(-1, CaptureFormat{}, &CaptureLog::callback, log.instance(), error));
+    EXPECT_FALSE(system.open(-1, CaptureFormat{}, log.callback(), error));
     EXPECT_NE(error.find("did not answer"), std::string::npos) << error;
     EXPECT_LT(Clock::now() - asked, 15s);
 }

@@ -1,15 +1,50 @@
+// The converter's way to the window, until it posts on its own.
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <QThread>
+#include <map>
 #include <thread>
 
 #include "ControlIds.h"
 #include "EnableMainControls.h"
 #include "EventLoopWait.h"
-#include "FakeMainWindow.h"
 #include "MainWindowAccess.h"
 
 namespace {
+
+// The window as the converter sees it: its controls' enabled states and title, in memory.
+class FakeMainWindow : public MainWindowControls {
+public:
+    bool hasControl(int id) const override {
+        check();
+        return id != IDC_PLAYER;  // one control the window lacks: it is skipped
+    }
+    void setControlEnabled(int id, bool enabled) override {
+        check();
+        enablings.push_back({id, enabled});
+    }
+    QString controlText(int) const override { return {}; }
+    void setControlText(int, const QString&) override {}
+    int selectedDeviceNumber() const override { return -1; }
+    void setTitle(const QString& text) override {
+        check();
+        title = text;
+    }
+    void putPlayerUrl(const QString&) override {}
+    void showMessage(const QString&) override {}
+
+    std::vector<std::pair<int, bool>> enablings;
+    QString title;
+    mutable int callsOffThread = 0;
+
+private:
+    void check() const {
+        if (QThread::currentThread() != m_thread) {
+            ++callsOffThread;
+        }
+    }
+    QThread* m_thread = QThread::currentThread();
+};
 
 struct Registered {
     FakeMainWindow window;
@@ -17,70 +52,26 @@ struct Registered {
     ~Registered() { SetMainWindow(nullptr); }
 };
 
-TEST(MainWindowAccess, WorkerCallsRunOnTheUserInterfaceThreadInOrder) {
+TEST(MainWindowAccess, PostsRunOnTheUserInterfaceThreadInOrderAndNeverWait) {
     Registered registered;
-    std::atomic<bool> finished = false;
-    QString bitrate;
-    std::thread worker([&] {
-        PostToMainWindow([](MainWindowControls& w) { w.setControlText(IDC_BITRATE, "16 Kbps"); });
-        bitrate = CallMainWindow([](MainWindowControls& w) { return w.controlText(IDC_BITRATE); });
+    std::thread worker([] {
         PostToMainWindow([](MainWindowControls& w) { w.setTitle("Saving..."); });
-        finished = true;
+        PostToMainWindow([](MainWindowControls& w) { w.setTitle("Saving..., then done"); });
     });
-    ASSERT_TRUE(RunEventsUntil([&] { return finished.load(); }));
-    worker.join();
-    ASSERT_TRUE(RunEventsUntil([&] { return registered.window.title == "Saving..."; }));
-    EXPECT_EQ(bitrate, "16 Kbps");
+    worker.join();  // the posts did not wait for this thread
+    EXPECT_TRUE(registered.window.title.isEmpty());
+    ASSERT_TRUE(RunEventsUntil([&] { return registered.window.title == "Saving..., then done"; }));
     EXPECT_EQ(registered.window.callsOffThread, 0);
 }
 
-TEST(MainWindowAccess, WaitOnTheUserInterfaceThreadServesTheWorkersCalls) {
+TEST(MainWindowAccess, PostWithNoWindowIsDropped) {
+    std::thread worker([] { PostToMainWindow([](MainWindowControls& w) { w.setTitle("lost"); }); });
+    worker.join();
+    // A window registered after the post and taken back before it runs: none by then.
     Registered registered;
-    registered.window.selectDevice(7);
-    std::atomic<bool> ended = false;
-    int device = -2;
-    std::thread worker([&] {
-        for (int i = 0; i < 50; ++i) {
-            device = CallMainWindow([](MainWindowControls& w) { return w.selectedDeviceNumber(); });
-        }
-        ended = true;
-        WakeMainWindowWaiter();
-    });
-    // No event loop runs here: only the wait itself can answer the worker.
-    ServeMainWindowCallsUntil([&] { return ended.load(); });
-    worker.join();
-    EXPECT_EQ(device, 7);
-}
-
-TEST(MainWindowAccess, CallsMadeOnTheUserInterfaceThreadRunAfterQueuedOnes) {
-    Registered registered;
-    std::thread worker(
-        [] { PostToMainWindow([](MainWindowControls& w) { w.setTitle("from worker"); }); });
-    worker.join();
-    PostToMainWindow([&registered](MainWindowControls& w) {
-        w.setTitle(registered.window.title + ", then here");
-    });
-    EXPECT_EQ(registered.window.title, "from worker, then here");
-}
-
-TEST(MainWindowAccess, WindowTakenBackReleasesAWaitingWorker) {
-    auto registered = std::make_unique<Registered>();
-    registered->window.selectDevice(3);
-    std::atomic<bool> queued = false;
-    int device = 99;
-    std::thread worker([&] {
-        queued = true;
-        device = CallMainWindow([](MainWindowControls& w) { return w.selectedDeviceNumber(); });
-    });
-    while (!queued) {
-        std::this_thread::yield();
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    registered.reset();
-    worker.join();
-    EXPECT_EQ(device, 0);
-    // With no window, calls neither wait nor run.
-    EXPECT_EQ(CallMainWindow([](MainWindowControls& w) { return w.controlText(IDOK); }), "");
+    SetMainWindow(nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(registered.window.title.isEmpty());
 }
 
 TEST(EnableMainControls, SwitchesTheControlsInTheirOrderAndKeepsRecordOnRequest) {
@@ -109,9 +100,9 @@ TEST(EnableMainControls, SwitchesTheControlsInTheirOrderAndKeepsRecordOnRequest)
         worker.join();
         ASSERT_TRUE(RunEventsUntil([&] { return !registered.window.enablings.empty(); }));
         std::vector<int> ids;
-        for (const auto& e : registered.window.enablings) {
-            EXPECT_EQ(e.enabled, c.enable);
-            ids.push_back(e.id);
+        for (const auto& [id, enabled] : registered.window.enablings) {
+            EXPECT_EQ(enabled, c.enable);
+            ids.push_back(id);
         }
         EXPECT_EQ(ids, c.expected);
         EXPECT_EQ(registered.window.callsOffThread, 0);

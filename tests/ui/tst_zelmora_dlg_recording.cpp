@@ -8,10 +8,12 @@
 #include <QTimer>
 #include <csignal>
 
-#include "ChildProcess.h"
 #include "ControlIds.h"
-#include "MainWindowAccess.h"
 #include "PulseCaptureSystem.h"
+#include "PulseServer.h"
+#include "RecordedSound.h"
+#include "Recorder.h"
+#include "ZelmoraApp.h"
 #include "ZelmoraDlg.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -24,34 +26,9 @@ extern "C" const char* __asan_default_options() {
 
 namespace {
 
-// Programs run with posix_spawn (tests/platform's ChildProcess), not QProcess: Qt's vfork-like
-// start leaves ThreadSanitizer believing this process is a forked child, which then may
-// start no thread, and the recording starts several.
-
-// The private sound server's tone, played into its null sink for as long as this lives.
-std::unique_ptr<ChildProcess> FeedTone() {
-    return std::make_unique<ChildProcess>(
-        std::vector<std::string>{qEnvironmentVariable("ZELMORA_FEED_TONE").toStdString(),
-                                 qEnvironmentVariable("ZELMORA_PULSE_DIR").toStdString()});
-}
-
-// What ffmpeg makes of an MP3: its decoding errors (none for a complete file) and length.
-struct Mp3Check {
-    QString errors;
-    double seconds = 0;
-};
-
-Mp3Check CheckMp3(const QString& path) {
-    ChildProcess decode({"/bin/sh", "-c", "exec ffmpeg -v error -i \"$1\" -f null - 2>&1", "sh",
-                         path.toStdString()});
-    const std::string errors = decode.readAll();
-    decode.wait();
-    ChildProcess probe({"/usr/bin/ffprobe", "-v", "error", "-show_entries", "format=duration",
-                        "-of", "csv=p=0", path.toStdString()});
-    const std::string seconds = probe.readAll();
-    probe.wait();
-    return {QString::fromStdString(errors), QString::fromStdString(seconds).trimmed().toDouble()};
-}
+// Programs run with posix_spawn (the test support's ChildProcess), not QProcess: Qt's
+// vfork-like start leaves ThreadSanitizer believing this process is a forked child, which then
+// may start no thread, and the recording starts several.
 
 }  // namespace
 
@@ -74,7 +51,8 @@ void TestZelmoraDlgRecording::enterRecordsAndEscFinishesTheRecording() {
     PulseCaptureSystem sound;
     CZelmoraDlg dialog(sound, m_infoAddress);
     dialog.OnInitDialog();
-    SetMainWindow(&dialog);
+    Recorder recorder(sound, dialog);
+    ConnectMainWindow(dialog, recorder);
     const QString monitor = QStringLiteral("Monitor of Zelmora-Null");
     dialog.setControlText(IDC_INPUT_SOURCE, monitor);
     QCOMPARE(dialog.controlText(IDC_INPUT_SOURCE), monitor);
@@ -92,11 +70,10 @@ void TestZelmoraDlgRecording::enterRecordsAndEscFinishesTheRecording() {
                        [&] { QTest::keyClick(dialog.focusWidget(), Qt::Key_Escape); });
     dialog.show();
     QCOMPARE(dialog.exec(), int(QDialog::Rejected));
-    SetMainWindow(nullptr);
     QCOMPARE(captionWhileRecording, QStringLiteral("Stop"));
 
     // Finished before the window went: the whole second, and a file that decodes cleanly.
-    const Mp3Check check = CheckMp3(path);
+    const FfmpegVerdict check = CheckWithFfmpeg(path);
     QVERIFY2(check.errors.isEmpty(), qPrintable(check.errors));
     QVERIFY2(check.seconds > 0.4 && check.seconds < 1.3,
              qPrintable(QString::number(check.seconds)));

@@ -10,24 +10,23 @@ CaptureLog::CaptureLog() {
     }
 }
 
-void CaptureLog::callback(CaptureDevice* device, CaptureMessage message, uintptr_t instance,
-                          uintptr_t param1, uintptr_t) {
-    auto* log = reinterpret_cast<CaptureLog*>(instance);
+void CaptureLog::take(CaptureDevice& device, const CaptureEvent& event) {
+    CaptureLog* log = this;
     Entry entry;
-    entry.message = message;
+    entry.message = event.message;
     entry.thread = std::this_thread::get_id();
     CaptureBuffer* buffer = nullptr;
-    switch (message) {
+    switch (event.message) {
         case CaptureMessage::Data:
-            buffer = reinterpret_cast<CaptureBuffer*>(param1);
+            buffer = event.buffer;
             entry.buffer = static_cast<int>(buffer - log->m_buffers.data());
             entry.bytes = (buffer->flags & kCaptureBufferDone) != 0 ? buffer->bytesRecorded : 0;
             break;
         case CaptureMessage::FramesLost:
-            entry.frames = param1;
+            entry.frames = event.frames;
             break;
         case CaptureMessage::Failed:
-            entry.reason = reinterpret_cast<const char*>(param1);
+            entry.reason = event.reason;
             break;
         case CaptureMessage::Open:
         case CaptureMessage::Close:
@@ -45,7 +44,7 @@ void CaptureLog::callback(CaptureDevice* device, CaptureMessage message, uintptr
         ++log->dataSeen;
         std::this_thread::sleep_for(std::chrono::milliseconds(log->requeueDelayMs.load()));
         if (log->requeue) {
-            device->addBuffer(*buffer);
+            device.addBuffer(*buffer);
         }
     }
 }

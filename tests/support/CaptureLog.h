@@ -26,9 +26,10 @@ public:
     static constexpr uint32_t kBufferBytes = 176400;
 
     CaptureLog();
-    static void callback(CaptureDevice* device, CaptureMessage message, uintptr_t instance,
-                         uintptr_t param1, uintptr_t param2);
-    uintptr_t instance() { return reinterpret_cast<uintptr_t>(this); }
+    // The callback to open a device with; the log must outlive the device.
+    CaptureCallback callback() {
+        return [this](CaptureDevice& device, const CaptureEvent& event) { take(device, event); };
+    }
 
     void queue(CaptureDevice& device, size_t index);
     void queueAll(CaptureDevice& device);
@@ -44,6 +45,8 @@ public:
     std::atomic<int> dataSeen{0};
 
 private:
+    void take(CaptureDevice& device, const CaptureEvent& event);
+
     std::array<std::vector<char>, 3> m_storage;
     std::array<CaptureBuffer, 3> m_buffers;
     std::mutex m_mutex;

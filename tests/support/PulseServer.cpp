@@ -1,4 +1,4 @@
-#include "PulseServerTools.h"
+#include "PulseServer.h"
 
 #include <QDir>
 #include <QFile>

@@ -19,3 +19,12 @@ struct RecordedSound {
 };
 
 RecordedSound ReadRecording(const QString& path);
+
+// What ffmpeg makes of an MP3: its decoding errors (none for a complete file) and the length
+// ffprobe reads.
+struct FfmpegVerdict {
+    QString errors;
+    double seconds = 0;
+};
+
+FfmpegVerdict CheckWithFfmpeg(const QString& path);

@@ -26,12 +26,11 @@ public:
 
     std::vector<std::string> deviceNames() override;
     std::unique_ptr<CaptureDevice> open(int deviceNumber, const CaptureFormat& format,
-                                        CaptureCallback callback, uintptr_t instance,
-                                        std::string& error) override;
+                                        CaptureCallback callback, std::string& error) override;
 
     // Test side. Opening fails with this reason while it is not empty.
     void failOpeningWith(std::string reason);
-    int lastOpenedNumber() const { return lastOpened_; }
+    int lastOpenedNumber() const { return m_lastOpened; }
     // A device is open and started.
     bool capturing() const;
     // Moves the clock of the open device by `frames` and returns once the sound made meanwhile
@@ -44,8 +43,8 @@ public:
     // The open device's clock runs on its own at `speed` times real time until it closes.
     void runFreely(double speed);
     // Frames the open (or last) device handed back in buffers, and frames it lost.
-    uint64_t framesDelivered() const { return delivered_; }
-    uint64_t framesLost() const { return lost_; }
+    uint64_t framesDelivered() const { return m_delivered; }
+    uint64_t framesLost() const { return m_lost; }
 
 private:
     friend class ClockedCaptureDevice;
@@ -53,11 +52,11 @@ private:
     template <class Action>
     void withDevice(Action action);
 
-    std::vector<std::string> names_;
-    mutable std::mutex mutex_;
-    std::string openError_;
-    ClockedCaptureDevice* current_ = nullptr;
-    std::atomic<int> lastOpened_ = -2;
-    std::atomic<uint64_t> delivered_ = 0;
-    std::atomic<uint64_t> lost_ = 0;
+    std::vector<std::string> m_names;
+    mutable std::mutex m_mutex;
+    std::string m_openError;
+    ClockedCaptureDevice* m_current = nullptr;
+    std::atomic<int> m_lastOpened = -2;
+    std::atomic<uint64_t> m_delivered = 0;
+    std::atomic<uint64_t> m_lost = 0;
 };

@@ -13,15 +13,15 @@ namespace {
 class WordBits {
 public:
     explicit WordBits(const unsigned char* p)
-        : word_(uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]) {}
+        : m_word(uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]) {}
     unsigned take(int count) {
-        used_ += count;
-        return (word_ >> (32 - used_)) & ((1u << count) - 1);
+        m_used += count;
+        return (m_word >> (32 - m_used)) & ((1u << count) - 1);
     }
 
 private:
-    uint32_t word_;
-    int used_ = 0;
+    uint32_t m_word;
+    int m_used = 0;
 };
 
 std::optional<Mp3FrameHeader> ParseHeader(const unsigned char* p) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "ChildProcess.h"
 #include "Mp3Frames.h"
 #include "ToneFrequency.h"
 
@@ -48,4 +49,16 @@ RecordedSound ReadRecording(const QString& path) {
         sound.kbps = frames.headers.front().kbps;
     }
     return sound;
+}
+
+FfmpegVerdict CheckWithFfmpeg(const QString& path) {
+    ChildProcess decode({"/bin/sh", "-c", "exec ffmpeg -v error -i \"$1\" -f null - 2>&1", "sh",
+                         path.toStdString()});
+    const std::string errors = decode.readAll();
+    decode.wait();
+    ChildProcess probe({"/usr/bin/ffprobe", "-v", "error", "-show_entries", "format=duration",
+                        "-of", "csv=p=0", path.toStdString()});
+    const std::string seconds = probe.readAll();
+    probe.wait();
+    return {QString::fromStdString(errors), QString::fromStdString(seconds).trimmed().toDouble()};
 }
