@@ -70,7 +70,6 @@ bool Resolve(QLibrary& library, const char* name, Function& entry, QString& erro
     return entry != nullptr;
 }
 
-
 // Looks up every entry point of LameApi in `library`. When one is missing, returns false and
 // names it in `error`; `api` is then incomplete and must not be used.
 bool ResolveLameApi(QLibrary& library, LameApi& api, QString& error) {
@@ -203,7 +202,7 @@ EncoderResult Mp3Encoder::open(uint32_t bitrate, const QString& path) {
     const LameApi& api = Api();
     m_beConfig = EncoderConfigFor(bitrate);
     std::unique_ptr<lame_global_struct, LameStreamCloser> stream(api.lame_init(),
-                                                             LameStreamCloser{api.lame_close});
+                                                                 LameStreamCloser{api.lame_close});
     if (!stream) {
         return {EncoderStatus::StreamNotInitialised, QStringLiteral("LAME could not start")};
     }
@@ -265,8 +264,8 @@ EncoderResult Mp3Encoder::close() {
         // A stream that took no samples is not flushed: LAME would pad it to a frame of
         // silence, and an empty recording stays an empty file.
         if (m_samplesEncoded && m_failure.isEmpty()) {
-            const int produced = Api().lame_encode_flush(
-                m_stream.get(), m_outputArea.data(), static_cast<int>(m_outputArea.size()));
+            const int produced = Api().lame_encode_flush(m_stream.get(), m_outputArea.data(),
+                                                         static_cast<int>(m_outputArea.size()));
             QString error;
             if (produced < 0) {
                 result = {

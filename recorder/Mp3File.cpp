@@ -70,7 +70,6 @@ uint64_t Mp3FrameBoundaries::lastBoundaryWithin(uint64_t length) const {
     return after == m_boundaries.begin() ? 0 : *(after - 1);
 }
 
-
 Mp3File::~Mp3File() {
     QString ignored;
     close(ignored);
@@ -80,7 +79,7 @@ bool Mp3File::create(const QString& path, QString& error) {
     QString ignored;
     close(ignored);
     m_fd = ::open(QFile::encodeName(path).constData(),
-                 O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0666);
+                  O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0666);
     if (m_fd < 0) {
         error = SystemReason(errno);
         return false;

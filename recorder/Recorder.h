@@ -27,8 +27,8 @@ uint32_t ScanBitrate(const QString& text);
 
 // How far a recording has come, published for the window to show.
 struct RecordingProgress {
-    uint64_t frames = 0;        // sound handed to the encoder, in frames of 44.1 kHz
-    uint64_t bytesWritten = 0;  // the MP3 file's size
+    uint64_t frames = 0;          // sound handed to the encoder, in frames of 44.1 kHz
+    uint64_t bytesWritten = 0;    // the MP3 file's size
     std::array<float, 2> peak{};  // the latest buffer's peak per channel, full scale 1
 
     double seconds() const { return static_cast<double>(frames) / 44100.0; }
@@ -85,11 +85,9 @@ private:
     void capture(std::stop_token stopToken, const RecordingJob& job, uint64_t serial);
     // On the device's notification thread.
     void onCaptureEvent(CaptureDevice& device, const CaptureEvent& event,
-                        const std::stop_token& stopToken, const RecordingJob& job,
-                        uint64_t serial);
+                        const std::stop_token& stopToken, const RecordingJob& job, uint64_t serial);
     void onBufferDone(CaptureDevice& device, CaptureBuffer& buffer,
-                      const std::stop_token& stopToken, const RecordingJob& job,
-                      uint64_t serial);
+                      const std::stop_token& stopToken, const RecordingJob& job, uint64_t serial);
     // With m_mutex held: the worker closes at once and the user-interface thread stops the
     // recording as if Stop had been pressed.
     void endOnItsOwn(uint64_t serial);

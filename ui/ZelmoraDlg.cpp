@@ -160,8 +160,7 @@ void CZelmoraDlg::OnRecordStop() {
         emit stopRequested();
         return;
     }
-    emit recordRequested(RecordingJob{selectedDeviceNumber(),
-                                      ScanBitrate(controlText(IDC_BITRATE)),
+    emit recordRequested(RecordingJob{selectedDeviceNumber(), ScanBitrate(controlText(IDC_BITRATE)),
                                       controlText(IDC_OUTPUT_PATH)});
 }
 

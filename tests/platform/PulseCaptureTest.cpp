@@ -96,8 +96,7 @@ protected:
     // Opened, with the log's three buffers queued, and started.
     std::unique_ptr<CaptureDevice> capture(int number, CaptureLog& log) {
         std::string error;
-        auto device =
-            system.open(number, CaptureFormat{}, log.callback(), error);
+        auto device = system.open(number, CaptureFormat{}, log.callback(), error);
         EXPECT_TRUE(device) << error;
         if (device) {
             log.queueAll(*device);
@@ -219,8 +218,7 @@ TEST_F(PulseCapture, SoundWithNoBufferQueuedIsReportedLostInItsPlace) {
     CaptureLog log;
     log.requeue = false;
     std::string error;
-    auto device =
-        system.open(monitor, CaptureFormat{}, log.callback(), error);
+    auto device = system.open(monitor, CaptureFormat{}, log.callback(), error);
     ASSERT_TRUE(device) << error;
     log.queue(*device, 0);
     const auto started = Clock::now();
@@ -329,8 +327,7 @@ TEST_F(PulseCapture, ServerThatGoesAwayEndsTheStreamAndNothingHangs) {
 
     EXPECT_TRUE(system.deviceNames().empty());
     std::string error;
-    EXPECT_FALSE(
-        system.open(monitor, CaptureFormat{}, log.callback(), error));
+    EXPECT_FALSE(system.open(monitor, CaptureFormat{}, log.callback(), error));
     EXPECT_FALSE(error.empty());
 }
 

@@ -32,8 +32,8 @@
 #include "MainWindowAccess.h"
 #include "Recorder.h"
 #include "SystemMenu.h"
-#include "ZelmoraConfig.h"
 #include "ZelmoraApp.h"
+#include "ZelmoraConfig.h"
 #include "ZelmoraDialogTemplate.h"
 #include "ZelmoraDlg.h"
 
@@ -461,8 +461,8 @@ void TestZelmoraDlg::recordPressGathersTheJobAndOneStateHandlerFollowsTheRecorde
     QCOMPARE(dialog.controlText(IDOK), QStringLiteral("Record"));  // until the recorder says
 
     // The inputs in their order, Record/Stop and the output path never switched.
-    const QList<int> inputs = {IDC_BROWSE,          IDC_HOME_PAGE,    IDC_HELP_BUTTON,
-                               IDC_CONVERT_SAVE,    IDC_CONVERT_OPTIONS, IDC_INPUT_SOURCE,
+    const QList<int> inputs = {IDC_BROWSE,       IDC_HOME_PAGE,       IDC_HELP_BUTTON,
+                               IDC_CONVERT_SAVE, IDC_CONVERT_OPTIONS, IDC_INPUT_SOURCE,
                                IDC_BITRATE};
     dialog.recordingStarted();
     QCOMPARE(dialog.controlText(IDOK), QStringLiteral("Stop"));
