@@ -2,8 +2,9 @@
 
 #include <QString>
 
-// The main window, as the recorder and the converter use it. Every call runs on the
-// user-interface thread; other threads reach the window through MainWindowAccess.h.
+// The main window, as the converter uses it until it speaks to the window in intents (the
+// recorder does: Recorder.h). Every call runs on the user-interface thread; other threads
+// reach the window through MainWindowAccess.h.
 class MainWindowControls {
 public:
     virtual ~MainWindowControls() = default;
