@@ -43,10 +43,9 @@ std::chrono::nanoseconds monotonicNow() {
 
 }  // namespace
 
-std::unique_ptr<PulseCaptureDevice> PulseCaptureDevice::open(const char* sourceName,
-                                                             const CaptureFormat& format,
-                                                             CaptureCallback callback,
-                                                             std::string& error) {
+std::unique_ptr<PulseCaptureDevice> PulseCaptureDevice::open(
+    const char* sourceName, const CaptureFormat& format, CaptureCallback callback,
+    std::string& error, std::chrono::milliseconds answerTimeout) {
     pa_sample_spec spec{};
     spec.rate = format.samplesPerSec;
     spec.channels = static_cast<uint8_t>(format.channels);
@@ -59,7 +58,7 @@ std::unique_ptr<PulseCaptureDevice> PulseCaptureDevice::open(const char* sourceN
         error = "no capture callback";
         return nullptr;
     }
-    std::unique_ptr<PulseConnection> connection = PulseConnection::connect(error);
+    std::unique_ptr<PulseConnection> connection = PulseConnection::connect(error, answerTimeout);
     if (!connection) {
         return nullptr;
     }

@@ -46,23 +46,7 @@ private:
 // The private server's null sink monitor, fed a tone in real time: time itself makes sound.
 class Live : public Source {
 public:
-    // Once the monitor delivers: an idle null sink hands its monitor's first sound out only
-    // after up to two seconds, so a first second of sound is waited for here.
-    Live() : m_feed(FeedTone()) {
-        CaptureLog probe;
-        std::string error;
-        auto opened = m_system.open(device(), CaptureFormat{}, probe.callback(), error);
-        if (!opened) {
-            return;
-        }
-        probe.queueAll(*opened);
-        opened->start();
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (probe.framesReceived() == 0 && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        probe.requeue = false;
-    }
+    Live() : m_feed(FeedTone()) {}  // once the monitor carries the tone
     CaptureSystem& system() override { return m_system; }
     int device() override {
         const std::vector<std::string> names = m_system.deviceNames();

@@ -28,8 +28,7 @@ protected:
         RecorderFixture::SetUp();
         ASSERT_FALSE(PulseDir().isEmpty()) << "run by ctest, with the private sound server";
         ASSERT_TRUE(Pactl({"info"})) << "the private sound server does not answer";
-        feed = FeedTone();
-        std::this_thread::sleep_for(2500ms);  // until the monitor carries the tone
+        feed = FeedTone();  // returns once the monitor carries the tone
         selectSource(kMonitor);
     }
 
@@ -85,7 +84,6 @@ TEST_F(PulseRecording, SourceUnloadedMidRecordingEndsItCleanly) {
                "channels=2", "sink_properties=device.description=Zelmora-Other"});
     ASSERT_TRUE(other);
     const auto otherFeed = FeedToneInto("zelmora_other", 880);
-    std::this_thread::sleep_for(2000ms);
     selectSource(kMonitor);  // the numbers moved with the new source
 
     recorder->start(job());
