@@ -12,8 +12,9 @@
 //     SetMainWindow(&dialog);  ...  SetMainWindow(nullptr);
 // Any thread then posts to it:
 //     PostToMainWindow([](MainWindowControls& w) { w.setTitle("Saving..."); });
-// The call runs later on the user-interface thread, in the order posted, and never waits; with
-// no window registered by then, it is dropped.
+// The call runs later on the user-interface thread, in the order posted, and never waits; a
+// call posted with no window registered, or still pending when the window is taken back, is
+// dropped.
 
 // On the user-interface thread only.
 void SetMainWindow(MainWindowControls* window);

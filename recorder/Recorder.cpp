@@ -1,9 +1,11 @@
 #include "Recorder.h"
 
 #include <QMetaObject>
+#include <QObject>
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
+#include <deque>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -46,8 +48,48 @@ std::array<float, 2> PeakOf(const char* data, uint32_t bytes) {
 
 }  // namespace
 
+// Calls bound for the user-interface thread. Each goes through this box's own lock and the
+// queued invocation carries nothing but the box, named: Qt's event queue locks are invisible
+// to ThreadSanitizer, so data handed over inside an invocation would look like a race.
+class RecorderPostBox : public QObject {
+    Q_OBJECT
+
+public:
+    void post(std::function<void()> call) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_calls.push_back(std::move(call));
+        }
+        QMetaObject::invokeMethod(this, "drain", Qt::QueuedConnection);
+    }
+
+public slots:
+    // One call at a time, without the lock: a call may stop the recorder, which joins the
+    // worker, which may be posting.
+    void drain() {
+        for (;;) {
+            std::function<void()> call;
+            {
+                std::lock_guard lock(m_mutex);
+                if (m_calls.empty()) {
+                    return;
+                }
+                call = std::move(m_calls.front());
+                m_calls.pop_front();
+            }
+            call();
+        }
+    }
+
+private:
+    std::mutex m_mutex;
+    std::deque<std::function<void()>> m_calls;
+};
+
 Recorder::Recorder(CaptureSystem& captureSystem, RecorderWindow& window)
-    : m_captureSystem(captureSystem), m_window(window) {}
+    : m_captureSystem(captureSystem),
+      m_window(window),
+      m_postBox(std::make_unique<RecorderPostBox>()) {}
 
 Recorder::~Recorder() {
     if (m_worker.joinable()) {
@@ -56,9 +98,8 @@ Recorder::~Recorder() {
     }
 }
 
-template <class Call>
-void Recorder::post(Call call) {
-    QMetaObject::invokeMethod(&m_uiThread, std::move(call), Qt::QueuedConnection);
+void Recorder::post(std::function<void()> call) {
+    m_postBox->post(std::move(call));
 }
 
 void Recorder::start(const RecordingJob& job) {
@@ -262,3 +303,5 @@ void Recorder::endOnItsOwn(uint64_t serial) {
         }
     });
 }
+
+#include "Recorder.moc"

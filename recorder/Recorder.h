@@ -1,11 +1,12 @@
 #pragma once
 
-#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <array>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <stop_token>
 #include <thread>
@@ -52,6 +53,8 @@ public:
 // file. Its own calls run on the user-interface thread; its worker and the device's
 // notification thread only post to that thread, and nothing there waits for them but stop(),
 // which asks the worker to end and joins it.
+class RecorderPostBox;
+
 class Recorder {
 public:
     // Both must outlive the recorder.
@@ -93,12 +96,11 @@ private:
     void endOnItsOwn(uint64_t serial);
     // From any thread: runs `call` on the user-interface thread, or never once the recorder
     // has gone.
-    template <class Call>
-    void post(Call call);
+    void post(std::function<void()> call);
 
     CaptureSystem& m_captureSystem;
     RecorderWindow& m_window;
-    QObject m_uiThread;  // the receiver of posted calls, on the user-interface thread
+    std::unique_ptr<RecorderPostBox> m_postBox;  // on the user-interface thread
 
     // The user-interface thread's.
     bool m_running = false;

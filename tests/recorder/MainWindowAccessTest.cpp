@@ -64,14 +64,18 @@ TEST(MainWindowAccess, PostsRunOnTheUserInterfaceThreadInOrderAndNeverWait) {
     EXPECT_EQ(registered.window.callsOffThread, 0);
 }
 
-TEST(MainWindowAccess, PostWithNoWindowIsDropped) {
-    std::thread worker([] { PostToMainWindow([](MainWindowControls& w) { w.setTitle("lost"); }); });
-    worker.join();
-    // A window registered after the post and taken back before it runs: none by then.
-    Registered registered;
-    SetMainWindow(nullptr);
+TEST(MainWindowAccess, PostWithNoWindowOrPendingWhenItGoesIsDropped) {
+    std::thread before([] { PostToMainWindow([](MainWindowControls& w) { w.setTitle("lost"); }); });
+    before.join();
+    auto registered = std::make_unique<Registered>();  // registered after that post: not its
+    std::thread pending(
+        [] { PostToMainWindow([](MainWindowControls& w) { w.setTitle("pending"); }); });
+    pending.join();
+    FakeMainWindow& window = registered->window;
+    SetMainWindow(nullptr);  // taken back before the post ran
     QCoreApplication::processEvents();
-    EXPECT_TRUE(registered.window.title.isEmpty());
+    EXPECT_TRUE(window.title.isEmpty());
+    registered.reset();
 }
 
 TEST(EnableMainControls, SwitchesTheControlsInTheirOrderAndKeepsRecordOnRequest) {
