@@ -5,6 +5,7 @@
 
 #include "AboutDlg.h"
 #include "COptionsDialog.h"
+#include "CommandLine.h"
 #include "ConvertAndSave.h"
 #include "MainWindowAccess.h"
 #include "PulseCaptureSystem.h"
@@ -44,7 +45,16 @@ struct Session {
 
 }  // namespace
 
+void SetDesktopScaling() {
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
+        Qt::HighDpiScaleFactorRoundingPolicy::RoundPreferFloor);
+}
+
 int CZelmoraApp::InitInstance(int& argc, char** argv) {
+    if (const std::optional<int> answered = AnswerCommandLine(argc, argv)) {
+        return *answered;
+    }
+    SetDesktopScaling();
     // The widget machinery, and the application's name, version and maker, which message boxes
     // and the desktop show.
     QApplication application(argc, argv);

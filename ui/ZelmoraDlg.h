@@ -79,6 +79,8 @@ protected:
 
 private:
     void ConnectMessageMap();
+    void NameControls();
+    void AddMenuKey();
     void FillInputSources();
     void ShowInformation(const QString& text);
     // The one place that sets Record/Stop's caption and which controls take input.
