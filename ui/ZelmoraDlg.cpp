@@ -21,10 +21,10 @@
 #include "ApplicationIcon.h"
 #include "CExplorer1.h"
 #include "COcx1.h"
-#include "COptionsDialog.h"
 #include "CaptureDevice.h"
 #include "ControlIds.h"
-#include "ConvertAndSave.h"
+#include "ConvertOptions.h"
+#include "Converter.h"
 #include "DefaultOutputPath.h"
 #include "DialogTemplateBuilder.h"
 #include "DialogTheme.h"
@@ -59,6 +59,7 @@ CZelmoraDlg::CZelmoraDlg(CaptureSystem& captureSystem, const QString& infoAddres
       m_captureSystem(captureSystem),
       m_infoAddress(infoAddress),
       m_hIcon(ApplicationIcon()),
+      m_converter(new Converter(this)),
       m_systemMenu(CreateSystemMenu(*this)) {}
 
 bool CZelmoraDlg::OnInitDialog() {
@@ -71,7 +72,8 @@ bool CZelmoraDlg::OnInitDialog() {
     // window has painted: a secure connection first loads the TLS library, which would hold up
     // the first paint by more than a third of a bare window's start-up.
     m_pageRequestPending = true;
-    // 3.
+    // 3. The hidden conversion buttons' commands come before the About item.
+    AddConversionItems();
     AddAboutItem(*m_systemMenu);
     // 4.
     setWindowIcon(m_hIcon);
@@ -115,9 +117,63 @@ void CZelmoraDlg::ConnectMessageMap() {
     connect(m_controls.item<QPushButton>(IDC_HELP_BUTTON), &QPushButton::clicked, this,
             &CZelmoraDlg::OnHelpButton);
     connect(m_controls.item<QPushButton>(IDC_CONVERT_OPTIONS), &QPushButton::clicked, this,
-            [this] { OnConvertOptions(*m_optionsDialog); });
+            &CZelmoraDlg::OnConvertOptions);
     connect(m_controls.item<QPushButton>(IDC_CONVERT_SAVE), &QPushButton::clicked, this,
-            [this] { OnConvertAndSave(*this, *this); });
+            &CZelmoraDlg::OnConvertAndSave);
+    connect(m_converter, &Converter::stateChanged, this, &CZelmoraDlg::OnConversionState);
+}
+
+void CZelmoraDlg::AddConversionItems() {
+    m_systemMenu->addSeparator();
+    AppendSystemMenuItem(*m_systemMenu, tr("Con&vert and Save..."), IDM_CONVERT_SAVE);
+    m_convertSaveItem = m_systemMenu->actions().last();
+    AppendSystemMenuItem(*m_systemMenu, tr("Convert &Options..."), IDM_CONVERT_OPTIONS);
+    m_convertOptionsItem = m_systemMenu->actions().last();
+    AppendSystemMenuItem(*m_systemMenu, tr("&Stop Conversion"), IDM_STOP_CONVERSION);
+    m_stopConversionItem = m_systemMenu->actions().last();
+    m_stopConversionItem->setVisible(false);
+    // The items take their buttons' enabled state whenever it changes, whoever changes it.
+    for (const int id : {IDC_CONVERT_SAVE, IDC_CONVERT_OPTIONS}) {
+        QWidget* button = m_controls.item(id);
+        button->installEventFilter(this);
+        (id == IDC_CONVERT_SAVE ? m_convertSaveItem : m_convertOptionsItem)
+            ->setEnabled(button->isEnabled());
+    }
+}
+
+bool CZelmoraDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::EnabledChange) {
+        if (watched == m_controls.item(IDC_CONVERT_SAVE)) {
+            m_convertSaveItem->setEnabled(m_controls.item(IDC_CONVERT_SAVE)->isEnabled());
+        } else if (watched == m_controls.item(IDC_CONVERT_OPTIONS)) {
+            m_convertOptionsItem->setEnabled(m_controls.item(IDC_CONVERT_OPTIONS)->isEnabled());
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void CZelmoraDlg::OnConvertOptions() {
+    ::OnConvertOptions(*m_optionsDialog);
+}
+
+void CZelmoraDlg::OnConvertAndSave() {
+    m_converter->convertAndSave(*this, controlText(IDC_OUTPUT_PATH));
+}
+
+void CZelmoraDlg::OnConversionState(const ConversionState& state) {
+    for (const int id : {IDC_BROWSE, IDC_HOME_PAGE, IDC_HELP_BUTTON, IDC_CONVERT_SAVE,
+                         IDC_CONVERT_OPTIONS, IDOK, IDC_INPUT_SOURCE, IDC_BITRATE}) {
+        setControlEnabled(id, !state.running);
+    }
+    setTitle(state.title);
+    if (state.running) {
+        putPlayerUrl(QString());
+    }
+    m_stopConversionItem->setVisible(state.running);
+    if (!state.running && m_closeWhenIdle) {
+        m_closeWhenIdle = false;
+        reject();
+    }
 }
 
 void CZelmoraDlg::FillInputSources() {
@@ -143,8 +199,26 @@ bool CZelmoraDlg::event(QEvent* event) {
 }
 
 void CZelmoraDlg::reject() {
-    // Esc, the close box and Close on the window menu all end the program: a recording still
-    // running is finished first, so its file is complete.
+    // Esc, the close box and Close on the window menu all end the program. A conversion still
+    // running is stopped first, if the user agrees, and the window ends once it has gone, so
+    // that no converter or half-written file outlives it.
+    if (m_converter->isRunning()) {
+        if (m_closeWhenIdle) {
+            return;
+        }
+        const auto answer = QMessageBox::question(this, QStringLiteral("Zelmora"),
+                                                  tr("A conversion is running. Stop it and quit?"));
+        if (answer != QMessageBox::Yes) {
+            return;
+        }
+        // It may have ended while the question was open.
+        if (m_converter->isRunning()) {
+            m_closeWhenIdle = true;
+            m_converter->stop(Converter::Report::Silently);
+            return;
+        }
+    }
+    // A recording still running is finished first, so its file is complete.
     FinishRecording();
     QDialog::reject();
 }
@@ -158,6 +232,20 @@ void CZelmoraDlg::OnSysCommand(unsigned command) {
         CAboutDlg about(this);
         about.DoModal();
         return;
+    }
+    // Disabled items trigger nothing, so these run only when their buttons would.
+    switch (command & 0xFFF0) {
+        case IDM_CONVERT_SAVE:
+            OnConvertAndSave();
+            return;
+        case IDM_CONVERT_OPTIONS:
+            OnConvertOptions();
+            return;
+        case IDM_STOP_CONVERSION:
+            m_converter->stop();
+            return;
+        default:
+            break;
     }
     DefaultSystemCommand(*this, command);
 }

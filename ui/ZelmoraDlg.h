@@ -10,7 +10,10 @@ class CExplorer1;
 class COcx1;
 class COptionsDialog;
 class CaptureSystem;
+class Converter;
+class QAction;
 class QMenu;
+struct ConversionState;
 
 // The main window: input source, output file, bitrate, Record/Stop, Home Page and Help, the
 // player and the information page. Its end ends the program. The recorder and the converter
@@ -34,8 +37,11 @@ public:
         return m_controls.item<Widget>(id);
     }
 
-    // Window-menu commands: the About item, and the window system's own commands.
+    // Window-menu commands: the About item, the conversion items, and the window system's own
+    // commands.
     void OnSysCommand(unsigned command);
+    void OnConvertOptions();
+    void OnConvertAndSave();
     void OnBrowse();
     void OnHomePage();
     void OnHelpButton();
@@ -54,12 +60,17 @@ public slots:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void ConnectMessageMap();
     void FillInputSources();
     void ShowInformation(const QString& text);
+    void AddConversionItems();
+    // The conversion's state: every control the recorder switches, Record/Stop too, and the
+    // title; the player is emptied as a conversion starts.
+    void OnConversionState(const ConversionState& state);
 
     CaptureSystem& m_captureSystem;
     const QString m_infoAddress;
@@ -68,6 +79,12 @@ private:
     COcx1* m_player = nullptr;
     CExplorer1* m_browser = nullptr;
     COptionsDialog* m_optionsDialog = nullptr;
+    Converter* m_converter;
+    bool m_closeWhenIdle = false;  // the user chose to stop the conversion and quit
     DialogControls m_controls;
     QMenu* m_systemMenu;
+    // Window-menu items of the two hidden conversion buttons, by button id, and Stop Conversion.
+    QAction* m_convertSaveItem = nullptr;
+    QAction* m_convertOptionsItem = nullptr;
+    QAction* m_stopConversionItem = nullptr;
 };

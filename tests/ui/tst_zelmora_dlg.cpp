@@ -23,11 +23,12 @@
 
 #include "AboutDlg.h"
 #include "CExplorer1.h"
-#include "COptionsDialog.h"
 #include "CaptureDevice.h"
 #include "ControlIds.h"
+#include "ConvertOptions.h"
 #include "DialogTheme.h"
 #include "DialogUnits.h"
+#include "EnableMainControls.h"
 #include "LocalHttpServer.h"
 #include "MainWindowAccess.h"
 #include "SystemMenu.h"
@@ -402,10 +403,26 @@ void TestZelmoraDlg::windowMenuCommands() {
     QTRY_VERIFY(menu->isVisible());
     QStringList items;
     for (QAction* item : menu->actions()) {
-        items << (item->isSeparator() ? QStringLiteral("-") : item->text());
+        if (item->isVisible()) {
+            items << (item->isSeparator() ? QStringLiteral("-") : item->text());
+        }
     }
-    QCOMPARE(items, QStringList({"Mi&nimize", "&Close", "-", "&About Zelmora..."}));
+    QCOMPARE(items, QStringList({"Mi&nimize", "&Close", "-", "Con&vert and Save...",
+                                 "Convert &Options...", "-", "&About Zelmora..."}));
     menu->hide();
+
+    // The conversion items are off whenever their hidden buttons are, as during a recording.
+    const QList<QAction*> conversionItems = {menu->actions()[3], menu->actions()[4]};
+    SetMainWindow(&dialog);
+    EnableMainControls(false, true);
+    for (QAction* item : conversionItems) {
+        QVERIFY2(!item->isEnabled(), qPrintable(item->text()));
+    }
+    EnableMainControls(true, true);
+    SetMainWindow(nullptr);
+    for (QAction* item : conversionItems) {
+        QVERIFY2(item->isEnabled(), qPrintable(item->text()));
+    }
 
     // 0x10 to 0x1F: the low four bits are the window system's.
     for (unsigned command = 0x10; command <= 0x1F; ++command) {
