@@ -47,7 +47,8 @@ std::unique_ptr<PulseCaptureDevice> PulseCaptureDevice::open(const char* sourceN
                                                              const CaptureFormat& format,
                                                              CaptureCallback callback,
                                                              uintptr_t instance,
-                                                             std::string& error) {
+                                                             std::string& error,
+                                                             std::chrono::milliseconds answerTimeout) {
     pa_sample_spec spec{};
     spec.rate = format.samplesPerSec;
     spec.channels = static_cast<uint8_t>(format.channels);
@@ -60,7 +61,7 @@ std::unique_ptr<PulseCaptureDevice> PulseCaptureDevice::open(const char* sourceN
         error = "no capture callback";
         return nullptr;
     }
-    std::unique_ptr<PulseConnection> connection = PulseConnection::connect(error);
+    std::unique_ptr<PulseConnection> connection = PulseConnection::connect(error, answerTimeout);
     if (!connection) {
         return nullptr;
     }

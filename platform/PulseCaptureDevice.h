@@ -20,7 +20,9 @@ public:
     static std::unique_ptr<PulseCaptureDevice> open(const char* sourceName,
                                                     const CaptureFormat& format,
                                                     CaptureCallback callback, uintptr_t instance,
-                                                    std::string& error);
+                                                    std::string& error,
+                                                    std::chrono::milliseconds answerTimeout =
+                                                        PulseConnection::kAnswerTimeout);
     ~PulseCaptureDevice() override;
 
     void addBuffer(CaptureBuffer& buffer) override;

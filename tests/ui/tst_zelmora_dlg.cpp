@@ -98,6 +98,8 @@ private slots:
     void startupTextsSelectionsAndSortedDevices();
     void noDeviceMessageComesBeforeTheWindow();
     void defaultPathIsHomeWithoutMusicFolder();
+    void defaultPathNeverNamesAnExistingFile_data();
+    void defaultPathNeverNamesAnExistingFile();
     void layoutAndTabOrderFollowTheTemplate();
     void browseProposesRecordingAndAddsMp3();
     void browseCancelAndMissingFolderKeepThePath();
@@ -213,6 +215,44 @@ void TestZelmoraDlg::defaultPathIsHomeWithoutMusicFolder() {
     dialog.OnInitDialog();
     qputenv("HOME", QFile::encodeName(m_home.path()));
     QCOMPARE(dialog.controlText(IDC_OUTPUT_PATH), QDir(home.path()).filePath("Recording.mp3"));
+}
+
+void TestZelmoraDlg::defaultPathNeverNamesAnExistingFile_data() {
+    QTest::addColumn<QStringList>("files");  // "name -> target" is a link
+    QTest::addColumn<QString>("proposed");
+    QTest::newRow("empty folder") << QStringList() << "Recording.mp3";
+    QTest::newRow("yesterday's take") << QStringList{"Recording.mp3"} << "Recording 2.mp3";
+    QTest::newRow("two takes") << QStringList{"Recording.mp3", "Recording 2.mp3"}
+                               << "Recording 3.mp3";
+    QTest::newRow("a gap is filled") << QStringList{"Recording 2.mp3"} << "Recording.mp3";
+    QTest::newRow("a folder of that name") << QStringList{"Recording.mp3/"} << "Recording 2.mp3";
+    QTest::newRow("a dangling link")
+        << QStringList{"Recording.mp3 -> gone.mp3"} << "Recording 2.mp3";
+}
+
+// Starting again and pressing Record never replaces the take of an earlier run.
+void TestZelmoraDlg::defaultPathNeverNamesAnExistingFile() {
+    QFETCH(QStringList, files);
+    QFETCH(QString, proposed);
+    QTemporaryDir home;
+    const QDir music(QDir(home.path()).filePath("Music"));
+    QVERIFY(music.mkpath("."));
+    for (const QString& file : files) {
+        if (file.endsWith('/')) {
+            QVERIFY(music.mkdir(file));
+        } else if (const auto link = file.split(" -> "); link.size() == 2) {
+            QVERIFY(QFile::link(link[1], music.filePath(link[0])));
+        } else {
+            QFile take(music.filePath(file));
+            QVERIFY(take.open(QIODevice::WriteOnly) && take.write("take") == 4);
+        }
+    }
+    qputenv("HOME", QFile::encodeName(home.path()));
+    NamedDevices devices({"Mic"});
+    CZelmoraDlg dialog(devices, m_infoAddress);
+    dialog.OnInitDialog();
+    qputenv("HOME", QFile::encodeName(m_home.path()));
+    QCOMPARE(dialog.controlText(IDC_OUTPUT_PATH), music.filePath(proposed));
 }
 
 void TestZelmoraDlg::layoutAndTabOrderFollowTheTemplate() {
