@@ -186,13 +186,6 @@ class ConvertAndSaveTest : public QObject {
 private slots:
     void initTestCase() {
         QVERIFY(folder_.isValid());
-        // The save dialog keeps its history in the user's settings: this test's own.
-        for (const char* name :
-             {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
-            const QString path = folder_.filePath(QStringLiteral("home/%1").arg(name));
-            QVERIFY(QDir().mkpath(path));
-            qputenv(name, QFile::encodeName(path));
-        }
         systemPath_ = qgetenv("PATH");
         recording_ = folder_.filePath("Recording.mp3");
         QVERIFY(QProcess::execute("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "sine=duration=2",
