@@ -233,13 +233,14 @@ void CZelmoraDlg::OnSysCommand(unsigned command) {
         about.DoModal();
         return;
     }
-    // Disabled items trigger nothing, so these run only when their buttons would.
+    // Through the hidden buttons themselves: the same handlers, and nothing while a button is
+    // disabled, as its item is.
     switch (command & 0xFFF0) {
         case IDM_CONVERT_SAVE:
-            OnConvertAndSave();
+            m_controls.item<QPushButton>(IDC_CONVERT_SAVE)->click();
             return;
         case IDM_CONVERT_OPTIONS:
-            OnConvertOptions();
+            m_controls.item<QPushButton>(IDC_CONVERT_OPTIONS)->click();
             return;
         case IDM_STOP_CONVERSION:
             m_converter->stop();
