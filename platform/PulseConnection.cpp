@@ -6,8 +6,8 @@ namespace {
 constexpr const char* kApplicationName = "Zelmora";
 }  // namespace
 
-std::unique_ptr<PulseConnection> PulseConnection::connect(
-    std::string& error, std::chrono::milliseconds answerTimeout) {
+std::unique_ptr<PulseConnection> PulseConnection::connect(std::string& error,
+                                                          std::chrono::milliseconds answerTimeout) {
     auto connection = std::make_unique<PulseConnection>(Key());
     connection->m_answerTimeout = static_cast<pa_usec_t>(answerTimeout.count()) * PA_USEC_PER_MSEC;
     connection->m_loop = pa_threaded_mainloop_new();

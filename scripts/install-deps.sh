@@ -25,6 +25,8 @@ test_packages=(
   pulseaudio pulseaudio-utils fiu-utils xauth
   # the desktop's validators of the menu entry and the metainfo
   desktop-file-utils appstream
+  # test only (scripts/test.sh), never needed to run: the Debian package's checker
+  lintian
 )
 
 case $purpose in

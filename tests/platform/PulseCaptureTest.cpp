@@ -350,8 +350,7 @@ TEST_F(PulseCapture, FrozenServerDoesNotFreezeTheCaller) {
     EXPECT_TRUE(impatient.deviceNames().empty());
     CaptureLog log;
     std::string error;
-    EXPECT_FALSE(
-        impatient.open(-1, CaptureFormat{}, &CaptureLog::callback, log.instance(), error));
+    EXPECT_FALSE(impatient.open(-1, CaptureFormat{}, &CaptureLog::callback, log.instance(), error));
     EXPECT_NE(error.find("did not answer"), std::string::npos) << error;
 }
 

@@ -1,8 +1,8 @@
 // Returns once a source carries sound: the tone feed's sign that its tone has come through,
 // which after an idle null sink takes up to about two seconds.
 //   wait_for_tone SOURCE
-// Exits 0 when a 20 ms block peaks above a sixteenth of full scale (the tone is an eighth), 1 when the source cannot be
-// read; gives up after 60 s of silence.
+// Exits 0 when a 20 ms block peaks above a sixteenth of full scale (the tone is an eighth), 1 when
+// the source cannot be read; gives up after 60 s of silence.
 #include <pulse/error.h>
 #include <pulse/simple.h>
 

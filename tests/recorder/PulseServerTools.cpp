@@ -50,10 +50,9 @@ std::unique_ptr<ChildProcess> FeedTone(int frequency) {
 }
 
 std::unique_ptr<ChildProcess> FeedToneInto(const QString& sink, int frequency) {
-    auto feed = std::make_unique<ChildProcess>(
-        Arguments({"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>/dev/null",
-                   qEnvironmentVariable("ZELMORA_FEED_TONE"), PulseDir(),
-                   QString::number(frequency), sink}));
+    auto feed = std::make_unique<ChildProcess>(Arguments(
+        {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>/dev/null",
+         qEnvironmentVariable("ZELMORA_FEED_TONE"), PulseDir(), QString::number(frequency), sink}));
     if (feed->readLine() != "playing") {
         qWarning("the tone feed into %s did not start", qPrintable(sink));
     }

@@ -116,8 +116,9 @@ void TestZelmoraDlgRecording::enterRecordsAndEscFinishesTheRecording() {
     // Finished before the window went: all the sound up to Esc, in a file that decodes cleanly.
     const Mp3Check check = CheckMp3(path);
     QVERIFY2(check.errors.isEmpty(), qPrintable(check.errors));
-    QVERIFY2(check.seconds > 0.9 && check.seconds < wallSeconds + 0.3,
-             qPrintable(QString("%1 s in the file, %2 s recorded").arg(check.seconds).arg(wallSeconds)));
+    QVERIFY2(
+        check.seconds > 0.9 && check.seconds < wallSeconds + 0.3,
+        qPrintable(QString("%1 s in the file, %2 s recorded").arg(check.seconds).arg(wallSeconds)));
 }
 
 QTEST_MAIN(TestZelmoraDlgRecording)
