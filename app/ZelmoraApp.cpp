@@ -4,10 +4,7 @@
 #include <QIcon>
 
 #include "AboutDlg.h"
-#include "COptionsDialog.h"
 #include "CommandLine.h"
-#include "ConvertAndSave.h"
-#include "MainWindowAccess.h"
 #include "PulseCaptureSystem.h"
 #include "Recorder.h"
 #include "ZelmoraConfig.h"
@@ -25,12 +22,6 @@ void ConnectMainWindow(CZelmoraDlg& window, Recorder& recorder) {
         CAboutDlg about(&window);
         about.DoModal();
     });
-    // Hidden until Convert Options shows it.
-    auto* options = new COptionsDialog(&window);
-    QObject::connect(&window, &CZelmoraDlg::convertOptionsRequested, options,
-                     [options] { OnConvertOptions(*options); });
-    QObject::connect(&window, &CZelmoraDlg::convertAndSaveRequested, &window,
-                     [&window] { OnConvertAndSave(window, window); });
 }
 
 namespace {
@@ -66,9 +57,6 @@ int CZelmoraApp::InitInstance(int& argc, char** argv) {
 
     Session session;
     ConnectMainWindow(session.window, session.recorder);
-    // The converter's worker reaches the window through this registration while it runs.
-    SetMainWindow(&session.window);
     session.window.DoModal();
-    SetMainWindow(nullptr);
     return 0;
 }

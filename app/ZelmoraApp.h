@@ -14,9 +14,8 @@ public:
 
 extern CZelmoraApp theApp;
 
-// Connects the window's intents: Record, Stop and the window's end to `recorder`; About to the
-// About box; the conversion commands to the converter, whose Options dialog it makes, hidden
-// and owned by the window.
+// Connects the window's intents: Record, Stop and the window's end to `recorder`, About to the
+// About box.
 void ConnectMainWindow(CZelmoraDlg& window, Recorder& recorder);
 
 // How the desktop's scale reaches the windows; called before the application object exists.

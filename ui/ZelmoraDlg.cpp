@@ -23,6 +23,8 @@
 #include "COcx1.h"
 #include "CaptureDevice.h"
 #include "ControlIds.h"
+#include "ConvertOptions.h"
+#include "Converter.h"
 #include "DefaultOutputPath.h"
 #include "DialogTemplateBuilder.h"
 #include "DialogTheme.h"
@@ -78,6 +80,7 @@ CZelmoraDlg::CZelmoraDlg(CaptureSystem& captureSystem, const QString& infoAddres
       m_captureSystem(captureSystem),
       m_infoAddress(infoAddress),
       m_hIcon(ApplicationIcon()),
+      m_converter(new Converter(this)),
       m_systemMenu(CreateSystemMenu(*this)) {}
 
 bool CZelmoraDlg::OnInitDialog() {
@@ -92,11 +95,13 @@ bool CZelmoraDlg::OnInitDialog() {
     // window has painted: a secure connection first loads the TLS library, which would hold up
     // the first paint by more than a third of a bare window's start-up.
     m_pageRequestPending = true;
-    // 3.
+    // 3. The hidden conversion buttons' commands come before the About item.
+    AddConversionItems();
     AddAboutItem(*m_systemMenu);
     // 4.
     setWindowIcon(m_hIcon);
-    // 5. The Options dialog is the application's, made as it connects the window.
+    // 5. Hidden until Convert Options shows it.
+    m_optionsDialog = new COptionsDialog(this);
     // 6.
     ApplyDialogTheme(*this);
     // 7, 8.
@@ -135,9 +140,63 @@ void CZelmoraDlg::ConnectMessageMap() {
     connect(m_controls.item<QPushButton>(IDC_HELP_BUTTON), &QPushButton::clicked, this,
             &CZelmoraDlg::OnHelpButton);
     connect(m_controls.item<QPushButton>(IDC_CONVERT_OPTIONS), &QPushButton::clicked, this,
-            &CZelmoraDlg::convertOptionsRequested);
+            &CZelmoraDlg::OnConvertOptions);
     connect(m_controls.item<QPushButton>(IDC_CONVERT_SAVE), &QPushButton::clicked, this,
-            &CZelmoraDlg::convertAndSaveRequested);
+            &CZelmoraDlg::OnConvertAndSave);
+    connect(m_converter, &Converter::stateChanged, this, &CZelmoraDlg::OnConversionState);
+}
+
+void CZelmoraDlg::AddConversionItems() {
+    m_systemMenu->addSeparator();
+    AppendSystemMenuItem(*m_systemMenu, tr("Con&vert and Save..."), IDM_CONVERT_SAVE);
+    m_convertSaveItem = m_systemMenu->actions().last();
+    AppendSystemMenuItem(*m_systemMenu, tr("Convert &Options..."), IDM_CONVERT_OPTIONS);
+    m_convertOptionsItem = m_systemMenu->actions().last();
+    AppendSystemMenuItem(*m_systemMenu, tr("&Stop Conversion"), IDM_STOP_CONVERSION);
+    m_stopConversionItem = m_systemMenu->actions().last();
+    m_stopConversionItem->setVisible(false);
+    // The items take their buttons' enabled state whenever it changes, whoever changes it.
+    for (const int id : {IDC_CONVERT_SAVE, IDC_CONVERT_OPTIONS}) {
+        QWidget* button = m_controls.item(id);
+        button->installEventFilter(this);
+        (id == IDC_CONVERT_SAVE ? m_convertSaveItem : m_convertOptionsItem)
+            ->setEnabled(button->isEnabled());
+    }
+}
+
+bool CZelmoraDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::EnabledChange) {
+        if (watched == m_controls.item(IDC_CONVERT_SAVE)) {
+            m_convertSaveItem->setEnabled(m_controls.item(IDC_CONVERT_SAVE)->isEnabled());
+        } else if (watched == m_controls.item(IDC_CONVERT_OPTIONS)) {
+            m_convertOptionsItem->setEnabled(m_controls.item(IDC_CONVERT_OPTIONS)->isEnabled());
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void CZelmoraDlg::OnConvertOptions() {
+    ::OnConvertOptions(*m_optionsDialog);
+}
+
+void CZelmoraDlg::OnConvertAndSave() {
+    m_converter->convertAndSave(*this, controlText(IDC_OUTPUT_PATH));
+}
+
+void CZelmoraDlg::OnConversionState(const ConversionState& state) {
+    for (const int id : {IDC_BROWSE, IDC_HOME_PAGE, IDC_HELP_BUTTON, IDC_CONVERT_SAVE,
+                         IDC_CONVERT_OPTIONS, IDOK, IDC_INPUT_SOURCE, IDC_BITRATE}) {
+        setControlEnabled(id, !state.running);
+    }
+    setTitle(state.title);
+    if (state.running) {
+        putPlayerUrl(QString());
+    }
+    m_stopConversionItem->setVisible(state.running);
+    if (!state.running && m_closeWhenIdle) {
+        m_closeWhenIdle = false;
+        reject();
+    }
 }
 
 void CZelmoraDlg::AddMenuKey() {
@@ -202,6 +261,29 @@ bool CZelmoraDlg::event(QEvent* event) {
     return handled;
 }
 
+void CZelmoraDlg::reject() {
+    // Esc, the close box and Close on the window menu all end the program. A conversion still
+    // running is stopped first, if the user agrees, and the window ends once it has gone, so
+    // that no converter or half-written file outlives it.
+    if (m_converter->isRunning()) {
+        if (m_closeWhenIdle) {
+            return;
+        }
+        const auto answer = QMessageBox::question(this, QStringLiteral("Zelmora"),
+                                                  tr("A conversion is running. Stop it and quit?"));
+        if (answer != QMessageBox::Yes) {
+            return;
+        }
+        // It may have ended while the question was open.
+        if (m_converter->isRunning()) {
+            m_closeWhenIdle = true;
+            m_converter->stop(Converter::Report::Silently);
+            return;
+        }
+    }
+    QDialog::reject();
+}
+
 void CZelmoraDlg::done(int result) {
     // Esc, the close box, Close on the window menu and any other end of the window end the
     // program: a recording still running is finished first, so its file is complete.
@@ -217,6 +299,21 @@ void CZelmoraDlg::OnSysCommand(unsigned command) {
     if (IsAboutCommand(command)) {
         emit aboutRequested();
         return;
+    }
+    // Through the hidden buttons themselves: the same handlers, and nothing while a button is
+    // disabled, as its item is.
+    switch (command & 0xFFF0) {
+        case IDM_CONVERT_SAVE:
+            m_controls.item<QPushButton>(IDC_CONVERT_SAVE)->click();
+            return;
+        case IDM_CONVERT_OPTIONS:
+            m_controls.item<QPushButton>(IDC_CONVERT_OPTIONS)->click();
+            return;
+        case IDM_STOP_CONVERSION:
+            m_converter->stop();
+            return;
+        default:
+            break;
     }
     DefaultSystemCommand(*this, command);
 }

@@ -10,9 +10,9 @@
 
 #include "AboutDlg.h"
 #include "CExplorer1.h"
-#include "COptionsDialog.h"
 #include "CaptureDevice.h"
 #include "ControlIds.h"
+#include "ConvertOptions.h"
 #include "DialogTheme.h"
 #include "ZelmoraApp.h"
 #include "ZelmoraDlg.h"

@@ -24,13 +24,12 @@
 
 #include "AboutDlg.h"
 #include "CExplorer1.h"
-#include "COptionsDialog.h"
 #include "CaptureDevice.h"
 #include "ControlIds.h"
+#include "ConvertOptions.h"
 #include "DialogTheme.h"
 #include "DialogUnits.h"
 #include "LocalHttpServer.h"
-#include "MainWindowAccess.h"
 #include "Recorder.h"
 #include "SystemMenu.h"
 #include "ZelmoraApp.h"
@@ -478,9 +477,12 @@ void TestZelmoraDlg::windowMenuCommands() {
     QTRY_VERIFY(menu->isVisible());
     QStringList items;
     for (QAction* item : menu->actions()) {
-        items << (item->isSeparator() ? QStringLiteral("-") : item->text());
+        if (item->isVisible()) {
+            items << (item->isSeparator() ? QStringLiteral("-") : item->text());
+        }
     }
-    QCOMPARE(items, QStringList({"Mi&nimize", "&Close", "-", "&About Zelmora..."}));
+    QCOMPARE(items, QStringList({"Mi&nimize", "&Close", "-", "Con&vert and Save...",
+                                 "Convert &Options...", "-", "&About Zelmora..."}));
     menu->hide();
     QTRY_VERIFY(!menu->isVisible());
     // Shift+F10 opens it as the menu key does, from a button and from a list alike.
@@ -490,6 +492,17 @@ void TestZelmoraDlg::windowMenuCommands() {
         QTRY_VERIFY(menu->isVisible());
         menu->hide();
         QTRY_VERIFY(!menu->isVisible());
+    }
+
+    // The conversion items are off whenever their hidden buttons are, as during a recording.
+    const QList<QAction*> conversionItems = {menu->actions()[3], menu->actions()[4]};
+    dialog.recordingStarted();
+    for (QAction* item : conversionItems) {
+        QVERIFY2(!item->isEnabled(), qPrintable(item->text()));
+    }
+    dialog.recordingStopped();
+    for (QAction* item : conversionItems) {
+        QVERIFY2(item->isEnabled(), qPrintable(item->text()));
     }
 
     // 0x10 to 0x1F: the low four bits are the window system's.
@@ -568,9 +581,6 @@ void TestZelmoraDlg::conversionButtonsReachTheConverter() {
     NamedDevices devices({"Mic"});
     CZelmoraDlg dialog(devices, m_infoAddress);
     dialog.OnInitDialog();
-    Recorder recorder(devices, dialog);
-    ConnectMainWindow(dialog, recorder);
-    SetMainWindow(&dialog);
     dialog.show();
     // The Options dialog exists from the start, hidden and owned by the window.
     auto* options = dialog.findChild<COptionsDialog*>();
@@ -586,7 +596,6 @@ void TestZelmoraDlg::conversionButtonsReachTheConverter() {
         box->button(QMessageBox::Ok)->click();
     });
     dialog.GetDlgItem<QPushButton>(IDC_CONVERT_SAVE)->click();
-    SetMainWindow(nullptr);
     QCOMPARE(message, QStringLiteral("Please record a file first."));
 }
 

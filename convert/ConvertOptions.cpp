@@ -1,12 +1,13 @@
-#include "COptionsDialog.h"
+#include "ConvertOptions.h"
 
 #include <QComboBox>
 #include <QPushButton>
 
-#include "ConvertSettings.h"
 #include "DialogTemplateBuilder.h"
 #include "DialogTheme.h"
 #include "OptionsDialogTemplate.h"
+
+ConversionSettings ConvertSettings;
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ConverterArguments.h"
+#include "ConverterCommand.h"
 
 #include <QFileInfo>
 

@@ -1,8 +1,20 @@
 #pragma once
 
 #include <QDialog>
+#include <QString>
 
 #include "DialogControls.h"
+
+// The target format and converter bitrate chosen in the Options dialog. They live for the
+// run only: every start begins with mp3 at 128k, and nothing stores them.
+struct ConversionSettings {
+    QString format = QStringLiteral("mp3");
+    QString bitrate = QStringLiteral("128k");
+};
+
+// The process-wide settings. The Options dialog writes them and Convert and Save reads them,
+// both on the user-interface thread, so they need no lock.
+extern ConversionSettings ConvertSettings;
 
 // The modeless Options dialog: the converter's target format and bitrate. Made hidden at the
 // main window's start-up and owned by it; OK stores both choices in ConvertSettings, Cancel,
