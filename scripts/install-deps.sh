@@ -8,6 +8,7 @@ packages=(
   build-essential cmake ninja-build pkg-config clang-format git
   qt6-base-dev qt6-multimedia-dev qt6-svg-dev libqt6opengl6-dev libgl-dev
   libpulse-dev libmp3lame-dev
+  libgumbo-dev
   libgtest-dev libbenchmark-dev
   # run
   libmp3lame0 ffmpeg
