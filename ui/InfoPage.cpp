@@ -223,9 +223,10 @@ private:
     void lineBreak();
     void softBoundary();
     void closeParagraph();
-    void ensureParagraph();
+    void ensureParagraph(bool mayRunOn);
     bool reopenLastParagraph();
     int listIndex();
+    bool fitsAsTable(const GumboNode* table) const;
     void openTable();
     void openRow();
     void openCell(bool header);
@@ -256,10 +257,9 @@ private:
     int m_innerTables = 0;  // tables inside the one being built, shown as their text
     int m_tables = 0;
     int m_cells = 0;
+    qsizetype m_tableText = 0;
 };
 
-constexpr int kMaxTables = 32;
-constexpr int kMaxCells = 1024;
 constexpr int kMaxLineBreaks = 32;  // in one paragraph; then a new paragraph starts
 
 bool Builder::walk(const GumboNode* root) {
@@ -330,7 +330,7 @@ Role Builder::effectiveRole(const GumboNode* element) const {
     if (element->v.element.tag_namespace != GUMBO_NAMESPACE_HTML)
         return Role::Skip;
     Role role = roleOf(element->v.element.tag);
-    if (role == Role::Table && (m_table || m_tables >= kMaxTables || m_cells >= kMaxCells))
+    if (role == Role::Table && (m_table || m_tables >= kMaxTables || !fitsAsTable(element)))
         role = Role::Block;
     if ((role == Role::Row || role == Role::Cell || role == Role::HeaderCell) &&
         (!m_table || m_innerTables > 0))
@@ -462,9 +462,21 @@ void Builder::addText(QStringView text) {
 }
 
 void Builder::put(char16_t c) {
+    if (inCell() && m_tableText >= kMaxTableText) {
+        m_document.cut = true;
+        return;
+    }
     if (m_paragraph && m_paragraphInCell != inCell())
         closeParagraph();
-    ensureParagraph();
+    // A long paragraph is split where a word starts: laying out one block costs more than
+    // its length.
+    const bool wordStarts = m_pendingSpace || m_wordLength == 0 || m_wordLength >= kMaxWord;
+    if (m_paragraph && m_paragraph->length >= kMaxParagraphText && wordStarts &&
+        c != QChar::LineSeparator) {
+        closeParagraph();
+        ensureParagraph(false);
+    }
+    ensureParagraph(true);
     if (m_pendingSpace && c != QChar::LineSeparator) {
         // Into the span before, so that a link's underline starts at its first word.
         add(u' ');
@@ -502,6 +514,9 @@ void Builder::add(char16_t c) {
         ++m_spans;
     }
     spans.back().text.append(QChar(c));
+    ++m_paragraph->length;
+    if (inCell())
+        ++m_tableText;
     if (++m_text >= kMaxText) {
         m_full = true;
         m_document.cut = true;
@@ -539,11 +554,12 @@ void Builder::closeParagraph() {
     m_lineBreaks = 0;
 }
 
-void Builder::ensureParagraph() {
+// Past the paragraph cap, text runs on in the paragraph before when mayRunOn.
+void Builder::ensureParagraph(bool mayRunOn) {
     if (m_paragraph)
         return;
     m_paragraphInCell = inCell();
-    if (m_paragraphs >= kMaxParagraphs && reopenLastParagraph()) {
+    if (mayRunOn && m_paragraphs >= kMaxParagraphs && reopenLastParagraph()) {
         m_pendingSpace = true;
         m_pendingItem = false;
         return;
@@ -584,21 +600,57 @@ int Builder::listIndex() {
     return index;
 }
 
+// Whether the table's own rows and cells, not counting tables in its cells, are within the
+// caps. The look goes no deeper than its cells, so it costs no more than the table's grid.
+bool Builder::fitsAsTable(const GumboNode* table) const {
+    int rows = 0;
+    int cells = 0;
+    std::vector<const GumboNode*> pending{table};
+    while (!pending.empty()) {
+        const GumboNode* node = pending.back();
+        pending.pop_back();
+        const GumboVector& children = node->v.element.children;
+        int rowCells = 0;
+        for (unsigned i = 0; i < children.length; ++i) {
+            const auto* child = static_cast<const GumboNode*>(children.data[i]);
+            if (child->type != GUMBO_NODE_ELEMENT)
+                continue;
+            switch (child->v.element.tag) {
+                case GUMBO_TAG_TBODY:
+                case GUMBO_TAG_THEAD:
+                case GUMBO_TAG_TFOOT:
+                    pending.push_back(child);
+                    break;
+                case GUMBO_TAG_TR:
+                    if (++rows > kMaxTableRows)
+                        return false;
+                    pending.push_back(child);
+                    break;
+                case GUMBO_TAG_TD:
+                case GUMBO_TAG_TH:
+                    if (++rowCells > kMaxTableColumns || m_cells + ++cells > kMaxTableCells)
+                        return false;
+                    break;
+                default:
+                    break;
+            }
+        }
+    }
+    return cells > 0;
+}
+
 void Builder::openTable() {
     closeParagraph();
     m_table.emplace();
     m_inCell = false;
     m_innerTables = 0;
+    m_tableText = 0;
     ++m_tables;
 }
 
-// Past the caps, rows join the last row and cells the last cell: the text stays, the grid
-// stays small.
 void Builder::openRow() {
     closeParagraph();
-    std::vector<std::vector<Cell>>& rows = m_table->rows;
-    if (rows.empty() || (rows.size() < kMaxTableRows && m_cells < kMaxCells))
-        rows.emplace_back();
+    m_table->rows.emplace_back();
     m_inCell = false;
 }
 
@@ -607,11 +659,8 @@ void Builder::openCell(bool header) {
     std::vector<std::vector<Cell>>& rows = m_table->rows;
     if (rows.empty())
         rows.emplace_back();
-    std::vector<Cell>& row = rows.back();
-    if (row.empty() || (row.size() < kMaxTableColumns && m_cells < kMaxCells)) {
-        row.push_back({{}, header});
-        ++m_cells;
-    }
+    rows.back().push_back({{}, header});
+    ++m_cells;
     m_inCell = true;
 }
 

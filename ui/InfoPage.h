@@ -15,14 +15,19 @@
 namespace InfoPage {
 
 // What a page is cut to. The caps bound what laying out the page can cost the view's thread.
-inline constexpr int kMaxDepth = 16;              // elements below this are only text
-inline constexpr qsizetype kMaxText = 64 * 1024;  // characters of text in all
-inline constexpr int kMaxWord = 64;               // characters before a word may break
-inline constexpr int kMaxParagraphs = 2048;       // then paragraphs run on
-inline constexpr int kMaxSpans = 8192;            // then text keeps the last span's style
-inline constexpr int kMaxTableRows = 64;          // extra rows join the last one
-inline constexpr int kMaxTableColumns = 16;       // extra cells join a row's last one
-inline constexpr qsizetype kMaxLink = 2048;       // characters of a link's address
+inline constexpr int kMaxDepth = 16;                  // elements below this are only text
+inline constexpr qsizetype kMaxText = 64 * 1024;      // characters of text in all
+inline constexpr int kMaxWord = 64;                   // characters before a word may break
+inline constexpr qsizetype kMaxParagraphText = 4096;  // then a new paragraph starts
+inline constexpr int kMaxParagraphs = 2048;           // then paragraphs run on
+inline constexpr int kMaxSpans = 8192;                // then text keeps the last span's style
+// A table larger than these is shown as paragraphs; text past its cap is left out.
+inline constexpr int kMaxTableRows = 32;
+inline constexpr int kMaxTableColumns = 8;
+inline constexpr int kMaxTableCells = 256;  // in all tables
+inline constexpr int kMaxTables = 16;
+inline constexpr qsizetype kMaxTableText = 4096;
+inline constexpr qsizetype kMaxLink = 2048;                  // characters of a link's address
 inline constexpr std::chrono::milliseconds kBuildTime{200};  // processor time to build
 
 // Where a long word may break: an invisible space.
@@ -40,6 +45,7 @@ struct Paragraph {
     int indent = 0;   // quotations and lists around it
     int list = -1;    // its list in Document::lists when it is a list item
     std::vector<Span> spans;
+    qsizetype length = 0;  // characters in all its spans
 };
 
 struct List {
