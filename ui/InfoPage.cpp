@@ -244,6 +244,7 @@ private:
     bool m_pendingItem = false;
     int m_wordLength = 0;
     int m_lineBreaks = 0;  // in the open paragraph
+    int m_allLineBreaks = 0;
     qsizetype m_text = 0;
     int m_paragraphs = 0;
     int m_spans = 0;
@@ -261,6 +262,8 @@ private:
 };
 
 constexpr int kMaxLineBreaks = 32;  // in one paragraph; then a new paragraph starts
+// In all: every line costs the layout, which goes on after the first paint on the view's thread.
+constexpr int kMaxLineBreaksInAll = 2048;  // then a space
 
 bool Builder::walk(const GumboNode* root) {
     std::vector<Frame> stack;
@@ -524,6 +527,10 @@ void Builder::add(char16_t c) {
 }
 
 void Builder::lineBreak() {
+    if (m_allLineBreaks >= kMaxLineBreaksInAll) {
+        m_pendingSpace = m_paragraph.has_value();
+        return;
+    }
     if (m_lineBreaks >= kMaxLineBreaks) {
         softBoundary();  // the new paragraph is the break; past the paragraph cap, a space
         return;
@@ -531,6 +538,7 @@ void Builder::lineBreak() {
     m_pendingSpace = false;
     put(QChar::LineSeparator);
     ++m_lineBreaks;
+    ++m_allLineBreaks;
 }
 
 void Builder::softBoundary() {

@@ -20,6 +20,7 @@ struct Survey {
     qsizetype characters = 0;
     int paragraphs = 0;
     qsizetype longestParagraph = 0;
+    int lineBreaks = 0;
     int spans = 0;
     int maxIndent = 0;
     int maxWord = 0;  // longest run that has no place to break
@@ -56,6 +57,7 @@ struct Survey {
         for (const Span& span : paragraph.spans) {
             ++spans;
             characters += span.text.size();
+            lineBreaks += span.text.count(QChar::LineSeparator);
             text += span.text;
             if (!span.link.isEmpty())
                 links.append(span.link);
@@ -185,6 +187,7 @@ private slots:
         QVERIFY(survey.maxRows <= kMaxTableRows);
         QVERIFY(survey.maxColumns <= kMaxTableColumns);
         QVERIFY(!survey.control);
+        QVERIFY(survey.lineBreaks <= 2048);
         for (const Block& block : document->blocks) {
             if (const auto* paragraph = std::get_if<Paragraph>(&block)) {
                 int lineBreaks = 0;
