@@ -74,8 +74,12 @@ struct Survey {
     }
 };
 
+// The caps, not the time limit, are under test here: the time is left ample, so that a slow
+// machine or a sanitizer builds every page.
+constexpr std::chrono::seconds kAmpleTime{60};
+
 std::optional<Document> html(const QByteArray& page) {
-    return fromReply(page, QStringLiteral("text/html"));
+    return fromReply(page, QStringLiteral("text/html"), {}, kAmpleTime);
 }
 
 }  // namespace
@@ -117,7 +121,8 @@ private slots:
     }
 
     void plainTextIsTextAsTyped() {
-        const auto page = fromReply("<b>as typed</b>\n  second line", QStringLiteral("text/plain"));
+        const auto page = fromReply("<b>as typed</b>\n  second line", QStringLiteral("text/plain"),
+                                    {}, kAmpleTime);
         QVERIFY(page);
         QCOMPARE(Survey(*page).text, QStringLiteral("<b>as typed</b>\u2028  second line\n"));
     }
@@ -171,7 +176,7 @@ private slots:
         QFETCH(QString, contentType);
         QFETCH(QString, shows);
         QFETCH(int, tables);
-        const auto document = fromReply(page, contentType);
+        const auto document = fromReply(page, contentType, {}, kAmpleTime);
         QVERIFY(document);
         const Survey survey(*document);
         QVERIFY2(survey.text.contains(shows), qPrintable(survey.text.left(200)));
