@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QIcon>
 
+#include "CommandLine.h"
 #include "MainWindowAccess.h"
 #include "PulseCaptureSystem.h"
 #include "ZelmoraConfig.h"
@@ -10,7 +11,16 @@
 
 CZelmoraApp theApp;
 
+void SetDesktopScaling() {
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
+        Qt::HighDpiScaleFactorRoundingPolicy::RoundPreferFloor);
+}
+
 int CZelmoraApp::InitInstance(int& argc, char** argv) {
+    if (const std::optional<int> answered = AnswerCommandLine(argc, argv)) {
+        return *answered;
+    }
+    SetDesktopScaling();
     // The widget machinery, and the application's name, version and maker, which message boxes
     // and the desktop show.
     QApplication application(argc, argv);

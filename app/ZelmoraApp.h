@@ -1,7 +1,7 @@
 #pragma once
 
-// The application: starts Qt, runs the main window modally, and ends when the window ends,
-// whatever its result.
+// The application: reads the command line, starts Qt, runs the main window modally, and ends
+// when the window ends, whatever its result.
 class CZelmoraApp {
 public:
     // Runs the whole program; returns the process's exit status.
@@ -9,3 +9,9 @@ public:
 };
 
 extern CZelmoraApp theApp;
+
+// How the desktop's scale reaches the windows; called before the application object exists.
+// A fractional scale (a desktop font of 144 dpi is 1.5) is taken down to a whole device-pixel
+// ratio and the rest goes to the fonts, which the dialogs are laid out from: at a ratio of 1.5,
+// one-pixel frames fall between device pixels and the info view's border is painted over.
+void SetDesktopScaling();

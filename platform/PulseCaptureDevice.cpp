@@ -1,12 +1,16 @@
 #include "PulseCaptureDevice.h"
 
+#include <QLoggingCategory>
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <utility>
 
 namespace {
+
+// What the server granted each recording: for finding out about dropouts, quiet unless asked for
+// (QT_LOGGING_RULES="zelmora.capture.debug=true").
+Q_LOGGING_CATEGORY(lcCapture, "zelmora.capture", QtInfoMsg)
 
 // The longest the server holds sound back before handing it over: what a stop cannot reach,
 // since the source has not delivered it yet, stays below one MP3 frame.
@@ -43,11 +47,9 @@ std::chrono::nanoseconds monotonicNow() {
 
 }  // namespace
 
-std::unique_ptr<PulseCaptureDevice> PulseCaptureDevice::open(const char* sourceName,
-                                                             const CaptureFormat& format,
-                                                             CaptureCallback callback,
-                                                             uintptr_t instance,
-                                                             std::string& error) {
+std::unique_ptr<PulseCaptureDevice> PulseCaptureDevice::open(
+    const char* sourceName, const CaptureFormat& format, CaptureCallback callback,
+    uintptr_t instance, std::string& error, std::chrono::milliseconds answerTimeout) {
     pa_sample_spec spec{};
     spec.rate = format.samplesPerSec;
     spec.channels = static_cast<uint8_t>(format.channels);
@@ -60,7 +62,7 @@ std::unique_ptr<PulseCaptureDevice> PulseCaptureDevice::open(const char* sourceN
         error = "no capture callback";
         return nullptr;
     }
-    std::unique_ptr<PulseConnection> connection = PulseConnection::connect(error);
+    std::unique_ptr<PulseConnection> connection = PulseConnection::connect(error, answerTimeout);
     if (!connection) {
         return nullptr;
     }
@@ -150,12 +152,11 @@ bool PulseCaptureDevice::connectStream(const char* sourceName, const pa_sample_s
 void PulseCaptureDevice::logGrantedAttributes() const {
     const pa_buffer_attr* granted = pa_stream_get_buffer_attr(m_stream);
     const pa_sample_spec* spec = pa_stream_get_sample_spec(m_stream);
-    std::fprintf(stderr,
-                 "capture: source %s, server buffer %u bytes (%.0f ms), fragment %u bytes (%.0f "
-                 "ms)\n",
-                 pa_stream_get_device_name(m_stream), granted->maxlength,
-                 pa_bytes_to_usec(granted->maxlength, spec) / 1000.0, granted->fragsize,
-                 pa_bytes_to_usec(granted->fragsize, spec) / 1000.0);
+    qCDebug(lcCapture,
+            "capture: source %s, server buffer %u bytes (%.0f ms), fragment %u bytes (%.0f ms)",
+            pa_stream_get_device_name(m_stream), granted->maxlength,
+            pa_bytes_to_usec(granted->maxlength, spec) / 1000.0, granted->fragsize,
+            pa_bytes_to_usec(granted->fragsize, spec) / 1000.0);
 }
 
 PulseCaptureDevice::~PulseCaptureDevice() {

@@ -17,10 +17,10 @@
 class PulseCaptureDevice final : public CaptureDevice {
 public:
     // sourceName nullptr: the server's default source, which the stream may follow.
-    static std::unique_ptr<PulseCaptureDevice> open(const char* sourceName,
-                                                    const CaptureFormat& format,
-                                                    CaptureCallback callback, uintptr_t instance,
-                                                    std::string& error);
+    static std::unique_ptr<PulseCaptureDevice> open(
+        const char* sourceName, const CaptureFormat& format, CaptureCallback callback,
+        uintptr_t instance, std::string& error,
+        std::chrono::milliseconds answerTimeout = PulseConnection::kAnswerTimeout);
     ~PulseCaptureDevice() override;
 
     void addBuffer(CaptureBuffer& buffer) override;

@@ -19,8 +19,8 @@ void addSource(pa_context*, const pa_source_info* info, int last, void* userdata
 
 }  // namespace
 
-SourceList PulseCaptureSystem::listSources(std::string& error) {
-    std::unique_ptr<PulseConnection> connection = PulseConnection::connect(error);
+SourceList PulseCaptureSystem::listSources(std::string& error) const {
+    std::unique_ptr<PulseConnection> connection = PulseConnection::connect(error, m_answerTimeout);
     if (!connection) {
         return {};
     }
@@ -53,7 +53,8 @@ std::unique_ptr<CaptureDevice> PulseCaptureSystem::open(int deviceNumber,
                                                         CaptureCallback callback,
                                                         uintptr_t instance, std::string& error) {
     if (deviceNumber == -1) {
-        return PulseCaptureDevice::open(nullptr, format, callback, instance, error);
+        return PulseCaptureDevice::open(nullptr, format, callback, instance, error,
+                                        m_answerTimeout);
     }
     std::string sourceName;
     {
@@ -72,5 +73,6 @@ std::unique_ptr<CaptureDevice> PulseCaptureSystem::open(int deviceNumber,
         }
         sourceName = m_sourceNames[static_cast<size_t>(deviceNumber)];
     }
-    return PulseCaptureDevice::open(sourceName.c_str(), format, callback, instance, error);
+    return PulseCaptureDevice::open(sourceName.c_str(), format, callback, instance, error,
+                                    m_answerTimeout);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -10,6 +11,10 @@
 // plays can be recorded. Works on PulseAudio and on PipeWire's PulseAudio service.
 class PulseCaptureSystem final : public CaptureSystem {
 public:
+    // answerTimeout: how long a server that stopped answering is waited for.
+    explicit PulseCaptureSystem(std::chrono::milliseconds answerTimeout = std::chrono::seconds(5))
+        : m_answerTimeout(answerTimeout) {}
+
     // Each source's description, in the server's order.
     std::vector<std::string> deviceNames() override;
     // A number picks the source it had in the last listing (one is made if there was none),
@@ -20,7 +25,9 @@ public:
 
 private:
     // The server's names of the sources, in the listing's order, or empty with error set.
-    static std::vector<std::pair<std::string, std::string>> listSources(std::string& error);
+    std::vector<std::pair<std::string, std::string>> listSources(std::string& error) const;
+
+    const std::chrono::milliseconds m_answerTimeout;
 
     std::mutex m_mutex;                      // listing and opening may run on different threads
     std::vector<std::string> m_sourceNames;  // of the last listing

@@ -3,13 +3,13 @@
 #include <utility>
 
 namespace {
-// Long enough for a busy server, short enough that a frozen one does not freeze the caller.
-constexpr pa_usec_t kAnswerTimeout = 5 * PA_USEC_PER_SEC;
 constexpr const char* kApplicationName = "Zelmora";
 }  // namespace
 
-std::unique_ptr<PulseConnection> PulseConnection::connect(std::string& error) {
+std::unique_ptr<PulseConnection> PulseConnection::connect(std::string& error,
+                                                          std::chrono::milliseconds answerTimeout) {
     auto connection = std::make_unique<PulseConnection>(Key());
+    connection->m_answerTimeout = static_cast<pa_usec_t>(answerTimeout.count()) * PA_USEC_PER_MSEC;
     connection->m_loop = pa_threaded_mainloop_new();
     if (connection->m_loop == nullptr) {
         error = "cannot create the sound server's main loop";
@@ -60,7 +60,7 @@ PulseConnection::~PulseConnection() {
 
 bool PulseConnection::waitFor(const std::function<bool()>& done) {
     m_timedOut = false;
-    pa_time_event* timer = pa_context_rttime_new(m_context, pa_rtclock_now() + kAnswerTimeout,
+    pa_time_event* timer = pa_context_rttime_new(m_context, pa_rtclock_now() + m_answerTimeout,
                                                  &PulseConnection::onTimeout, this);
     while (!done() && !failed() && !m_timedOut) {
         pa_threaded_mainloop_wait(m_loop);

@@ -2,6 +2,7 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -11,8 +12,13 @@
 // callbacks run on the loop's thread with the lock already held.
 class PulseConnection {
 public:
+    // How long a wait on the server lasts before it counts as not answering: long enough for
+    // a busy server, short enough that a frozen one does not freeze the caller.
+    static constexpr std::chrono::milliseconds kAnswerTimeout{5000};
+
     // Connected and ready, or nullptr with the reason in error.
-    static std::unique_ptr<PulseConnection> connect(std::string& error);
+    static std::unique_ptr<PulseConnection> connect(
+        std::string& error, std::chrono::milliseconds answerTimeout = kAnswerTimeout);
     ~PulseConnection();
 
     PulseConnection(const PulseConnection&) = delete;
@@ -22,7 +28,7 @@ public:
     pa_context* context() const { return m_context; }
 
     // With the loop locked, not on its thread: waits until done() holds, the connection fails
-    // or a few seconds pass (a server that stopped answering). Returns done().
+    // or the answer time-out passes (a server that stopped answering). Returns done().
     bool waitFor(const std::function<bool()>& done);
     // The same for a server operation, which it releases. Returns whether it completed.
     bool waitFor(pa_operation* operation);
@@ -51,6 +57,7 @@ private:
     pa_context* m_context = nullptr;
     std::function<void()> m_failureHandler;
     bool m_timedOut = false;
+    pa_usec_t m_answerTimeout = 0;
 };
 
 // Holds the main loop's lock for a scope.

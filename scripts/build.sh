@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Configures and builds one of Zelmora's builds in build/NAME.
 #   scripts/build.sh NAME [TARGET]    NAME: normal, asan or tsan; TARGET: all when left out
+#   scripts/build.sh NAME --tests-labelled LABEL   only the programs of the tests with LABEL
 # Installing what is missing is the caller's step (scripts/install-deps.sh).
 # ZELMORA_JOBS: how many jobs to build with; all cores when unset.
+# ZELMORA_TESTS=OFF: without the tests, so that only what running needs is installed;
+# ZELMORA_BENCH=ON: with the benchmarks.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 name=$1
@@ -16,5 +19,17 @@ tsan) flags=(-DZELMORA_SANITIZE=thread) ;;
 esac
 
 dir="$root/build/$name"
-cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${flags[@]}" >/dev/null
-cmake --build "$dir" --target "$target" -j"${ZELMORA_JOBS:-$(nproc)}"
+cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${flags[@]}" \
+    -DZELMORA_BUILD_TESTS="${ZELMORA_TESTS:-ON}" -DZELMORA_BUILD_BENCH="${ZELMORA_BENCH:-OFF}" >/dev/null
+jobs=${ZELMORA_JOBS:-$(nproc)}
+if [[ $target == --tests-labelled ]]; then
+    # The tests' own programs, from ctest's list of their commands (or, before they are
+    # built, of what it could not find), and the tools they use.
+    mapfile -t programs < <(ctest --test-dir "$dir" -N -V -L "$3" |
+        sed -n -e 's|^[0-9]*: Test command: \([^ ]*\).*|\1|p' \
+            -e 's|^Could not find executable \(.*\)|\1|p' |
+        { grep "^$dir/" || true; } | sed "s|^$dir/||" | sort -u)
+    ninja -C "$dir" -j"$jobs" zelmora_test_tools "${programs[@]}"
+else
+    cmake --build "$dir" --target "$target" -j"$jobs"
+fi

@@ -1,24 +1,40 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages Zelmora needs to build, run and test.
-# Only what is missing is installed, so a second run takes seconds.
+# Installs the Debian 12 packages Zelmora needs; only what is missing, so a second run takes
+# seconds.
+#   install-deps.sh run    to build and run Zelmora (scripts/run.sh)
+#   install-deps.sh test   that, and what the tests and benchmarks need (scripts/test.sh)
+# The test packages stay off a user's desktop unless asked for: among them is the PulseAudio
+# daemon, which beside PipeWire's own PulseAudio service would compete for its socket.
 set -euo pipefail
+purpose=${1:-run}
 
-packages=(
+run_packages=(
   # build
-  build-essential cmake ninja-build pkg-config clang-format git
+  build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-multimedia-dev qt6-svg-dev libqt6opengl6-dev libgl-dev
   libpulse-dev libmp3lame-dev
   libgumbo-dev
-  libgtest-dev libbenchmark-dev
-  # run
+  # run: the encoder, the converter, the player's media stack and Qt's display plugins
   libmp3lame0 ffmpeg
   libqt6multimedia6 gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   gstreamer1.0-libav qt6-qpa-plugins
-  # test: a private sound server, its tools, a decoder and a fault injector
-  pulseaudio pulseaudio-utils libmpg123-dev fiu-utils xauth
-  # test: the desktop's validators of the menu entry and the metainfo
-  desktop-file-utils appstream
 )
+test_packages=(
+  # test and benchmark frameworks, a decoder, the source format check
+  libgtest-dev libbenchmark-dev libmpg123-dev clang-format
+  # a private sound server and its tools, a fault injector
+  pulseaudio pulseaudio-utils fiu-utils xauth
+  # the desktop's validators of the menu entry and the metainfo
+  desktop-file-utils appstream
+  # test only (scripts/test.sh), never needed to run: the Debian package's checker
+  lintian
+)
+
+case $purpose in
+run) packages=("${run_packages[@]}") ;;
+test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+*) echo "usage: $0 run|test" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Zelmora (the same build as `scripts/test.sh normal`) and
-# starts it.
+# Installs what is missing to build and run Zelmora (nothing that only the tests need), builds
+# it (the build folder of `scripts/test.sh normal`, without the tests) and starts it.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-bash "$root/scripts/install-deps.sh"
-bash "$root/scripts/build.sh" normal zelmora
+bash "$root/scripts/install-deps.sh" run
+ZELMORA_TESTS=OFF bash "$root/scripts/build.sh" normal zelmora
 exec "$root/build/normal/app/zelmora"

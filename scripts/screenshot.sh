@@ -3,7 +3,7 @@
 # Qt's offscreen platform, its input list filled from a private sound server.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-bash "$root/scripts/install-deps.sh"
+bash "$root/scripts/install-deps.sh" test
 bash "$root/scripts/build.sh" normal zelmora_screenshot
 
 server=$(mktemp -d)

@@ -4,9 +4,13 @@
 #   scripts/test.sh                 all three
 #   scripts/test.sh normal -R NAME  one build, with ctest's own arguments after it
 # ZELMORA_JOBS: how many builds and tests run at once; all cores when unset.
+# ZELMORA_STAGES=parallel|serial: whether the three builds' tests run side by side (each build
+# has its own private sound server); side by side by default on six cores or more.
+# The tests run with the real HOME read-only where a mount namespace can be made (as root), so
+# that a test that reached for the user's files would find it refused.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-bash "$root/scripts/install-deps.sh"
+bash "$root/scripts/install-deps.sh" test
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
 export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0"
@@ -16,17 +20,60 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # process (a converter, a tone feed) kills the test.
 export TSAN_OPTIONS="suppressions=$root/tests/sanitizers/tsan.supp:halt_on_error=1:second_deadlock_stack=1:die_after_fork=0"
 
-build_and_test() {
+jobs=${ZELMORA_JOBS:-$(nproc)}
+
+# Runs a command with the real HOME mounted read-only, when it can and the checkout is not
+# inside HOME; as it is otherwise.
+with_readonly_home() {
+    case "$root/" in "$HOME"/*) "$@"; return ;; esac
+    if [[ $(id -u) -eq 0 && -d $HOME ]] && unshare --mount true 2>/dev/null; then
+        unshare --mount --propagation private sh -c \
+            'mount --bind "$HOME" "$HOME" && mount -o remount,bind,ro "$HOME" && exec "$@"' \
+            sh "$@"
+    else
+        "$@"
+    fi
+}
+
+run_tests() {
     local name=$1
     shift
-    bash "$root/scripts/build.sh" "$name"
-    ctest --test-dir "$root/build/$name" --output-on-failure --timeout 600 -j"${ZELMORA_JOBS:-$(nproc)}" "$@"
+    with_readonly_home ctest --test-dir "$root/build/$name" --output-on-failure --timeout 600 \
+        -j"$jobs" "$@"
 }
 
 if (($# > 0)); then
-    build_and_test "$@"
-else
-    build_and_test normal
-    build_and_test asan
-    build_and_test tsan -L threads
+    bash "$root/scripts/build.sh" "$1"
+    run_tests "$@"
+    exit
 fi
+
+bash "$root/scripts/build.sh" normal
+bash "$root/scripts/build.sh" asan
+bash "$root/scripts/build.sh" tsan --tests-labelled threads
+
+stages=(normal asan "tsan -L threads")
+mode=${ZELMORA_STAGES:-$( (($(nproc) >= 6)) && echo parallel || echo serial)}
+status=0
+if [[ $mode == parallel ]]; then
+    jobs=$(( (jobs + 2) / 3 ))
+    pids=()
+    for stage in "${stages[@]}"; do
+        # shellcheck disable=SC2086
+        run_tests $stage --schedule-random >"$root/build/${stage%% *}/test.log" 2>&1 &
+        pids+=($!)
+    done
+    for i in "${!stages[@]}"; do
+        wait "${pids[$i]}" || status=1
+        name=${stages[$i]%% *}
+        echo "=== $name build: tests"
+        cat "$root/build/$name/test.log"
+    done
+else
+    for stage in "${stages[@]}"; do
+        echo "=== ${stage%% *} build: tests"
+        # shellcheck disable=SC2086
+        run_tests $stage --schedule-random || status=1
+    done
+fi
+exit $status

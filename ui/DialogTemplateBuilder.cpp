@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QDialog>
+#include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,6 +30,30 @@ Qt::WindowFlags WindowFlagsOf(std::uint32_t style) {
     }
     return flags;
 }
+
+// Keeps a fixed-size dialog out of the maximised and full-screen states. Qt's own title bar on
+// Wayland offers a maximise button whatever the window's flags say; pressing it, or a
+// compositor's own request, is undone once the state change has been delivered.
+class FixedSizeKeeper final : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::WindowStateChange) {
+            auto* window = static_cast<QWidget*>(watched);
+            if (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) {
+                QMetaObject::invokeMethod(
+                    window,
+                    [window] {
+                        window->setWindowState(window->windowState() &
+                                               ~(Qt::WindowMaximized | Qt::WindowFullScreen));
+                    },
+                    Qt::QueuedConnection);
+            }
+        }
+        return false;
+    }
+};
 
 QWidget* MakeControl(const ControlTemplate& control, QDialog& dialog,
                      const HostedControlFactory& makeHosted) {
@@ -71,6 +96,7 @@ DialogControls BuildDialogTemplate(QDialog& dialog, const DialogTemplate& dialog
     dialog.setWindowTitle(TextOf(dialogTemplate.caption));
     dialog.setFixedSize(
         MapDialogRect(QRect(0, 0, dialogTemplate.cx, dialogTemplate.cy), base).size());
+    dialog.installEventFilter(new FixedSizeKeeper(&dialog));
 
     std::vector<DialogControls::Control> made;
     QWidget* previousTabStop = nullptr;

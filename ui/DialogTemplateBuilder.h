@@ -18,10 +18,12 @@
 //      MapDialogRect (ui/DialogUnits.h) for template coordinates.
 //
 // The builder sets the window's caption, its buttons (close box, minimise box when asked, never
-// a maximise box) and a fixed size; a template with the AppWindow style becomes a top-level
-// window with a taskbar entry. Controls are created in template order, which is the tab order;
-// a control without the Visible style is created hidden. A drop-down list keeps the height of
-// its closed field (the template's height is that of the dropped list).
+// a maximise box) and a fixed size, which it keeps: a request to maximise the window, or to make
+// it full screen, is undone (Qt's own title bar on Wayland offers maximise regardless); a template
+// with the AppWindow style becomes a top-level window with a taskbar entry. Controls are created in
+// template order, which is the tab order; a control without the Visible style is created hidden. A
+// drop-down list keeps the height of its closed field (the template's height is that of the dropped
+// list).
 
 #include <QWidget>
 #include <functional>

@@ -9,10 +9,12 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTimer>
 #include <QUrl>
 
@@ -35,10 +37,32 @@
 
 namespace {
 
+// The steps of a Linux desktop: GNOME's and KDE's sound settings have an Input page, the volume
+// control (pavucontrol) a Recording tab.
 const QString kHelpText = QStringLiteral(
-    "If you are unable to record then you need to select the line of source - \n\n - Double "
-    "click on the volume icon in the tray\n\n - Goto Options - Properties - Recording - Ok \n\n "
-    "- Select the source of recoding \n\n - Close and try your recording again");
+    "If you are unable to record then you need to select the line of source - \n\n - Open the "
+    "sound settings, or the volume control\n\n - Go to the Input page, or the volume control's "
+    "Recording tab \n\n - Select the source of recording and unmute it \n\n - Close and try "
+    "your recording again");
+
+// For screen readers: the template's labels and the controls they name; the controls without a
+// label get a name of their own.
+struct LabelledControl {
+    const char* label;
+    int id;
+};
+constexpr LabelledControl kLabelledControls[] = {
+    {"Input Source", IDC_INPUT_SOURCE},
+    {"Output", IDC_OUTPUT_PATH},
+};
+struct NamedControl {
+    const char* name;
+    int id;
+};
+constexpr NamedControl kNamedControls[] = {
+    {"Bitrate", IDC_BITRATE},
+    {"Output file", IDC_OUTPUT_PATH},
+};
 
 // The program's own widgets in the template: the player and the information view.
 QWidget* MakeHostedControl(const ControlTemplate& control, QWidget& parent) {
@@ -67,6 +91,8 @@ bool CZelmoraDlg::OnInitDialog() {
     m_player = m_controls.item<COcx1>(IDC_PLAYER);
     m_browser = m_controls.item<CExplorer1>(IDC_INFO_PAGE);
     ConnectMessageMap();
+    NameControls();
+    AddMenuKey();
     // 2. The information page loads on its own; nothing waits for it. It is requested once the
     // window has painted: a secure connection first loads the TLS library, which would hold up
     // the first paint by more than a third of a bare window's start-up.
@@ -118,6 +144,46 @@ void CZelmoraDlg::ConnectMessageMap() {
             [this] { OnConvertOptions(*m_optionsDialog); });
     connect(m_controls.item<QPushButton>(IDC_CONVERT_SAVE), &QPushButton::clicked, this,
             [this] { OnConvertAndSave(*this, *this); });
+}
+
+void CZelmoraDlg::AddMenuKey() {
+    // Shift+F10 is the menu key's other form: the same request, to the control with the focus,
+    // which passes it on to the window when it has no menu of its own.
+    auto* menuKey = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), this);
+    connect(menuKey, &QShortcut::activated, this, [this] {
+        QWidget* target = focusWidget() ? focusWidget() : this;
+        const QPoint pos = target->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+        QContextMenuEvent request(QContextMenuEvent::Keyboard, pos, target->mapToGlobal(pos));
+        QCoreApplication::sendEvent(target, &request);
+    });
+    // A drop-down list takes the request and shows nothing; it passes it on instead, as buttons do.
+    for (QComboBox* list : findChildren<QComboBox*>(Qt::FindDirectChildrenOnly)) {
+        list->setContextMenuPolicy(Qt::NoContextMenu);
+    }
+}
+
+void CZelmoraDlg::NameControls() {
+    const QList<QLabel*> labels = findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+    for (const LabelledControl& labelled : kLabelledControls) {
+        for (QLabel* label : labels) {
+            if (label->text() == QLatin1String(labelled.label)) {
+                label->setBuddy(m_controls.item(labelled.id));
+            }
+        }
+    }
+    for (const NamedControl& named : kNamedControls) {
+        QWidget* control = m_controls.item(named.id);
+        const QString name = QString::fromLatin1(named.name);
+        control->setAccessibleName(name);
+        if (qobject_cast<QComboBox*>(control)) {
+            // On Linux, Qt gives a drop-down list its current entry as its name and has screen
+            // readers say its label first, the one its labelled-by relation leads to: a label
+            // that only they see.
+            auto* label = new QLabel(name, this);
+            label->setBuddy(control);
+            label->hide();
+        }
+    }
 }
 
 void CZelmoraDlg::FillInputSources() {

@@ -58,6 +58,8 @@ protected:
 
 private:
     void ConnectMessageMap();
+    void NameControls();
+    void AddMenuKey();
     void FillInputSources();
     void ShowInformation(const QString& text);
 

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -74,7 +75,15 @@ private:
             dialog->reject();
             return;
         }
-        dialog->selectFile(target_);
+        // Typed into the name box, not selectFile(): selectFile() leaves the box alone once it
+        // has the focus, which it takes when the dialog is activated, before or after this tick.
+        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+        if (name == nullptr) {
+            dialogRefused = true;
+            dialog->reject();
+            return;
+        }
+        name->setText(target_);
         QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
     }
 

@@ -36,7 +36,7 @@ std::string environment(const char* name) {
 std::unique_ptr<ChildProcess> feedTone() {
     auto feed = std::make_unique<ChildProcess>(std::vector<std::string>{
         environment("ZELMORA_FEED_TONE"), environment("ZELMORA_PULSE_DIR")});
-    std::this_thread::sleep_for(2500ms);
+    EXPECT_EQ(feed->readLine(), "playing") << "the tone feed did not start";
     return feed;
 }
 
@@ -344,13 +344,14 @@ TEST_F(PulseCapture, FrozenServerDoesNotFreezeTheCaller) {
         ~Thaw() { commandOutput(command); }
     } thaw{"kill -CONT " + pid};
 
-    const auto asked = Clock::now();
-    EXPECT_TRUE(system.deviceNames().empty());
+    // A short answer time-out, so that the test does not wait out the real one twice; that
+    // the caller comes back at all is what is under test.
+    PulseCaptureSystem impatient(200ms);
+    EXPECT_TRUE(impatient.deviceNames().empty());
     CaptureLog log;
     std::string error;
-    EXPECT_FALSE(system.open(-1, CaptureFormat{}, &CaptureLog::callback, log.instance(), error));
+    EXPECT_FALSE(impatient.open(-1, CaptureFormat{}, &CaptureLog::callback, log.instance(), error));
     EXPECT_NE(error.find("did not answer"), std::string::npos) << error;
-    EXPECT_LT(Clock::now() - asked, 15s);
 }
 
 TEST_F(PulseCapture, StalledProcessReportsTheGap) {

@@ -46,16 +46,15 @@ std::unique_ptr<ChildProcess> RunShell(const QString& commandLine) {
 }
 
 std::unique_ptr<ChildProcess> FeedTone(int frequency) {
-    return std::make_unique<ChildProcess>(Arguments(
-        {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>/dev/null",
-         qEnvironmentVariable("ZELMORA_FEED_TONE"), PulseDir(), QString::number(frequency)}));
+    return FeedToneInto("zelmora_null", frequency);
 }
 
 std::unique_ptr<ChildProcess> FeedToneInto(const QString& sink, int frequency) {
-    return RunShell(
-        QString("exec 2>/dev/null; ffmpeg -hide_banner -loglevel error -f lavfi -i "
-                "sine=frequency=%1:sample_rate=44100 -ac 2 -f s16le - | pacat --latency-msec=20 "
-                "--format=s16le --rate=44100 --channels=2 -d %2")
-            .arg(frequency)
-            .arg(sink));
+    auto feed = std::make_unique<ChildProcess>(Arguments(
+        {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>/dev/null",
+         qEnvironmentVariable("ZELMORA_FEED_TONE"), PulseDir(), QString::number(frequency), sink}));
+    if (feed->readLine() != "playing") {
+        qWarning("the tone feed into %s did not start", qPrintable(sink));
+    }
+    return feed;
 }

@@ -29,8 +29,7 @@ protected:
         ASSERT_FALSE(PulseDir().isEmpty()) << "run by ctest, with the private sound server";
         ASSERT_TRUE(Pactl({"info"})) << "the private sound server does not answer";
         InitRecorder(&pulse);
-        feed = FeedTone();
-        std::this_thread::sleep_for(2500ms);  // until the monitor carries the tone
+        feed = FeedTone();  // returns once the monitor carries the tone
         selectSource(kMonitor);
     }
 
@@ -84,7 +83,6 @@ TEST_F(PulseRecording, SourceUnloadedMidRecordingEndsItCleanly) {
                "channels=2", "sink_properties=device.description=Zelmora-Other"});
     ASSERT_TRUE(other);
     const auto otherFeed = FeedToneInto("zelmora_other", 880);
-    std::this_thread::sleep_for(2000ms);
     selectSource(kMonitor);  // the numbers moved with the new source
 
     OnRecordStop();

@@ -3,7 +3,6 @@
 #include "LocalHttpServer.h"
 #include "ZelmoraConfig.h"
 
-#include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
@@ -539,21 +538,5 @@ private:
     QList<QUrl> m_opened;
 };
 
-// The test's own home and XDG folders, made before the application reads any of them.
-int main(int argc, char** argv) {
-    QTemporaryDir home;
-    if (!home.isValid())
-        return 1;
-    qputenv("HOME", QFile::encodeName(home.path()));
-    for (const char* variable : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME",
-                                 "XDG_STATE_HOME", "XDG_RUNTIME_DIR"}) {
-        const QString folder = home.filePath(QString::fromLatin1(variable));
-        QDir().mkpath(folder);
-        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv(variable, QFile::encodeName(folder));
-    }
-    QApplication application(argc, argv);
-    InfoViewTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+QTEST_MAIN(InfoViewTest)
 #include "InfoViewTest.moc"

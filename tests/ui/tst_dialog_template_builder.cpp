@@ -122,6 +122,17 @@ void TestDialogTemplateBuilder::windowIsFixedWithMinimiseButNoMaximise() {
     QVERIFY(flags & Qt::WindowCloseButtonHint);
     QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
     QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
+
+    // A request to maximise it, or to make it full screen, as a title bar that offers the
+    // button anyway sends it, is undone and leaves the size as it was.
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    const QSize size = dialog.size();
+    for (Qt::WindowState state : {Qt::WindowMaximized, Qt::WindowFullScreen}) {
+        dialog.setWindowState(state);
+        QTRY_COMPARE(dialog.windowState(), Qt::WindowNoState);
+        QCOMPARE(dialog.size(), size);
+    }
 }
 
 void TestDialogTemplateBuilder::tabOrderIsTemplateOrderAndSkipsHiddenButtons() {

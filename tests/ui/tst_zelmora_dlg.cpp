@@ -3,6 +3,7 @@
 // tst_zelmora_dlg_recording.cpp.
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QDesktopServices>
@@ -97,10 +98,13 @@ private slots:
     void startupTextsSelectionsAndSortedDevices();
     void noDeviceMessageComesBeforeTheWindow();
     void defaultPathIsHomeWithoutMusicFolder();
+    void defaultPathNeverNamesAnExistingFile_data();
+    void defaultPathNeverNamesAnExistingFile();
     void layoutAndTabOrderFollowTheTemplate();
     void browseProposesRecordingAndAddsMp3();
     void browseCancelAndMissingFolderKeepThePath();
     void helpShowsItsText();
+    void screenReadersHearEachControlsName();
     void homePageOpensTheMakersAddress();
     void themeColourInAGrabOfTheWindow();
     void enterPressesRecordAndEscEndsTheWindow();
@@ -212,6 +216,44 @@ void TestZelmoraDlg::defaultPathIsHomeWithoutMusicFolder() {
     dialog.OnInitDialog();
     qputenv("HOME", QFile::encodeName(m_home.path()));
     QCOMPARE(dialog.controlText(IDC_OUTPUT_PATH), QDir(home.path()).filePath("Recording.mp3"));
+}
+
+void TestZelmoraDlg::defaultPathNeverNamesAnExistingFile_data() {
+    QTest::addColumn<QStringList>("files");  // "name -> target" is a link
+    QTest::addColumn<QString>("proposed");
+    QTest::newRow("empty folder") << QStringList() << "Recording.mp3";
+    QTest::newRow("yesterday's take") << QStringList{"Recording.mp3"} << "Recording 2.mp3";
+    QTest::newRow("two takes") << QStringList{"Recording.mp3", "Recording 2.mp3"}
+                               << "Recording 3.mp3";
+    QTest::newRow("a gap is filled") << QStringList{"Recording 2.mp3"} << "Recording.mp3";
+    QTest::newRow("a folder of that name") << QStringList{"Recording.mp3/"} << "Recording 2.mp3";
+    QTest::newRow("a dangling link")
+        << QStringList{"Recording.mp3 -> gone.mp3"} << "Recording 2.mp3";
+}
+
+// Starting again and pressing Record never replaces the take of an earlier run.
+void TestZelmoraDlg::defaultPathNeverNamesAnExistingFile() {
+    QFETCH(QStringList, files);
+    QFETCH(QString, proposed);
+    QTemporaryDir home;
+    const QDir music(QDir(home.path()).filePath("Music"));
+    QVERIFY(music.mkpath("."));
+    for (const QString& file : files) {
+        if (file.endsWith('/')) {
+            QVERIFY(music.mkdir(file));
+        } else if (const auto link = file.split(" -> "); link.size() == 2) {
+            QVERIFY(QFile::link(link[1], music.filePath(link[0])));
+        } else {
+            QFile take(music.filePath(file));
+            QVERIFY(take.open(QIODevice::WriteOnly) && take.write("take") == 4);
+        }
+    }
+    qputenv("HOME", QFile::encodeName(home.path()));
+    NamedDevices devices({"Mic"});
+    CZelmoraDlg dialog(devices, m_infoAddress);
+    dialog.OnInitDialog();
+    qputenv("HOME", QFile::encodeName(m_home.path()));
+    QCOMPARE(dialog.controlText(IDC_OUTPUT_PATH), music.filePath(proposed));
 }
 
 void TestZelmoraDlg::layoutAndTabOrderFollowTheTemplate() {
@@ -336,11 +378,40 @@ void TestZelmoraDlg::helpShowsItsText() {
     dialog.GetDlgItem<QPushButton>(IDC_HELP_BUTTON)->click();
     QCOMPARE(icon, QMessageBox::Question);
     QCOMPARE(caption, QApplication::applicationName());
-    QCOMPARE(text, QStringLiteral(
-                       "If you are unable to record then you need to select the line of source - "
-                       "\n\n - Double click on the volume icon in the tray\n\n - Goto Options - "
-                       "Properties - Recording - Ok \n\n - Select the source of recoding \n\n - "
-                       "Close and try your recording again"));
+    // The steps of a Linux desktop, in the text's own form.
+    QCOMPARE(text, QStringLiteral("If you are unable to record then you need to select the line of "
+                                  "source - \n\n - Open the sound settings, or the volume "
+                                  "control\n\n - Go to the Input page, or the volume control's "
+                                  "Recording tab \n\n - Select the source of recording and unmute "
+                                  "it \n\n - Close and try your recording again"));
+}
+
+void TestZelmoraDlg::screenReadersHearEachControlsName() {
+    NamedDevices devices({"Mic"});
+    CZelmoraDlg dialog(devices, m_infoAddress);
+    dialog.OnInitDialog();
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    const auto accessible = [&](int id) {
+        return QAccessible::queryAccessibleInterface(dialog.GetDlgItem(id));
+    };
+    // What a screen reader says for a control: its name, and the label that it is labelled by.
+    const auto labelOf = [](QAccessibleInterface* control) {
+        const auto labels = control->relations(QAccessible::Label);
+        return labels.isEmpty() ? QString() : labels.constFirst().first->text(QAccessible::Name);
+    };
+    // A drop-down list: Qt names it on Linux by its entry, and screen readers say its label.
+    QCOMPARE(accessible(IDC_INPUT_SOURCE)->text(QAccessible::Name), QStringLiteral("Mic"));
+    QCOMPARE(labelOf(accessible(IDC_INPUT_SOURCE)), QStringLiteral("Input Source"));
+    QCOMPARE(labelOf(accessible(IDC_BITRATE)), QStringLiteral("Bitrate"));
+    QCOMPARE(dialog.GetDlgItem(IDC_BITRATE)->accessibleName(), QStringLiteral("Bitrate"));
+    QCOMPARE(accessible(IDC_OUTPUT_PATH)->text(QAccessible::Name), QStringLiteral("Output file"));
+    QCOMPARE(labelOf(accessible(IDC_OUTPUT_PATH)), QStringLiteral("Output"));
+    QCOMPARE(accessible(IDC_BROWSE)->text(QAccessible::Name), QStringLiteral("Browse..."));
+    // The label only screen readers see is no part of the window.
+    for (QLabel* label : dialog.findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+        QVERIFY(label->isVisible() != (label->text() == u"Bitrate"));
+    }
 }
 
 void TestZelmoraDlg::homePageOpensTheMakersAddress() {
@@ -406,6 +477,15 @@ void TestZelmoraDlg::windowMenuCommands() {
     }
     QCOMPARE(items, QStringList({"Mi&nimize", "&Close", "-", "&About Zelmora..."}));
     menu->hide();
+    QTRY_VERIFY(!menu->isVisible());
+    // Shift+F10 opens it as the menu key does, from a button and from a list alike.
+    for (int id : {int(IDOK), int(IDC_BITRATE)}) {
+        dialog.GetDlgItem(id)->setFocus();
+        QTest::keyClick(dialog.GetDlgItem(id), Qt::Key_F10, Qt::ShiftModifier);
+        QTRY_VERIFY(menu->isVisible());
+        menu->hide();
+        QTRY_VERIFY(!menu->isVisible());
+    }
 
     // 0x10 to 0x1F: the low four bits are the window system's.
     for (unsigned command = 0x10; command <= 0x1F; ++command) {

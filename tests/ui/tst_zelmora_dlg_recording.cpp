@@ -3,6 +3,8 @@
 #include <unistd.h>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -29,10 +31,15 @@ namespace {
 // start no thread, and the recording starts several.
 
 // The private sound server's tone, played into its null sink for as long as this lives.
+// Returns once the tone comes out of the sink's monitor.
 std::unique_ptr<ChildProcess> FeedTone() {
-    return std::make_unique<ChildProcess>(
+    auto feed = std::make_unique<ChildProcess>(
         std::vector<std::string>{qEnvironmentVariable("ZELMORA_FEED_TONE").toStdString(),
                                  qEnvironmentVariable("ZELMORA_PULSE_DIR").toStdString()});
+    if (feed->readLine() != "playing") {
+        qWarning("the tone feed did not start");
+    }
+    return feed;
 }
 
 // What ffmpeg makes of an MP3: its decoding errors (none for a complete file) and length.
@@ -81,25 +88,37 @@ void TestZelmoraDlgRecording::enterRecordsAndEscFinishesTheRecording() {
     QTemporaryDir folder;
     const QString path = QDir(folder.path()).filePath("recording.mp3");
     dialog.setControlText(IDC_OUTPUT_PATH, path);
-    QTest::qWait(2000);  // the tone reaches the monitor about 2 s after the feed starts
 
+    // Driven by what the window shows, never by the clock: Enter once the window is active,
+    // Esc once the first second of sound is in the file.
     QString captionWhileRecording;
-    QTimer::singleShot(0, &dialog, [&] {
-        QTest::keyClick(dialog.focusWidget(), Qt::Key_Return);
-        captionWhileRecording = dialog.controlText(IDOK);
+    QElapsedTimer recording;
+    QTimer driver;
+    driver.callOnTimeout([&] {
+        if (!recording.isValid()) {
+            if (dialog.isActiveWindow() && dialog.focusWidget() != nullptr) {
+                recording.start();
+                QTest::keyClick(dialog.focusWidget(), Qt::Key_Return);
+                captionWhileRecording = dialog.controlText(IDOK);
+            }
+        } else if (QFileInfo(path).size() > 0) {
+            driver.stop();
+            QTest::keyClick(dialog.focusWidget(), Qt::Key_Escape);
+        }
     });
-    QTimer::singleShot(1000, &dialog,
-                       [&] { QTest::keyClick(dialog.focusWidget(), Qt::Key_Escape); });
+    driver.start(10);
     dialog.show();
     QCOMPARE(dialog.exec(), int(QDialog::Rejected));
+    const double wallSeconds = recording.elapsed() / 1000.0;
     SetMainWindow(nullptr);
     QCOMPARE(captionWhileRecording, QStringLiteral("Stop"));
 
-    // Finished before the window went: the whole second, and a file that decodes cleanly.
+    // Finished before the window went: all the sound up to Esc, in a file that decodes cleanly.
     const Mp3Check check = CheckMp3(path);
     QVERIFY2(check.errors.isEmpty(), qPrintable(check.errors));
-    QVERIFY2(check.seconds > 0.4 && check.seconds < 1.3,
-             qPrintable(QString::number(check.seconds)));
+    QVERIFY2(
+        check.seconds > 0.9 && check.seconds < wallSeconds + 0.3,
+        qPrintable(QString("%1 s in the file, %2 s recorded").arg(check.seconds).arg(wallSeconds)));
 }
 
 QTEST_MAIN(TestZelmoraDlgRecording)
