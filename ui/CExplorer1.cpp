@@ -145,25 +145,30 @@ void CExplorer1::buildPage(QByteArray body, const QString& contentType, const QU
             std::shared_ptr<const InfoPage::Document> built;
             if (page)
                 built = std::make_shared<const InfoPage::Document>(std::move(*page));
-            QMetaObject::invokeMethod(
-                this, [this, build, url, built] { pageBuilt(build, url, built); },
-                Qt::QueuedConnection);
+            {
+                const std::lock_guard lock(m_builtLock);
+                m_built = BuiltPage{build, url, std::move(built)};
+            }
+            QMetaObject::invokeMethod(this, "takeBuiltPage", Qt::QueuedConnection);
         });
 }
 
-void CExplorer1::pageBuilt(quint64 build, const QUrl& url,
-                           const std::shared_ptr<const InfoPage::Document>& page) {
-    if (build != m_build)
-        return;  // a later load has replaced it
-    if (m_builder.joinable())
-        m_builder.join();  // it has posted its last word
-    if (!page) {
+void CExplorer1::takeBuiltPage() {
+    std::optional<BuiltPage> built;
+    {
+        const std::lock_guard lock(m_builtLock);
+        built = std::exchange(m_built, std::nullopt);
+    }
+    if (!built || built->build != m_build)
+        return;        // a later load has replaced it
+    m_builder.join();  // it has handed over its last word
+    if (!built->page) {
         showOwnPage();
         emit loadFinished(false);
         return;
     }
-    install(*page);
-    m_pageUrl = url;
+    install(*built->page);
+    m_pageUrl = built->url;
     emit loadFinished(true);
 }
 

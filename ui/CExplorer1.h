@@ -5,6 +5,8 @@
 
 #include <chrono>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <thread>
 
 class QNetworkAccessManager;
@@ -50,8 +52,7 @@ private:
     void openLink(const QUrl& link);
     void showOwnPage();
     void buildPage(QByteArray body, const QString& contentType, const QUrl& url);
-    void pageBuilt(quint64 build, const QUrl& url,
-                   const std::shared_ptr<const InfoPage::Document>& page);
+    Q_INVOKABLE void takeBuiltPage();
     void install(const InfoPage::Document& page);
     void dropLoad();
 
@@ -66,4 +67,13 @@ private:
     // takes no longer than the worker's next look at its budget.
     std::jthread m_builder;
     quint64 m_build = 0;  // which build's result the view still waits for
+    // What the worker hands over: through a lock of ours rather than in the posted call, so
+    // that the hand-over is one the thread checker can see.
+    struct BuiltPage {
+        quint64 build;
+        QUrl url;
+        std::shared_ptr<const InfoPage::Document> page;  // null when there is none to show
+    };
+    std::mutex m_builtLock;
+    std::optional<BuiltPage> m_built;
 };
