@@ -3,13 +3,38 @@
 #include <QApplication>
 #include <QIcon>
 
+#include "AboutDlg.h"
 #include "CommandLine.h"
-#include "MainWindowAccess.h"
 #include "PulseCaptureSystem.h"
+#include "Recorder.h"
 #include "ZelmoraConfig.h"
 #include "ZelmoraDlg.h"
 
 CZelmoraApp theApp;
+
+void ConnectMainWindow(CZelmoraDlg& window, Recorder& recorder) {
+    QObject::connect(&window, &CZelmoraDlg::recordRequested, &window,
+                     [&recorder](const RecordingJob& job) { recorder.start(job); });
+    QObject::connect(&window, &CZelmoraDlg::stopRequested, &window,
+                     [&recorder] { recorder.stop(); });
+    QObject::connect(&window, &CZelmoraDlg::closing, &window, [&recorder] { recorder.finish(); });
+    QObject::connect(&window, &CZelmoraDlg::aboutRequested, &window, [&window] {
+        CAboutDlg about(&window);
+        about.DoModal();
+    });
+}
+
+namespace {
+
+// Destroyed in reverse: the recorder, whose worker uses the capture system and tells the
+// window, ends first.
+struct Session {
+    PulseCaptureSystem captureSystem;
+    CZelmoraDlg window{captureSystem, QStringLiteral(ZELMORA_INFO_URL)};
+    Recorder recorder{captureSystem, window};
+};
+
+}  // namespace
 
 void SetDesktopScaling() {
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
@@ -30,11 +55,8 @@ int CZelmoraApp::InitInstance(int& argc, char** argv) {
     // Ties the windows to the desktop entry (its icon and name in the taskbar, on Wayland too).
     QApplication::setDesktopFileName(QStringLiteral("com.halvek.Zelmora"));
 
-    PulseCaptureSystem captureSystem;
-    CZelmoraDlg dialog(captureSystem, QStringLiteral(ZELMORA_INFO_URL));
-    // Workers reach the window through this registration while it runs.
-    SetMainWindow(&dialog);
-    dialog.DoModal();
-    SetMainWindow(nullptr);
+    Session session;
+    ConnectMainWindow(session.window, session.recorder);
+    session.window.DoModal();
     return 0;
 }

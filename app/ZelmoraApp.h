@@ -1,7 +1,11 @@
 #pragma once
 
+class CZelmoraDlg;
+class Recorder;
+
 // The application: reads the command line, starts Qt, runs the main window modally, and ends
-// when the window ends, whatever its result.
+// when the window ends, whatever its result. It owns the capture system, the window and the
+// recorder, in an order that ends the recorder's worker before anything it uses.
 class CZelmoraApp {
 public:
     // Runs the whole program; returns the process's exit status.
@@ -9,6 +13,10 @@ public:
 };
 
 extern CZelmoraApp theApp;
+
+// Connects the window's intents: Record, Stop and the window's end to `recorder`, About to the
+// About box.
+void ConnectMainWindow(CZelmoraDlg& window, Recorder& recorder);
 
 // How the desktop's scale reaches the windows; called before the application object exists.
 // A fractional scale (a desktop font of 144 dpi is 1.5) is taken down to a whole device-pixel

@@ -1,7 +1,7 @@
 // CPU time to encode one minute of music-like 44.1 kHz stereo through the binding, beside bare
 // LAME (linked directly, same settings) on the same samples. Goal: at most 1.05 times bare LAME.
 //   encoder_bench --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true
-#include "EncoderBinding.h"
+#include "Mp3Encoder.h"
 
 #include <benchmark/benchmark.h>
 #include <lame/lame.h>
@@ -61,15 +61,16 @@ void BM_EncodeChunkToFile(benchmark::State& state) {
     const std::vector<int16_t>& minute = Minute();
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("minute.mp3"));
+    Mp3Encoder encoder;
     for (auto _ : state) {
-        if (!OpenEncoderStream(bitrate, path).ok()) {
+        if (!encoder.open(bitrate, path).ok()) {
             state.SkipWithError("the encoder stream did not open");
             break;
         }
         for (size_t frame = 0; frame < minute.size() / 2; frame += kChunkFrames) {
-            EncodeChunkToFile(&minute[2 * frame], kChunkFrames * 4);
+            encoder.encode(&minute[2 * frame], kChunkFrames * 4);
         }
-        CloseEncoderStream();
+        encoder.close();
     }
     state.SetItemsProcessed(state.iterations() * kSeconds * kRate);
 }

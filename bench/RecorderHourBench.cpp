@@ -8,10 +8,8 @@
 #include <QTemporaryDir>
 
 #include "ClockedCaptureSystem.h"
-#include "ControlIds.h"
 #include "EventLoopWait.h"
-#include "FakeMainWindow.h"
-#include "MainWindowAccess.h"
+#include "FakeRecorderWindow.h"
 #include "Recorder.h"
 
 namespace {
@@ -37,12 +35,10 @@ void RecordOneHour(benchmark::State& state) {
     constexpr uint64_t kMinute = 60 * 44100;
     for (auto _ : state) {
         QTemporaryDir folder;
-        FakeMainWindow window;
+        FakeRecorderWindow window;
         ClockedCaptureSystem capture;
-        SetMainWindow(&window);
-        InitRecorder(&capture);
-        window.setControlText(IDC_OUTPUT_PATH, folder.filePath("Recording.mp3"));
-        OnRecordStop();
+        Recorder recorder(capture, window);
+        recorder.start({-1, 64, folder.filePath("Recording.mp3")});
         RunEventsUntil([&] { return capture.capturing(); });
         capture.runFreely(gSpeed);
         RunEventsUntil([&] { return capture.framesDelivered() >= kMinute; }, std::chrono::hours(1));
@@ -50,15 +46,13 @@ void RecordOneHour(benchmark::State& state) {
         RunEventsUntil([&] { return capture.framesDelivered() >= 60 * kMinute; },
                        std::chrono::hours(2));
         const long lastMinute = PeakKiB();
-        OnRecordStop();
+        recorder.stop();
         state.counters["sound_minutes"] = static_cast<double>(capture.framesDelivered()) / kMinute;
         state.counters["frames_lost"] = static_cast<double>(capture.framesLost());
         state.counters["peak_kib_minute_1"] = firstMinute;
         state.counters["peak_kib_minute_60"] = lastMinute;
         state.counters["file_mib"] = QFile(folder.filePath("Recording.mp3")).size() / 1048576.0;
         state.counters["messages"] = window.messages.size();
-        InitRecorder(nullptr);
-        SetMainWindow(nullptr);
     }
 }
 

@@ -15,9 +15,7 @@
 #include <random>
 #include <vector>
 
-#include "ControlIds.h"
-#include "FakeMainWindow.h"
-#include "MainWindowAccess.h"
+#include "FakeRecorderWindow.h"
 #include "PulseCaptureSystem.h"
 #include "RecordedSound.h"
 #include "Recorder.h"
@@ -33,27 +31,21 @@ double CpuSeconds() {
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// The window and the capture system of one benchmark, recording the null sink's monitor.
+// The window, the capture system and the recorder of one benchmark, recording the null
+// sink's monitor.
 struct LiveRecorder {
     QTemporaryDir folder;
-    FakeMainWindow window;
+    FakeRecorderWindow window;
     PulseCaptureSystem pulse;
+    Recorder recorder{pulse, window};
+    RecordingJob job;
     bool ready = false;
 
     LiveRecorder() {
-        SetMainWindow(&window);
-        InitRecorder(&pulse);
-        window.setControlText(IDC_OUTPUT_PATH, folder.filePath("Recording.mp3"));
-        window.setControlText(IDC_BITRATE, "64 Kbps");
         const std::vector<std::string> names = pulse.deviceNames();
         const auto monitor = std::find(names.begin(), names.end(), "Monitor of Zelmora-Null");
         ready = monitor != names.end();
-        window.selectDevice(static_cast<int>(monitor - names.begin()));
-    }
-    ~LiveRecorder() {
-        FinishRecording();
-        InitRecorder(nullptr);
-        SetMainWindow(nullptr);
+        job = {static_cast<int>(monitor - names.begin()), 64, folder.filePath("Recording.mp3")};
     }
 
     // The user-interface thread's event loop, idle as in the application, for `duration`.
@@ -72,9 +64,9 @@ void RecordOneMinute(benchmark::State& state) {
             return;
         }
         const double cpuBefore = CpuSeconds();
-        OnRecordStop();
+        recorder.recorder.start(recorder.job);
         LiveRecorder::runFor(std::chrono::seconds(60));
-        OnRecordStop();
+        recorder.recorder.stop();
         const double cpu = CpuSeconds() - cpuBefore;
         const double recorded = ReadRecording(recorder.window.playerUrls.back()).seconds();
         state.counters["recorded_s"] = recorded;
@@ -94,10 +86,10 @@ void StopLatency(benchmark::State& state) {
         std::uniform_int_distribution<int> length(1000, 2500);
         std::vector<double> latencies;
         for (int take = 0; take < 20; ++take) {
-            OnRecordStop();
+            recorder.recorder.start(recorder.job);
             LiveRecorder::runFor(std::chrono::milliseconds(length(random)));
             const auto pressed = Clock::now();
-            OnRecordStop();  // returns with the file closed and handed to the player
+            recorder.recorder.stop();  // returns with the file closed and handed to the player
             latencies.push_back(
                 std::chrono::duration<double, std::milli>(Clock::now() - pressed).count());
             QCoreApplication::processEvents();

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CaptureSources.h"
@@ -29,18 +31,46 @@ struct CaptureBuffer {  // owned by whoever queued it
 
 inline constexpr uint32_t kCaptureBufferDone = 0x1;
 
-// Data: param1 = CaptureBuffer*. FramesLost: param1 = frames lost (a gap: the stream's sound
-// against the monotonic clock, reported once the gap has ended or at the stop). Failed: param1 =
-// const char* reason, valid during the call (the stream has ended: source gone, "Entity killed";
-// server gone, "Connection terminated"). The buffer being filled, if it holds sound, has been
-// handed back before it; empty ones stay queued until reset(). Open comes first, Close last.
+// What a device tells its callback. FramesLost: a gap, the stream's sound against the
+// monotonic clock, reported once the gap has ended or at the stop. Failed: the stream has ended
+// (source gone, "Entity killed"; server gone, "Connection terminated"); the buffer being
+// filled, if it holds sound, has been handed back before it; empty ones stay queued until
+// reset(). Open comes first, Close last.
 enum class CaptureMessage { Open, Close, Data, FramesLost, Failed };
+
+struct CaptureEvent {
+    CaptureMessage message = CaptureMessage::Data;
+    CaptureBuffer* buffer = nullptr;  // Data: the buffer handed back
+    uint64_t frames = 0;              // FramesLost: frames lost in a gap
+    std::string reason;               // Failed
+
+    static CaptureEvent of(CaptureMessage message) {
+        CaptureEvent event;
+        event.message = message;
+        return event;
+    }
+    static CaptureEvent data(CaptureBuffer* buffer) {
+        CaptureEvent event = of(CaptureMessage::Data);
+        event.buffer = buffer;
+        return event;
+    }
+    static CaptureEvent framesLost(uint64_t frames) {
+        CaptureEvent event = of(CaptureMessage::FramesLost);
+        event.frames = frames;
+        return event;
+    }
+    static CaptureEvent failed(std::string reason) {
+        CaptureEvent event = of(CaptureMessage::Failed);
+        event.reason = std::move(reason);
+        return event;
+    }
+};
 
 class CaptureDevice;
 
-// Runs on a notification thread of the device's own, one call at a time, in order.
-using CaptureCallback = void (*)(CaptureDevice* device, CaptureMessage message, uintptr_t instance,
-                                 uintptr_t param1, uintptr_t param2);
+// Runs on a notification thread of the device's own, one call at a time, in order; the device
+// is the one that sent the event, so the callback may queue a buffer again.
+using CaptureCallback = std::function<void(CaptureDevice& device, const CaptureEvent& event)>;
 
 // stop(), reset() and the destructor wait for the notification thread: never call them while
 // holding a lock that the callback takes, nor from inside the callback.
@@ -69,8 +99,7 @@ public:
     // deviceNumber -1 is the server's default source; a number is the one of the last listing.
     // Returns nullptr and sets error when it cannot be opened.
     virtual std::unique_ptr<CaptureDevice> open(int deviceNumber, const CaptureFormat& format,
-                                                CaptureCallback callback, uintptr_t instance,
-                                                std::string& error) = 0;
+                                                CaptureCallback callback, std::string& error) = 0;
 
     // Name and description of each source, in the server's order; empty: none or no server.
     virtual std::vector<CaptureSource> sources() { return {}; }
@@ -78,9 +107,9 @@ public:
     // Returns nullptr and sets error when it cannot be opened.
     virtual std::unique_ptr<CaptureDevice> openSource(const std::string& sourceName,
                                                       const CaptureFormat& format,
-                                                      CaptureCallback callback, uintptr_t instance,
+                                                      CaptureCallback callback,
                                                       std::string& error) {
-        (void)sourceName, (void)format, (void)callback, (void)instance;
+        (void)sourceName, (void)format, (void)callback;
         error = "this capture system cannot open a source by name";
         return nullptr;
     }

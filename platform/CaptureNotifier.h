@@ -5,40 +5,9 @@
 #include <deque>
 #include <functional>
 #include <mutex>
-#include <string>
 #include <thread>
-#include <utility>
 
 #include "CaptureDevice.h"
-
-// One message for the capture callback, with what it carries.
-struct CaptureEvent {
-    CaptureMessage message = CaptureMessage::Data;
-    CaptureBuffer* buffer = nullptr;  // Data
-    uint64_t frames = 0;              // FramesLost
-    std::string reason;               // Failed
-
-    static CaptureEvent of(CaptureMessage message) {
-        CaptureEvent event;
-        event.message = message;
-        return event;
-    }
-    static CaptureEvent data(CaptureBuffer* buffer) {
-        CaptureEvent event = of(CaptureMessage::Data);
-        event.buffer = buffer;
-        return event;
-    }
-    static CaptureEvent framesLost(uint64_t frames) {
-        CaptureEvent event = of(CaptureMessage::FramesLost);
-        event.frames = frames;
-        return event;
-    }
-    static CaptureEvent failed(std::string reason) {
-        CaptureEvent event = of(CaptureMessage::Failed);
-        event.reason = std::move(reason);
-        return event;
-    }
-};
 
 // The thread that delivers a device's messages, one at a time and in the order posted, so the
 // receiver may do slow work (encode, write) without holding up the sound server's thread.

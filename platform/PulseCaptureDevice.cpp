@@ -62,7 +62,7 @@ std::chrono::nanoseconds snapshotTime(const pa_timing_info& info) {
 
 std::unique_ptr<PulseCaptureDevice> PulseCaptureDevice::open(
     const char* sourceName, const CaptureFormat& format, CaptureCallback callback,
-    uintptr_t instance, std::string& error, std::chrono::milliseconds answerTimeout) {
+    std::string& error, std::chrono::milliseconds answerTimeout) {
     pa_sample_spec spec{};
     spec.rate = format.samplesPerSec;
     spec.channels = static_cast<uint8_t>(format.channels);
@@ -81,7 +81,7 @@ std::unique_ptr<PulseCaptureDevice> PulseCaptureDevice::open(
     }
     auto device = std::make_unique<PulseCaptureDevice>(Key(), std::move(connection),
                                                        static_cast<uint32_t>(pa_frame_size(&spec)),
-                                                       callback, instance);
+                                                       std::move(callback));
     if (!device->connectStream(sourceName, spec, error)) {
         return nullptr;
     }
@@ -90,29 +90,12 @@ std::unique_ptr<PulseCaptureDevice> PulseCaptureDevice::open(
 }
 
 PulseCaptureDevice::PulseCaptureDevice(Key, std::unique_ptr<PulseConnection> connection,
-                                       uint32_t frameBytes, CaptureCallback callback,
-                                       uintptr_t instance)
+                                       uint32_t frameBytes, CaptureCallback callback)
     : m_connection(std::move(connection)),
       m_frameBytes(frameBytes),
-      m_callback(callback),
-      m_instance(instance),
+      m_callback(std::move(callback)),
       m_notifier(std::make_unique<CaptureNotifier>([this](const CaptureEvent& event) {
-          uintptr_t param1 = 0;
-          switch (event.message) {
-              case CaptureMessage::Data:
-                  param1 = reinterpret_cast<uintptr_t>(event.buffer);
-                  break;
-              case CaptureMessage::FramesLost:
-                  param1 = static_cast<uintptr_t>(event.frames);
-                  break;
-              case CaptureMessage::Failed:
-                  param1 = reinterpret_cast<uintptr_t>(event.reason.c_str());
-                  break;
-              case CaptureMessage::Open:
-              case CaptureMessage::Close:
-                  break;
-          }
-          m_callback(this, event.message, m_instance, param1, 0);
+          m_callback(*this, event);
           if (event.message != CaptureMessage::Close) {  // Close comes once the loop is gone
               // A stop that drains waits for buffers the callback may queue again.
               PulseLock lock(*m_connection);

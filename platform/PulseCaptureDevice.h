@@ -24,7 +24,7 @@ public:
     // sourceName nullptr: the server's default source, which the stream may follow.
     static std::unique_ptr<PulseCaptureDevice> open(
         const char* sourceName, const CaptureFormat& format, CaptureCallback callback,
-        uintptr_t instance, std::string& error,
+        std::string& error,
         std::chrono::milliseconds answerTimeout = PulseConnection::kAnswerTimeout);
     ~PulseCaptureDevice() override;
 
@@ -40,7 +40,7 @@ private:
 
 public:
     PulseCaptureDevice(Key, std::unique_ptr<PulseConnection> connection, uint32_t frameBytes,
-                       CaptureCallback callback, uintptr_t instance);
+                       CaptureCallback callback);
 
 private:
     bool connectStream(const char* sourceName, const pa_sample_spec& spec, std::string& error);
@@ -72,7 +72,6 @@ private:
     pa_stream* m_stream = nullptr;
     uint32_t m_frameBytes;
     CaptureCallback m_callback;
-    uintptr_t m_instance;
     std::deque<CaptureBuffer*> m_queue;
     uint32_t m_filled = 0;      // bytes in the front buffer
     size_t m_peekOffset = 0;    // bytes of the stream's current fragment already taken

@@ -52,9 +52,9 @@ std::vector<std::string> PulseCaptureSystem::deviceNames() {
 std::unique_ptr<CaptureDevice> PulseCaptureSystem::open(int deviceNumber,
                                                         const CaptureFormat& format,
                                                         CaptureCallback callback,
-                                                        uintptr_t instance, std::string& error) {
+                                                        std::string& error) {
     if (deviceNumber == -1) {
-        return PulseCaptureDevice::open(nullptr, format, callback, instance, error,
+        return PulseCaptureDevice::open(nullptr, format, std::move(callback), error,
                                         m_answerTimeout);
     }
     std::string sourceName;
@@ -74,7 +74,7 @@ std::unique_ptr<CaptureDevice> PulseCaptureSystem::open(int deviceNumber,
         }
         sourceName = m_sourceNames[static_cast<size_t>(deviceNumber)];
     }
-    return PulseCaptureDevice::open(sourceName.c_str(), format, callback, instance, error,
+    return PulseCaptureDevice::open(sourceName.c_str(), format, std::move(callback), error,
                                     m_answerTimeout);
 }
 
@@ -90,10 +90,9 @@ std::vector<CaptureSource> PulseCaptureSystem::sources() {
 std::unique_ptr<CaptureDevice> PulseCaptureSystem::openSource(const std::string& sourceName,
                                                               const CaptureFormat& format,
                                                               CaptureCallback callback,
-                                                              uintptr_t instance,
                                                               std::string& error) {
     return PulseCaptureDevice::open(sourceName.empty() ? nullptr : sourceName.c_str(), format,
-                                    callback, instance, error, m_answerTimeout);
+                                    std::move(callback), error, m_answerTimeout);
 }
 
 std::unique_ptr<CaptureSourceWatch> PulseCaptureSystem::watchSources(CaptureSourceListener listener,

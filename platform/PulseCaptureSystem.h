@@ -20,12 +20,11 @@ public:
     // A number picks the source it had in the last listing (one is made if there was none),
     // so a source that appears later does not shift the user's choice onto another one.
     std::unique_ptr<CaptureDevice> open(int deviceNumber, const CaptureFormat& format,
-                                        CaptureCallback callback, uintptr_t instance,
-                                        std::string& error) override;
+                                        CaptureCallback callback, std::string& error) override;
     std::vector<CaptureSource> sources() override;
     std::unique_ptr<CaptureDevice> openSource(const std::string& sourceName,
                                               const CaptureFormat& format, CaptureCallback callback,
-                                              uintptr_t instance, std::string& error) override;
+                                              std::string& error) override;
     // Source events come from libpulse's subscription, on a connection of the watch's own.
     std::unique_ptr<CaptureSourceWatch> watchSources(CaptureSourceListener listener,
                                                      std::string& error) override;

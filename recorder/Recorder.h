@@ -1,19 +1,128 @@
 #pragma once
 
-class CaptureSystem;
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <stop_token>
+#include <thread>
 
-// The Record/Stop command. All three calls run on the user-interface thread; the main window
-// must be registered with SetMainWindow (MainWindowAccess.h).
+#include "CaptureDevice.h"
+#include "Mp3Encoder.h"
 
-// The main window's initialisation calls this as its last step, before the window takes any
-// input: recordings open their devices from `captureSystem`, the one the input-source list was
-// filled from. It must outlive every recording (FinishRecording ends one).
-void InitRecorder(CaptureSystem* captureSystem);
+// Everything one recording needs, gathered on the user-interface thread at the Record press
+// and handed whole to the recorder, which reads nothing else.
+struct RecordingJob {
+    int device = -1;         // the number kept with the selected input; -1 the default source
+    uint32_t bitrate = 128;  // kbit/s
+    QString path;            // the MP3 file, created or truncated
+};
 
-// The click on Record/Stop (IDOK): a caption of exactly "Record" starts a recording, any other
-// stops it. Stop returns once the file is complete and has been handed to the player.
-void OnRecordStop();
+// The bitrate of a bitrate list entry such as "64 Kbps": the decimal integer at its start,
+// after any blanks and an optional sign, as "%d Kbps" scans it; 128 when there is none.
+uint32_t ScanBitrate(const QString& text);
 
-// The main window's close calls this first: a running recording is stopped and its file
-// completed (without handing it to the player); with none running it does nothing.
-void FinishRecording();
+// How far a recording has come, published for the window to show.
+struct RecordingProgress {
+    uint64_t frames = 0;          // sound handed to the encoder, in frames of 44.1 kHz
+    uint64_t bytesWritten = 0;    // the MP3 file's size
+    std::array<float, 2> peak{};  // the latest buffer's peak per channel, full scale 1
+
+    double seconds() const { return static_cast<double>(frames) / 44100.0; }
+};
+
+// The window, as the recorder tells it what happens. Every call runs on the user-interface
+// thread.
+class RecorderWindow {
+public:
+    virtual ~RecorderWindow() = default;
+    virtual void recordingStarted() = 0;  // Record became Stop; the inputs are fixed
+    virtual void recordingStopped() = 0;  // back to Record, the inputs free again
+    // A recording could not start or ended early; what was recorded until then is kept.
+    virtual void recordingFailed(const QString& message) = 0;
+    // Hands a file to the player; the empty path releases the file it holds.
+    virtual void playFile(const QString& path) = 0;
+    virtual void showProgress(const RecordingProgress& progress) { (void)progress; }
+};
+
+// The recording engine: one recording at a time from a device of `captureSystem` into an MP3
+// file. Its own calls run on the user-interface thread; its worker and the device's
+// notification thread only post to that thread, and nothing there waits for them but stop(),
+// which asks the worker to end and joins it.
+class RecorderPostBox;
+
+class Recorder {
+public:
+    // Both must outlive the recorder.
+    Recorder(CaptureSystem& captureSystem, RecorderWindow& window);
+    // A recording still running is finished (its file completed); the window is not told.
+    ~Recorder();
+    Recorder(const Recorder&) = delete;
+    Recorder& operator=(const Recorder&) = delete;
+
+    bool isRecording() const { return m_running; }
+
+    // Releases the player's file, starts the worker and tells the window it started. The
+    // worker opens the encoder stream and the file, then the device; a failure there ends the
+    // recording as Stop would, with its message. Does nothing while a recording runs.
+    void start(const RecordingJob& job);
+
+    // The Stop press: returns once everything captured is in the file and the file is closed,
+    // the window told and the file handed to the player. Does nothing while none runs.
+    void stop();
+
+    // The window's end: a running recording is stopped and its file completed, without handing
+    // it to the player; with none running it does nothing.
+    void finish();
+
+    // The latest progress published (all zero before the first buffer).
+    const RecordingProgress& progress() const { return m_progress; }
+
+private:
+    void end(bool handToPlayer);
+    void RecordThreadProc(std::stop_token stopToken, const RecordingJob& job, uint64_t serial);
+    void capture(std::stop_token stopToken, const RecordingJob& job, uint64_t serial);
+    // On the device's notification thread.
+    void onCaptureEvent(CaptureDevice& device, const CaptureEvent& event, const RecordingJob& job,
+                        uint64_t serial);
+    void onBufferDone(CaptureDevice& device, CaptureBuffer& buffer, const RecordingJob& job,
+                      uint64_t serial);
+    // With m_mutex held: the worker closes at once and the user-interface thread stops the
+    // recording as if Stop had been pressed.
+    void endOnItsOwn(uint64_t serial);
+    // From any thread: runs `call` on the user-interface thread, or never once the recorder
+    // has gone.
+    void post(std::function<void()> call);
+
+    CaptureSystem& m_captureSystem;
+    RecorderWindow& m_window;
+    std::unique_ptr<RecorderPostBox> m_postBox;  // on the user-interface thread
+
+    // The user-interface thread's.
+    bool m_running = false;
+    uint64_t m_serial = 0;  // counts recordings, so a late post of one never acts on a later one
+    RecordingJob m_job;
+    RecordingProgress m_progress;
+
+    // Held for the whole of each buffer's handling and while the device is declared closed:
+    // once `m_capturing` is false no notification touches the encoder or the file.
+    std::mutex m_mutex;
+    std::condition_variable_any m_wake;  // the worker's wait, cut short by an end on its own
+    bool m_capturing = false;
+    bool m_requeueing = false;   // handed-back buffers go back to the device (until it stops)
+    bool m_ended = false;        // the recording ended on its own
+    bool m_writeFailed = false;  // told once
+    QStringList m_problems;      // what to tell the user when it ends
+    uint64_t m_framesLost = 0;
+    uint64_t m_frames = 0;
+
+    // The worker's while it runs (the notification thread's under m_mutex while capturing);
+    // the user-interface thread's once it is joined.
+    Mp3Encoder m_encoder;
+
+    std::jthread m_worker;  // last: ends before anything it uses
+};

@@ -2,8 +2,9 @@
 
 #include <QString>
 #include <cstdint>
+#include <string>
 
-#include "EncoderBinding.h"
+#include "Mp3Encoder.h"
 
 // What the user is told when a recording cannot start or ends early.
 QString EncoderOpenProblem(const EncoderResult& result, const QString& path);

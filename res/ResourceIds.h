@@ -1,7 +1,7 @@
 #pragma once
 
-// Identifiers of the program's resources: dialog templates, the icon, strings and the one
-// command of its own on the window menu.
+// Identifiers of the program's resources: dialog templates, the icon, strings and the
+// commands of its own on the window menu.
 enum ResourceId : int {
     IDD_ABOUTBOX = 100,
     IDS_ABOUTBOX = 101,
@@ -10,6 +10,9 @@ enum ResourceId : int {
     IDD_OPTIONS = 130,
 };
 
-// The window-menu command of the About item. The low four bits of a window-menu command belong
-// to the window system, so handlers compare commands with those bits masked off.
+// The window-menu commands of the program's own items. The low four bits of a window-menu
+// command belong to the window system, so handlers compare commands with those bits masked off.
 inline constexpr unsigned IDM_ABOUTBOX = 0x0010;
+inline constexpr unsigned IDM_CONVERT_SAVE = 0x0020;
+inline constexpr unsigned IDM_CONVERT_OPTIONS = 0x0030;
+inline constexpr unsigned IDM_STOP_CONVERSION = 0x0040;

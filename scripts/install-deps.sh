@@ -13,6 +13,7 @@ run_packages=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-multimedia-dev qt6-svg-dev libqt6opengl6-dev libgl-dev
   libpulse-dev libmp3lame-dev
+  libgumbo-dev
   # run: the encoder, the converter, the player's media stack and Qt's display plugins
   libmp3lame0 ffmpeg
   libqt6multimedia6 gstreamer1.0-plugins-base gstreamer1.0-plugins-good

@@ -1,13 +1,15 @@
 #include "CExplorer1.h"
 
+#include "InfoPage.h"
+#include "InfoPageWriter.h"
 #include "ZelmoraConfig.h"
 
 #include <QDesktopServices>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QStringDecoder>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -16,8 +18,9 @@
 namespace {
 
 // Loads nothing a page refers to: remote images would tell third parties who reads the page,
-// and local ones would show the reader's files. The answer is empty data rather than no
-// answer, since on no answer the document reads local files by itself.
+// and local ones would show the reader's files. Our documents name no resource; should one be
+// asked for all the same, the answer is empty data rather than no answer, since on no answer
+// the document reads local files by itself.
 class SealedBrowser final : public QTextBrowser {
 public:
     using QTextBrowser::QTextBrowser;
@@ -44,21 +47,6 @@ QString ownPage() {
              QStringLiteral(ZELMORA_COMPANY));
 }
 
-// The charset the server names wins; an HTML page may name its own, otherwise UTF-8.
-QStringDecoder decoderFor(const QByteArray& body, const QString& contentType, bool isHtml) {
-    for (const QString& parameter : contentType.split(u';').mid(1)) {
-        const QString assignment = parameter.trimmed();
-        if (!assignment.startsWith(u"charset=", Qt::CaseInsensitive))
-            continue;
-        QString name = assignment.mid(8).trimmed();
-        name.remove(u'"');
-        QStringDecoder named(name.toLatin1().constData());
-        if (named.isValid())
-            return named;
-    }
-    return isHtml ? QStringDecoder::decoderForHtml(body) : QStringDecoder(QStringDecoder::Utf8);
-}
-
 }  // namespace
 
 CExplorer1::CExplorer1(QWidget* parent, std::chrono::milliseconds transferTimeout)
@@ -80,6 +68,7 @@ CExplorer1::CExplorer1(QWidget* parent, std::chrono::milliseconds transferTimeou
 }
 
 CExplorer1::~CExplorer1() {
+    // Before anything the worker posts to is gone.
     dropLoad();
 }
 
@@ -136,15 +125,51 @@ void CExplorer1::onFinished() {
 
     if (reply->error() == QNetworkReply::NoError) {
         body += reply->read(kMaxPageBytes + 1 - body.size());
-        if (body.size() <= kMaxPageBytes &&
-            showFetchedPage(body, reply->header(QNetworkRequest::ContentTypeHeader).toString())) {
-            m_pageUrl = reply->url();
-            emit loadFinished(true);
+        if (body.size() <= kMaxPageBytes) {
+            buildPage(std::move(body), reply->header(QNetworkRequest::ContentTypeHeader).toString(),
+                      reply->url());
             return;
         }
     }
     showOwnPage();
     emit loadFinished(false);
+}
+
+void CExplorer1::buildPage(QByteArray body, const QString& contentType, const QUrl& url) {
+    const quint64 build = ++m_build;
+    m_builder =
+        std::jthread([this, body = std::move(body), contentType, url, build](std::stop_token stop) {
+            auto page = InfoPage::fromReply(body, contentType, stop);
+            if (stop.stop_requested())
+                return;
+            std::shared_ptr<const InfoPage::Document> built;
+            if (page)
+                built = std::make_shared<const InfoPage::Document>(std::move(*page));
+            {
+                const std::lock_guard lock(m_builtLock);
+                m_built = BuiltPage{build, url, std::move(built)};
+            }
+            QMetaObject::invokeMethod(this, "takeBuiltPage", Qt::QueuedConnection);
+        });
+}
+
+void CExplorer1::takeBuiltPage() {
+    std::optional<BuiltPage> built;
+    {
+        const std::lock_guard lock(m_builtLock);
+        built = std::exchange(m_built, std::nullopt);
+    }
+    if (!built || built->build != m_build)
+        return;        // a later load has replaced it
+    m_builder.join();  // it has handed over its last word
+    if (!built->page) {
+        showOwnPage();
+        emit loadFinished(false);
+        return;
+    }
+    install(*built->page);
+    m_pageUrl = built->url;
+    emit loadFinished(true);
 }
 
 void CExplorer1::openLink(const QUrl& link) {
@@ -155,27 +180,25 @@ void CExplorer1::openLink(const QUrl& link) {
 
 void CExplorer1::showOwnPage() {
     m_pageUrl.clear();
-    m_view->setHtml(ownPage());
+    install(InfoPage::fromOwnHtml(ownPage()));
 }
 
-bool CExplorer1::showFetchedPage(const QByteArray& body, const QString& contentType) {
-    const QString mimeType = contentType.section(u';', 0, 0).trimmed().toLower();
-    const bool isHtml =
-        mimeType.isEmpty() || mimeType == u"text/html" || mimeType == u"application/xhtml+xml";
-    if (body.isEmpty() || (!isHtml && mimeType != u"text/plain"))
-        return false;
-
-    QStringDecoder decoder = decoderFor(body, contentType, isHtml);
-    const QString text = decoder.decode(body);
-    if (isHtml)
-        m_view->setHtml(text);
-    else
-        m_view->setPlainText(text);
-    return true;
+void CExplorer1::install(const InfoPage::Document& page) {
+    // A new document each time; the view deletes the one before, its child.
+    auto* document = new QTextDocument(m_view);
+    document->setUndoRedoEnabled(false);
+    document->setDefaultFont(m_view->font());
+    InfoPage::write(page, *document, m_view->palette().link());
+    m_view->setDocument(document);
 }
 
 void CExplorer1::dropLoad() {
     m_deadline->stop();
+    ++m_build;
+    if (m_builder.joinable()) {
+        m_builder.request_stop();
+        m_builder.join();
+    }
     if (!m_reply)
         return;
     QNetworkReply* reply = std::exchange(m_reply, nullptr);

@@ -4,16 +4,27 @@
 #include <QWidget>
 
 #include <chrono>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 class QNetworkAccessManager;
 class QNetworkReply;
 class QTextBrowser;
 class QTimer;
 
-// The main window's information page: a light HTML view of one page fetched over HTTP(S).
-// It runs no scripts and loads nothing a page refers to (no images, no style sheets); a clicked
-// http or https link opens in the user's browser, never inside the view. Until a page has
-// arrived, and whenever it cannot be fetched, the view shows a short page of its own.
+namespace InfoPage {
+struct Document;
+}
+
+// The main window's information page: a light view of one page fetched over HTTP(S). The page
+// is parsed and cut to a small document of our own on a worker thread, within a time limit
+// (InfoPage); the view's thread only installs the finished document. It runs no scripts, has no
+// images or style sheets and loads nothing a page refers to; a clicked http or https link opens
+// in the user's browser, never inside the view. Until a page has arrived, and whenever it
+// cannot be fetched or built, the view shows a short page of its own. An empty address fetches
+// nothing: the view then never makes a network connection.
 class CExplorer1 : public QWidget {
     Q_OBJECT
 
@@ -40,7 +51,9 @@ private:
     void onFinished();
     void openLink(const QUrl& link);
     void showOwnPage();
-    bool showFetchedPage(const QByteArray& body, const QString& contentType);
+    void buildPage(QByteArray body, const QString& contentType, const QUrl& url);
+    Q_INVOKABLE void takeBuiltPage();
+    void install(const InfoPage::Document& page);
     void dropLoad();
 
     const std::chrono::milliseconds m_transferTimeout;
@@ -50,4 +63,17 @@ private:
     QNetworkReply* m_reply = nullptr;
     QByteArray m_body;
     QUrl m_pageUrl;
+    // The page being built. Replacing or dropping it stops the worker and waits for it, which
+    // takes no longer than the worker's next look at its budget.
+    std::jthread m_builder;
+    quint64 m_build = 0;  // which build's result the view still waits for
+    // What the worker hands over: through a lock of ours rather than in the posted call, so
+    // that the hand-over is one the thread checker can see.
+    struct BuiltPage {
+        quint64 build;
+        QUrl url;
+        std::shared_ptr<const InfoPage::Document> page;  // null when there is none to show
+    };
+    std::mutex m_builtLock;
+    std::optional<BuiltPage> m_built;
 };

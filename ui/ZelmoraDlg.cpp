@@ -18,19 +18,16 @@
 #include <QTimer>
 #include <QUrl>
 
-#include "AboutDlg.h"
-#include "AboutItem.h"
 #include "ApplicationIcon.h"
 #include "CExplorer1.h"
 #include "COcx1.h"
-#include "COptionsDialog.h"
 #include "CaptureDevice.h"
 #include "ControlIds.h"
-#include "ConvertAndSave.h"
+#include "ConvertOptions.h"
+#include "Converter.h"
 #include "DefaultOutputPath.h"
 #include "DialogTemplateBuilder.h"
 #include "DialogTheme.h"
-#include "Recorder.h"
 #include "SystemMenu.h"
 #include "ZelmoraConfig.h"
 #include "ZelmoraDialogTemplate.h"
@@ -83,6 +80,7 @@ CZelmoraDlg::CZelmoraDlg(CaptureSystem& captureSystem, const QString& infoAddres
       m_captureSystem(captureSystem),
       m_infoAddress(infoAddress),
       m_hIcon(ApplicationIcon()),
+      m_converter(new Converter(this)),
       m_systemMenu(CreateSystemMenu(*this)) {}
 
 bool CZelmoraDlg::OnInitDialog() {
@@ -97,7 +95,8 @@ bool CZelmoraDlg::OnInitDialog() {
     // window has painted: a secure connection first loads the TLS library, which would hold up
     // the first paint by more than a third of a bare window's start-up.
     m_pageRequestPending = true;
-    // 3.
+    // 3. The hidden conversion buttons' commands come before the About item.
+    AddConversionItems();
     AddAboutItem(*m_systemMenu);
     // 4.
     setWindowIcon(m_hIcon);
@@ -117,8 +116,8 @@ bool CZelmoraDlg::OnInitDialog() {
     m_controls.item<QComboBox>(IDC_BITRATE)->setCurrentIndex(3);
     // 11.
     setControlText(IDC_OUTPUT_PATH, DefaultOutputPath());
-    // 12. Last, before the window takes any input: Record opens devices of this system.
-    InitRecorder(&m_captureSystem);
+    // 12. Idle: Record, every input enabled.
+    SetRecordingState(false);
     // 13. The first tab stop takes the focus.
     m_controls.item(IDOK)->setFocus();
     return true;
@@ -133,7 +132,7 @@ void CZelmoraDlg::ConnectMessageMap() {
     connect(m_systemMenu, &QMenu::triggered, this,
             [this](QAction* item) { OnSysCommand(SystemMenuCommand(*item)); });
     connect(m_controls.item<QPushButton>(IDOK), &QPushButton::clicked, this,
-            [] { OnRecordStop(); });
+            &CZelmoraDlg::OnRecordStop);
     connect(m_controls.item<QPushButton>(IDC_BROWSE), &QPushButton::clicked, this,
             &CZelmoraDlg::OnBrowse);
     connect(m_controls.item<QPushButton>(IDC_HOME_PAGE), &QPushButton::clicked, this,
@@ -141,9 +140,63 @@ void CZelmoraDlg::ConnectMessageMap() {
     connect(m_controls.item<QPushButton>(IDC_HELP_BUTTON), &QPushButton::clicked, this,
             &CZelmoraDlg::OnHelpButton);
     connect(m_controls.item<QPushButton>(IDC_CONVERT_OPTIONS), &QPushButton::clicked, this,
-            [this] { OnConvertOptions(*m_optionsDialog); });
+            &CZelmoraDlg::OnConvertOptions);
     connect(m_controls.item<QPushButton>(IDC_CONVERT_SAVE), &QPushButton::clicked, this,
-            [this] { OnConvertAndSave(*this, *this); });
+            &CZelmoraDlg::OnConvertAndSave);
+    connect(m_converter, &Converter::stateChanged, this, &CZelmoraDlg::OnConversionState);
+}
+
+void CZelmoraDlg::AddConversionItems() {
+    m_systemMenu->addSeparator();
+    AppendSystemMenuItem(*m_systemMenu, tr("Con&vert and Save..."), IDM_CONVERT_SAVE);
+    m_convertSaveItem = m_systemMenu->actions().last();
+    AppendSystemMenuItem(*m_systemMenu, tr("Convert &Options..."), IDM_CONVERT_OPTIONS);
+    m_convertOptionsItem = m_systemMenu->actions().last();
+    AppendSystemMenuItem(*m_systemMenu, tr("&Stop Conversion"), IDM_STOP_CONVERSION);
+    m_stopConversionItem = m_systemMenu->actions().last();
+    m_stopConversionItem->setVisible(false);
+    // The items take their buttons' enabled state whenever it changes, whoever changes it.
+    for (const int id : {IDC_CONVERT_SAVE, IDC_CONVERT_OPTIONS}) {
+        QWidget* button = m_controls.item(id);
+        button->installEventFilter(this);
+        (id == IDC_CONVERT_SAVE ? m_convertSaveItem : m_convertOptionsItem)
+            ->setEnabled(button->isEnabled());
+    }
+}
+
+bool CZelmoraDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::EnabledChange) {
+        if (watched == m_controls.item(IDC_CONVERT_SAVE)) {
+            m_convertSaveItem->setEnabled(m_controls.item(IDC_CONVERT_SAVE)->isEnabled());
+        } else if (watched == m_controls.item(IDC_CONVERT_OPTIONS)) {
+            m_convertOptionsItem->setEnabled(m_controls.item(IDC_CONVERT_OPTIONS)->isEnabled());
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void CZelmoraDlg::OnConvertOptions() {
+    ::OnConvertOptions(*m_optionsDialog);
+}
+
+void CZelmoraDlg::OnConvertAndSave() {
+    m_converter->convertAndSave(*this, controlText(IDC_OUTPUT_PATH));
+}
+
+void CZelmoraDlg::OnConversionState(const ConversionState& state) {
+    for (const int id : {IDC_BROWSE, IDC_HOME_PAGE, IDC_HELP_BUTTON, IDC_CONVERT_SAVE,
+                         IDC_CONVERT_OPTIONS, IDOK, IDC_INPUT_SOURCE, IDC_BITRATE}) {
+        setControlEnabled(id, !state.running);
+    }
+    setTitle(state.title);
+    if (state.running) {
+        putPlayerUrl(QString());
+    }
+    m_stopConversionItem->setVisible(state.running);
+    if (!state.running && m_closeWhenIdle) {
+        m_closeWhenIdle = false;
+        reject();
+    }
 }
 
 void CZelmoraDlg::AddMenuKey() {
@@ -209,10 +262,33 @@ bool CZelmoraDlg::event(QEvent* event) {
 }
 
 void CZelmoraDlg::reject() {
-    // Esc, the close box and Close on the window menu all end the program: a recording still
-    // running is finished first, so its file is complete.
-    FinishRecording();
+    // Esc, the close box and Close on the window menu all end the program. A conversion still
+    // running is stopped first, if the user agrees, and the window ends once it has gone, so
+    // that no converter or half-written file outlives it.
+    if (m_converter->isRunning()) {
+        if (m_closeWhenIdle) {
+            return;
+        }
+        const auto answer = QMessageBox::question(this, QStringLiteral("Zelmora"),
+                                                  tr("A conversion is running. Stop it and quit?"));
+        if (answer != QMessageBox::Yes) {
+            return;
+        }
+        // It may have ended while the question was open.
+        if (m_converter->isRunning()) {
+            m_closeWhenIdle = true;
+            m_converter->stop(Converter::Report::Silently);
+            return;
+        }
+    }
     QDialog::reject();
+}
+
+void CZelmoraDlg::done(int result) {
+    // Esc, the close box, Close on the window menu and any other end of the window end the
+    // program: a recording still running is finished first, so its file is complete.
+    emit closing();
+    QDialog::done(result);
 }
 
 void CZelmoraDlg::contextMenuEvent(QContextMenuEvent* event) {
@@ -221,11 +297,66 @@ void CZelmoraDlg::contextMenuEvent(QContextMenuEvent* event) {
 
 void CZelmoraDlg::OnSysCommand(unsigned command) {
     if (IsAboutCommand(command)) {
-        CAboutDlg about(this);
-        about.DoModal();
+        emit aboutRequested();
         return;
     }
+    // Through the hidden buttons themselves: the same handlers, and nothing while a button is
+    // disabled, as its item is.
+    switch (command & 0xFFF0) {
+        case IDM_CONVERT_SAVE:
+            m_controls.item<QPushButton>(IDC_CONVERT_SAVE)->click();
+            return;
+        case IDM_CONVERT_OPTIONS:
+            m_controls.item<QPushButton>(IDC_CONVERT_OPTIONS)->click();
+            return;
+        case IDM_STOP_CONVERSION:
+            m_converter->stop();
+            return;
+        default:
+            break;
+    }
     DefaultSystemCommand(*this, command);
+}
+
+void CZelmoraDlg::OnRecordStop() {
+    if (m_recording) {
+        emit stopRequested();
+        return;
+    }
+    emit recordRequested(RecordingJob{selectedDeviceNumber(), ScanBitrate(controlText(IDC_BITRATE)),
+                                      controlText(IDC_OUTPUT_PATH)});
+}
+
+void CZelmoraDlg::SetRecordingState(bool recording) {
+    m_recording = recording;
+    setControlText(IDOK, recording ? QStringLiteral("Stop") : QStringLiteral("Record"));
+    // Record/Stop itself stays usable; the output path is read-only anyway and the player and
+    // the information page are never switched.
+    for (const int id : {IDC_BROWSE, IDC_HOME_PAGE, IDC_HELP_BUTTON, IDC_CONVERT_SAVE,
+                         IDC_CONVERT_OPTIONS, IDC_INPUT_SOURCE, IDC_BITRATE}) {
+        setControlEnabled(id, !recording);
+    }
+}
+
+void CZelmoraDlg::recordingStarted() {
+    m_progress = {};
+    SetRecordingState(true);
+}
+
+void CZelmoraDlg::recordingStopped() {
+    SetRecordingState(false);
+}
+
+void CZelmoraDlg::recordingFailed(const QString& message) {
+    ShowInformation(message);
+}
+
+void CZelmoraDlg::playFile(const QString& path) {
+    m_player->put_URL(path);
+}
+
+void CZelmoraDlg::showProgress(const RecordingProgress& progress) {
+    m_progress = progress;
 }
 
 void CZelmoraDlg::OnBrowse() {

@@ -4,18 +4,23 @@
 #include <QIcon>
 
 #include "DialogControls.h"
-#include "MainWindowControls.h"
+#include "Recorder.h"
 
 class CExplorer1;
 class COcx1;
 class COptionsDialog;
 class CaptureSystem;
+class Converter;
+class QAction;
 class QMenu;
+struct ConversionState;
 
 // The main window: input source, output file, bitrate, Record/Stop, Home Page and Help, the
-// player and the information page. Its end ends the program. The recorder and the converter
-// reach its controls by id through MainWindowControls, on the user-interface thread.
-class CZelmoraDlg : public QDialog, public MainWindowControls {
+// player and the information page. Its end ends the program. It emits what the user asks of
+// the recorder (record, stop, finish at the window's end) and About, which the application
+// connects; the recorder tells it what happens through RecorderWindow. It runs the converter
+// of its own hidden buttons and window-menu items itself.
+class CZelmoraDlg : public QDialog, public RecorderWindow {
     Q_OBJECT
 
 public:
@@ -34,26 +39,48 @@ public:
         return m_controls.item<Widget>(id);
     }
 
-    // Window-menu commands: the About item, and the window system's own commands.
+    // Window-menu commands: the About item, the conversion items, and the window system's own
+    // commands.
     void OnSysCommand(unsigned command);
+    // Record/Stop (IDOK): Record gathers the recording's inputs from the controls.
+    void OnRecordStop();
+    void OnConvertOptions();
+    void OnConvertAndSave();
     void OnBrowse();
     void OnHomePage();
     void OnHelpButton();
 
-    bool hasControl(int id) const override;
-    void setControlEnabled(int id, bool enabled) override;
-    QString controlText(int id) const override;
-    void setControlText(int id, const QString& text) override;
-    int selectedDeviceNumber() const override;
-    void setTitle(const QString& title) override;
-    void putPlayerUrl(const QString& text) override;
-    void showMessage(const QString& text) override;
+    bool hasControl(int id) const;
+    void setControlEnabled(int id, bool enabled);
+    QString controlText(int id) const;
+    void setControlText(int id, const QString& text);
+    int selectedDeviceNumber() const;
+    void setTitle(const QString& title);
+    void putPlayerUrl(const QString& text);
+    void showMessage(const QString& text);
+
+    void recordingStarted() override;
+    void recordingStopped() override;
+    void recordingFailed(const QString& message) override;
+    void playFile(const QString& path) override;
+    void showProgress(const RecordingProgress& progress) override;
+
+    bool isRecording() const { return m_recording; }
+
+signals:
+    void recordRequested(const RecordingJob& job);
+    void stopRequested();
+    // The window is ending, however it ends: a recording still running must be finished now.
+    void closing();
+    void aboutRequested();
 
 public slots:
     void reject() override;
+    void done(int result) override;
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
@@ -62,6 +89,12 @@ private:
     void AddMenuKey();
     void FillInputSources();
     void ShowInformation(const QString& text);
+    // The one place that sets Record/Stop's caption and which controls take input.
+    void SetRecordingState(bool recording);
+    void AddConversionItems();
+    // The conversion's state: every control the recorder switches, Record/Stop too, and the
+    // title; the player is emptied as a conversion starts.
+    void OnConversionState(const ConversionState& state);
 
     CaptureSystem& m_captureSystem;
     const QString m_infoAddress;
@@ -70,6 +103,14 @@ private:
     COcx1* m_player = nullptr;
     CExplorer1* m_browser = nullptr;
     COptionsDialog* m_optionsDialog = nullptr;
+    Converter* m_converter;
+    bool m_closeWhenIdle = false;  // the user chose to stop the conversion and quit
     DialogControls m_controls;
     QMenu* m_systemMenu;
+    // Window-menu items of the two hidden conversion buttons, by button id, and Stop Conversion.
+    QAction* m_convertSaveItem = nullptr;
+    QAction* m_convertOptionsItem = nullptr;
+    QAction* m_stopConversionItem = nullptr;
+    bool m_recording = false;
+    RecordingProgress m_progress;  // the running recording's, for the status to show
 };

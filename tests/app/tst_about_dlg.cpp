@@ -6,7 +6,6 @@
 #include <QTimer>
 
 #include "AboutDlg.h"
-#include "AboutItem.h"
 #include "DialogTheme.h"
 #include "SystemMenu.h"
 

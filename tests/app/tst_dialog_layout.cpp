@@ -10,9 +10,9 @@
 
 #include "AboutDlg.h"
 #include "CExplorer1.h"
-#include "COptionsDialog.h"
 #include "CaptureDevice.h"
 #include "ControlIds.h"
+#include "ConvertOptions.h"
 #include "DialogTheme.h"
 #include "ZelmoraApp.h"
 #include "ZelmoraDlg.h"
@@ -22,7 +22,7 @@ namespace {
 class OneDevice final : public CaptureSystem {
 public:
     std::vector<std::string> deviceNames() override { return {"Built-in Audio Analog Stereo"}; }
-    std::unique_ptr<CaptureDevice> open(int, const CaptureFormat&, CaptureCallback, uintptr_t,
+    std::unique_ptr<CaptureDevice> open(int, const CaptureFormat&, CaptureCallback,
                                         std::string& error) override {
         error = "no such device";
         return nullptr;

@@ -2,20 +2,25 @@
 // server and returns, for the process to exit, once the window ends, however it ends.
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include "ControlIds.h"
-#include "MainWindowAccess.h"
+#include "Mp3Frames.h"
 #include "ZelmoraApp.h"
 #include "ZelmoraDlg.h"
 
 namespace {
 
-enum class Ending { Esc, CloseBox, WindowMenuClose, Accepted, Failed };
+enum class Ending { Esc, CloseBox, WindowMenuClose, Accepted, Failed, AcceptedWhileRecording };
 
 Ending g_ending = Ending::Esc;
+QString g_recording;  // where AcceptedWhileRecording records
 struct SeenWhileRunning {
     QString name, version, organisation, recordCaption;
 } g_seen;
@@ -37,6 +42,20 @@ void End(CZelmoraDlg& window) {
         case Ending::Failed:
             window.done(-1);
             break;
+        case Ending::AcceptedWhileRecording: {
+            // Ended once the recording has written sound, while it still runs.
+            window.setControlText(IDC_OUTPUT_PATH, g_recording);
+            window.GetDlgItem<QPushButton>(IDOK)->click();
+            auto* written = new QTimer(&window);
+            QObject::connect(written, &QTimer::timeout, &window, [&window, written] {
+                if (QFileInfo(g_recording).size() > 0) {
+                    written->stop();
+                    window.done(QDialog::Accepted);
+                }
+            });
+            written->start(10);
+            break;
+        }
     }
 }
 
@@ -52,8 +71,7 @@ void EndTheMainWindowOnceShown() {
         }
         poll->deleteLater();
         g_seen = {QCoreApplication::applicationName(), QCoreApplication::applicationVersion(),
-                  QCoreApplication::organizationName(),
-                  CallMainWindow([](MainWindowControls& w) { return w.controlText(IDOK); })};
+                  QCoreApplication::organizationName(), window->controlText(IDOK)};
         End(*window);
     });
     poll->start(10);
@@ -77,12 +95,18 @@ void TestZelmoraApp::returnsWhenTheWindowEnds_data() {
     QTest::newRow("Close on the window menu") << Ending::WindowMenuClose;
     QTest::newRow("accepted") << Ending::Accepted;
     QTest::newRow("failed") << Ending::Failed;
+    // The recorder is the application's: the window's end finishes the recording before
+    // anything it uses is gone (AddressSanitizer would see a use after destruction).
+    QTest::newRow("accepted while recording") << Ending::AcceptedWhileRecording;
 }
 
 void TestZelmoraApp::returnsWhenTheWindowEnds() {
     QFETCH(Ending, ending);
     g_ending = ending;
     g_seen = {};
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    g_recording = QDir(folder.path()).filePath("Recording.mp3");
     int argc = 1;
     char name[] = "zelmora";
     char* argv[] = {name, nullptr};
@@ -90,9 +114,15 @@ void TestZelmoraApp::returnsWhenTheWindowEnds() {
     QCOMPARE(g_seen.name, QStringLiteral("Zelmora"));
     QCOMPARE(g_seen.version, QStringLiteral("1.0.0.0"));
     QCOMPARE(g_seen.organisation, QStringLiteral("Halvek"));
-    // While it ran, workers reached the window; once it has gone, nobody does.
     QCOMPARE(g_seen.recordCaption, QStringLiteral("Record"));
-    QCOMPARE(CallMainWindow([](MainWindowControls& w) { return w.controlText(IDOK); }), QString());
+    if (ending == Ending::AcceptedWhileRecording) {
+        // Complete: the encoder's tail is in, and the file holds whole frames only.
+        const std::vector<unsigned char> bytes = ReadFileBytes(g_recording.toStdString());
+        QVERIFY(!bytes.empty());
+        const Mp3Frames frames = ReadMp3Frames(bytes);
+        QVERIFY(!frames.headers.empty());
+        QCOMPARE(frames.wholeFrameBytes, bytes.size());
+    }
 }
 
 QTEST_APPLESS_MAIN(TestZelmoraApp)

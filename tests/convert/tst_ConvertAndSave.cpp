@@ -1,3 +1,5 @@
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -7,6 +9,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -16,18 +19,18 @@
 #include <QTimer>
 
 #include "COcx1.h"
-#include "COptionsDialog.h"
 #include "ControlIds.h"
-#include "ConvertSettings.h"
-#include "MainWindowAccess.h"
+#include "ConvertOptions.h"
 #include "PulseCaptureSystem.h"
+#include "Recorder.h"
+#include "ZelmoraApp.h"
 #include "ZelmoraDlg.h"
 
 namespace {
 
 // Answers the modal windows that a command opens over the main window: the save dialog, once
-// (`target` chosen, or cancelled when it is empty), the question to replace a file (yes), and
-// the window's own messages, which it keeps.
+// (`target` chosen, or cancelled when it is empty), a question (to replace a file, to stop a
+// conversion) with `questionAnswer`, and the window's own messages, which it keeps.
 class ModalAnswers : public QObject {
 public:
     explicit ModalAnswers(QString target) : target_(std::move(target)) {
@@ -40,6 +43,7 @@ public:
     QString defaultSuffix;
     QStringList nameFilters;
     QWidget* dialogParent = nullptr;
+    QMessageBox::StandardButton questionAnswer = QMessageBox::Yes;
     QString question;
     QStringList messages;
     QList<QWidget*> messageOwners;
@@ -48,9 +52,9 @@ private:
     void answer() {
         QWidget* modal = QApplication::activeModalWidget();
         if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-            if (QAbstractButton* yes = box->button(QMessageBox::Yes)) {
+            if (box->button(QMessageBox::Yes) != nullptr) {
                 question = box->text();
-                yes->click();
+                box->button(questionAnswer)->click();
             } else {
                 messages << box->text();
                 messageOwners << box->parentWidget();
@@ -96,6 +100,65 @@ QByteArray readAll(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// A converter that holds in its run until released, through a FIFO: it waits in a plain
+// read, with no child process and no polling.
+class Hold {
+public:
+    explicit Hold(QString path) : path_(std::move(path)) {
+        QFile::remove(path_);
+        created_ = ::mkfifo(QFile::encodeName(path_).constData(), 0600) == 0;
+        qputenv("ZELMORA_STANDIN_HOLD", QFile::encodeName(path_));
+    }
+    ~Hold() {
+        if (writer_ >= 0) {
+            ::close(writer_);
+        }
+        QFile::remove(path_);
+    }
+    bool created() const { return created_; }
+    // Read-write, so that opening never waits for the reader; kept open until the end, so that
+    // the line is there whenever the converter opens its end.
+    void release() {
+        writer_ = ::open(QFile::encodeName(path_).constData(), O_RDWR);
+        QVERIFY(writer_ >= 0);
+        QCOMPARE(::write(writer_, "\n", 1), 1);
+    }
+
+private:
+    QString path_;
+    bool created_ = false;
+    int writer_ = -1;
+};
+
+// The stand-in converters (and real ffmpegs) that this process started and has not yet
+// reaped: a process is in /proc until its parent has waited for it.
+QList<int> converterChildren() {
+    QList<int> found;
+    const QByteArray self = QByteArray::number(QCoreApplication::applicationPid());
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool isNumber = false;
+        const int pid = entry.toInt(&isNumber);
+        QFile stat("/proc/" + entry + "/stat");
+        if (!isNumber || !stat.open(QIODevice::ReadOnly)) {
+            continue;
+        }
+        // "pid (comm) state ppid ...": the name may hold blanks, so split after its ")".
+        const QByteArray line = stat.readAll();
+        const qsizetype nameEnd = line.lastIndexOf(')');
+        const QByteArray name = line.mid(line.indexOf('(') + 1, nameEnd - line.indexOf('(') - 1);
+        const QList<QByteArray> fields = line.mid(nameEnd + 2).split(' ');
+        if (name == "ffmpeg" && fields.value(1) == self) {
+            found << pid;
+        }
+    }
+    return found;
+}
+
+QStringList entries(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                  QDir::NoDotAndDotDot);
+}
+
 QMessageBox* unownedMessage() {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) {
@@ -112,8 +175,12 @@ constexpr int kUntouched[] = {IDC_OUTPUT_PATH, IDC_PLAYER, IDC_INFO_PAGE};
 
 }  // namespace
 
-// Convert Options and Convert and Save on the real main window, through its two hidden
-// buttons, with the stand-in converter on this test's PATH, and once with the real ffmpeg.
+// The two ways to each conversion command: the hidden buttons, and the window menu.
+enum class Way { Button, WindowMenu };
+
+// Convert Options, Convert and Save and Stop Conversion on the real main window, through its
+// two hidden buttons and its window menu, with the stand-in converter on this test's PATH, and
+// once with the real ffmpeg.
 class ConvertAndSaveTest : public QObject {
     Q_OBJECT
 
@@ -131,24 +198,29 @@ private slots:
         window_ = std::make_unique<CZelmoraDlg>(
             sound_, QStringLiteral("http://127.0.0.1:%1/info.php").arg(closed.serverPort()));
         window_->OnInitDialog();
-        SetMainWindow(window_.get());
-        window_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+        recorder_ = std::make_unique<Recorder>(sound_, *window_);
+        ConnectMainWindow(*window_, *recorder_);
     }
 
     void cleanupTestCase() {
-        SetMainWindow(nullptr);
+        recorder_.reset();
         window_.reset();
+        QVERIFY(converterChildren().isEmpty());
     }
 
     void init() {
         ConvertSettings = ConversionSettings{};
         qputenv("PATH", QByteArray(ZELMORA_STANDIN_DIR) + ":" + systemPath_);
-        for (const char* name : {"ARGUMENTS", "HOLD_UNTIL", "SAY", "WRITE", "EXIT"}) {
+        for (const char* name : {"ARGUMENTS", "HOLD", "IGNORE_TERM", "SAY", "WRITE", "EXIT"}) {
             qunsetenv(QByteArray("ZELMORA_STANDIN_").append(name).constData());
         }
         QVERIFY(QDir(folder_.filePath("out")).removeRecursively());
         QVERIFY(QDir(folder_.path()).mkdir("out"));
+        // A test that quits ends the window: every test begins with it open.
+        if (!window_->isVisible()) {
+            window_->show();
+            QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+        }
         window_->setControlText(IDC_OUTPUT_PATH, recording_);
         window_->setTitle("Halvek Zelmora");
         // What the player holds before a command; a folder, so that it shows that it cannot
@@ -162,17 +234,33 @@ private slots:
         }
     }
 
+    void windowMenuOffersTheCommandsBeforeAbout() {
+        QStringList items;
+        for (QAction* item : openWindowMenu()->actions()) {
+            if (item->isVisible()) {
+                items << (item->isSeparator() ? QStringLiteral("-") : item->text());
+            }
+        }
+        windowMenu()->hide();
+        QCOMPARE(items, QStringList({"Mi&nimize", "&Close", "-", "Con&vert and Save...",
+                                     "Convert &Options...", "-", "&About Zelmora..."}));
+    }
+
     void recordingThatIsNotThereStopsAtOnce_data() {
+        QTest::addColumn<Way>("way");
         QTest::addColumn<QString>("path");
-        QTest::newRow("missing") << folder_.filePath("Never recorded.mp3");
-        QTest::newRow("empty") << "";
-        QTest::newRow("dangling link") << folder_.filePath("dangling.mp3");
+        QTest::newRow("missing") << Way::Button << folder_.filePath("Never recorded.mp3");
+        QTest::newRow("empty") << Way::Button << "";
+        QTest::newRow("dangling link") << Way::Button << folder_.filePath("dangling.mp3");
+        QTest::newRow("missing, from the window menu")
+            << Way::WindowMenu << folder_.filePath("Never recorded.mp3");
     }
     void recordingThatIsNotThereStopsAtOnce() {
+        QFETCH(Way, way);
         QFETCH(QString, path);
         window_->setControlText(IDC_OUTPUT_PATH, path);
         ModalAnswers answers("");
-        convertAndSave();
+        convertAndSave(way);
         QCOMPARE(answers.messages, QStringList{"Please record a file first."});
         QCOMPARE(answers.messageOwners, QList<QWidget*>{window_.get()});
         QVERIFY(!answers.dialogSeen);
@@ -190,7 +278,7 @@ private slots:
         ConvertSettings = {"wma", "64k"};
         window_->setControlText(IDC_OUTPUT_PATH, recording);
         ModalAnswers answers("");
-        convertAndSave();
+        convertAndSave(Way::Button);
         QVERIFY(answers.dialogSeen);
         QCOMPARE(answers.dialogParent, window_.get());
         QCOMPARE(answers.defaultSuffix, "wma");
@@ -200,7 +288,7 @@ private slots:
         QCOMPARE(window_->windowTitle(), "Halvek Zelmora");
     }
 
-    // However the target names the recording, the recording is neither deleted nor handed
+    // However the target names the recording, the recording is neither changed nor handed
     // to the converter, and the player keeps it.
     void recordingAsItsOwnTargetIsRefused_data() {
         QTest::addColumn<QString>("target");
@@ -217,7 +305,7 @@ private slots:
         const QByteArray before = readAll(recording_);
 
         ModalAnswers answers(target);
-        convertAndSave();
+        convertAndSave(Way::Button);
         QVERIFY(answers.question.contains("already exists"));
         QCOMPARE(answers.messages.size(), 1);
         QVERIFY(answers.messages[0].startsWith("The recording cannot be converted into itself"));
@@ -228,7 +316,7 @@ private slots:
 
     void missingFolderIsRefused() {
         ModalAnswers answers(folder_.filePath("no such folder/Recording.mp3"));
-        convertAndSave();
+        convertAndSave(Way::Button);
         QVERIFY(!answers.dialogRefused);
         QCOMPARE(answers.messages.size(), 1);
         QVERIFY2(answers.messages[0].startsWith("The folder "), qPrintable(answers.messages[0]));
@@ -236,36 +324,45 @@ private slots:
     }
 
     // The whole run, from the Options dialog on: only confirmed choices reach the converter;
-    // the target is deleted and the player emptied at once; the window is titled and every
-    // control it switches is off while the converter runs; all is back, and an unowned
-    // message shown, after.
+    // the player is emptied at once; while the converter runs, the window is titled, every
+    // control it switches is off, the window menu's conversion items too, Stop Conversion is
+    // offered, and the file the user agreed to replace is still there; all is back, the target
+    // replaced, and an unowned message shown, after.
+    void conversionRunsWithTheWindowLockedThenReports_data() {
+        QTest::addColumn<Way>("way");
+        QTest::newRow("buttons") << Way::Button;
+        QTest::newRow("window menu") << Way::WindowMenu;
+    }
     void conversionRunsWithTheWindowLockedThenReports() {
-        chooseOptions("wma", "64k", Qt::Key_Return);
-        chooseOptions("flac", "32k", Qt::Key_Escape);
+        QFETCH(Way, way);
+        chooseOptions(way, "wma", "64k", Qt::Key_Return);
+        chooseOptions(way, "flac", "32k", Qt::Key_Escape);
         const QString target = folder_.filePath("out/Copy.wma");
-        QFile old(target);
-        QVERIFY(old.open(QIODevice::WriteOnly));
-        old.write("an older copy");
-        old.close();
+        writeFile(target, "an older copy");
         const QString arguments = folder_.filePath("arguments");
-        const QString release = folder_.filePath("out/release");
+        QFile::remove(arguments);
+        Hold hold(folder_.filePath("hold"));
+        QVERIFY(hold.created());
         qputenv("ZELMORA_STANDIN_ARGUMENTS", QFile::encodeName(arguments));
-        qputenv("ZELMORA_STANDIN_HOLD_UNTIL", QFile::encodeName(release));
         qputenv("ZELMORA_STANDIN_WRITE", "converted");
 
         ModalAnswers answers(target);
-        convertAndSave();
+        convertAndSave(way);
         QTRY_VERIFY(QFileInfo::exists(arguments));
         QVERIFY(answers.question.contains("already exists"));
         QCOMPARE(playerUrl(), "");
-        QVERIFY(!QFileInfo::exists(target));
-        QTRY_COMPARE(window_->windowTitle(), "Saving...");
+        QCOMPARE(window_->windowTitle(), "Saving...");
         for (int id : kSwitched) {
             QVERIFY2(!window_->GetDlgItem(id)->isEnabled(), qPrintable(QString::number(id)));
         }
         for (int id : kUntouched) {
             QVERIFY2(window_->GetDlgItem(id)->isEnabled(), qPrintable(QString::number(id)));
         }
+        QVERIFY(!menuItem("Con&vert and Save...")->isEnabled());
+        QVERIFY(!menuItem("Convert &Options...")->isEnabled());
+        QVERIFY(menuItem("&Stop Conversion")->isVisible());
+        QVERIFY(menuItem("&Stop Conversion")->isEnabled());
+        QCOMPARE(readAll(target), "an older copy");
 
         QStringList words = QString::fromUtf8(readAll(arguments)).split(QChar(0));
         words.removeLast();
@@ -273,7 +370,7 @@ private slots:
         QCOMPARE(words, QStringList({"-i", recording_, "-b:a", "64k", "-acodec", "wmav2"}));
         QCOMPARE(QFileInfo(written).absolutePath(), folder_.filePath("out"));
 
-        QFile(release).open(QIODevice::WriteOnly);
+        hold.release();
         QTRY_VERIFY(unownedMessage());
         QMessageBox* box = unownedMessage();
         QCOMPARE(box->text(), "Converted and Saved");
@@ -286,13 +383,18 @@ private slots:
         for (int id : kSwitched) {
             QVERIFY2(window_->GetDlgItem(id)->isEnabled(), qPrintable(QString::number(id)));
         }
+        QVERIFY(menuItem("Con&vert and Save...")->isEnabled());
+        QVERIFY(menuItem("Convert &Options...")->isEnabled());
+        QVERIFY(!menuItem("&Stop Conversion")->isVisible());
         QCOMPARE(readAll(target), "converted");
+        QCOMPARE(entries(folder_.filePath("out")), QStringList{"Copy.wma"});
         QCOMPARE(playerUrl(), "");
         QCOMPARE(window_->controlText(IDC_OUTPUT_PATH), recording_);
         QVERIFY(answers.messages.isEmpty());
     }
 
-    void failureIsReportedAndTheWindowRestored_data() {
+    // The file the user agreed to replace outlives a converter that fails or is missing.
+    void failureIsReportedAndTheOldTargetKept_data() {
         QTest::addColumn<bool>("installed");
         QTest::addColumn<QString>("message");
         QTest::newRow("converter fails")
@@ -302,7 +404,7 @@ private slots:
             << "The converter \"ffmpeg\" could not be started. Please install FFmpeg and try "
                "again.";
     }
-    void failureIsReportedAndTheWindowRestored() {
+    void failureIsReportedAndTheOldTargetKept() {
         QFETCH(bool, installed);
         QFETCH(QString, message);
         qputenv("ZELMORA_STANDIN_EXIT", "1");
@@ -311,9 +413,11 @@ private slots:
         if (!installed) {
             qputenv("PATH", QFile::encodeName(folder_.filePath("out")));
         }
+        const QString target = folder_.filePath("out/Copy.mp3");
+        writeFile(target, "an older copy");
 
-        ModalAnswers answers(folder_.filePath("out/Copy.mp3"));
-        convertAndSave();
+        ModalAnswers answers(target);
+        convertAndSave(Way::Button);
         QTRY_VERIFY(unownedMessage());
         QCOMPARE(unownedMessage()->text(), message);
         QCOMPARE(unownedMessage()->icon(), QMessageBox::Warning);
@@ -321,18 +425,89 @@ private slots:
         for (int id : kSwitched) {
             QVERIFY2(window_->GetDlgItem(id)->isEnabled(), qPrintable(QString::number(id)));
         }
-        QCOMPARE(QDir(folder_.filePath("out")).entryList(QDir::Files | QDir::Hidden),
-                 QStringList{});
+        QCOMPARE(entries(folder_.filePath("out")), QStringList{"Copy.mp3"});
+        QCOMPARE(readAll(target), "an older copy");
+    }
+
+    // Stop Conversion ends a converter that would never end: asked to, or killed when it
+    // ignores the request. Nothing of it is left: no process, no temporary file.
+    void stopConversionEndsAConverterThatHolds_data() {
+        QTest::addColumn<bool>("ignoresTerm");
+        QTest::newRow("ends when asked") << false;
+        QTest::newRow("ignores the request") << true;
+    }
+    void stopConversionEndsAConverterThatHolds() {
+        QFETCH(bool, ignoresTerm);
+        const QString target = folder_.filePath("out/Copy.mp3");
+        writeFile(target, "an older copy");
+        Hold hold(folder_.filePath("hold"));
+        QVERIFY(hold.created());
+        qputenv("ZELMORA_STANDIN_WRITE", "part of a file");
+        if (ignoresTerm) {
+            qputenv("ZELMORA_STANDIN_IGNORE_TERM", "1");
+        }
+        ModalAnswers answers(target);
+        convertAndSave(Way::WindowMenu);
+        const QList<int> converter = runningConverter();
+        QVERIFY(!converter.isEmpty());
+
+        chooseFromWindowMenu('s');
+        QTRY_VERIFY_WITH_TIMEOUT(unownedMessage(), 30000);
+        QCOMPARE(unownedMessage()->text(), "The conversion was stopped.");
+        QVERIFY(!QFileInfo::exists(QStringLiteral("/proc/%1").arg(converter[0])));
+        QVERIFY(converterChildren().isEmpty());
+        QCOMPARE(entries(folder_.filePath("out")), QStringList{"Copy.mp3"});
+        QCOMPARE(readAll(target), "an older copy");
+        QCOMPARE(window_->windowTitle(), "Zelmora");
+        for (int id : kSwitched) {
+            QVERIFY2(window_->GetDlgItem(id)->isEnabled(), qPrintable(QString::number(id)));
+        }
+        QVERIFY(!menuItem("&Stop Conversion")->isVisible());
+        QVERIFY(window_->isVisible());
+    }
+
+    // Closing the window during a conversion asks first: No keeps the window and the
+    // conversion; Yes ends the converter, removes its temporary file, and the window ends.
+    void closingDuringAConversionAsksFirst() {
+        const QString target = folder_.filePath("out/Copy.mp3");
+        writeFile(target, "an older copy");
+        Hold hold(folder_.filePath("hold"));
+        QVERIFY(hold.created());
+        qputenv("ZELMORA_STANDIN_WRITE", "part of a file");
+        ModalAnswers answers(target);
+        convertAndSave(Way::Button);
+        const QList<int> converter = runningConverter();
+        QVERIFY(!converter.isEmpty());
+
+        answers.question.clear();
+        answers.questionAnswer = QMessageBox::No;
+        window_->close();
+        QCOMPARE(answers.question, "A conversion is running. Stop it and quit?");
+        QVERIFY(window_->isVisible());
+        QCOMPARE(window_->windowTitle(), "Saving...");
+        QCOMPARE(converterChildren(), converter);
+
+        answers.question.clear();
+        answers.questionAnswer = QMessageBox::Yes;
+        window_->close();
+        QCOMPARE(answers.question, "A conversion is running. Stop it and quit?");
+        QTRY_VERIFY_WITH_TIMEOUT(!window_->isVisible(), 30000);
+        QCOMPARE(window_->result(), int(QDialog::Rejected));
+        QVERIFY(!QFileInfo::exists(QStringLiteral("/proc/%1").arg(converter[0])));
+        QVERIFY(converterChildren().isEmpty());
+        QCOMPARE(entries(folder_.filePath("out")), QStringList{"Copy.mp3"});
+        QCOMPARE(readAll(target), "an older copy");
+        QVERIFY(!unownedMessage());
     }
 
     // With the real ffmpeg, from the confirmed choices to the file; the save dialog adds the
     // format's extension to a name without one.
     void realConverterWritesTheChosenFormat() {
         qputenv("PATH", systemPath_);
-        chooseOptions("ac3", "64k", Qt::Key_Return);
+        chooseOptions(Way::WindowMenu, "ac3", "64k", Qt::Key_Return);
 
         ModalAnswers answers(folder_.filePath("out/Copy"));
-        convertAndSave();
+        convertAndSave(Way::WindowMenu);
         QTRY_VERIFY_WITH_TIMEOUT(unownedMessage(), 30000);
         QCOMPARE(unownedMessage()->text(), "Converted and Saved");
         QProcess ffprobe;
@@ -343,11 +518,44 @@ private slots:
     }
 
 private:
-    void convertAndSave() { window_->GetDlgItem<QPushButton>(IDC_CONVERT_SAVE)->click(); }
+    QMenu* windowMenu() const {
+        return window_->findChild<QMenu*>(QString(), Qt::FindDirectChildrenOnly);
+    }
+    QAction* menuItem(const QString& text) const {
+        for (QAction* item : windowMenu()->actions()) {
+            if (item->text() == text) {
+                return item;
+            }
+        }
+        return nullptr;
+    }
+    // The right mouse button, or the menu key, opens the window menu.
+    QMenu* openWindowMenu() {
+        QContextMenuEvent request(QContextMenuEvent::Keyboard, QPoint(5, 5),
+                                  window_->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(window_.get(), &request);
+        QMenu* menu = windowMenu();
+        [&] { QTRY_VERIFY(menu->isVisible()); }();
+        return menu;
+    }
+    // An item by its access key, as the user picks it.
+    void chooseFromWindowMenu(char key) { QTest::keyClick(openWindowMenu(), key); }
 
-    // Opens the Options dialog with its hidden button, picks both entries and leaves by `key`.
-    void chooseOptions(const QString& format, const QString& bitrate, Qt::Key key) {
-        window_->GetDlgItem<QPushButton>(IDC_CONVERT_OPTIONS)->click();
+    void convertAndSave(Way way) {
+        if (way == Way::Button) {
+            window_->GetDlgItem<QPushButton>(IDC_CONVERT_SAVE)->click();
+        } else {
+            chooseFromWindowMenu('v');
+        }
+    }
+
+    // Opens the Options dialog, picks both entries and leaves by `key`.
+    void chooseOptions(Way way, const QString& format, const QString& bitrate, Qt::Key key) {
+        if (way == Way::Button) {
+            window_->GetDlgItem<QPushButton>(IDC_CONVERT_OPTIONS)->click();
+        } else {
+            chooseFromWindowMenu('o');
+        }
         auto* options = window_->findChild<COptionsDialog*>();
         QVERIFY(options && options->isVisible());
         const QList<QComboBox*> lists = options->findChildren<QComboBox*>();
@@ -357,6 +565,22 @@ private:
         QVERIFY(!options->isVisible());
     }
 
+    // The held converter, once it has started and written the start of its file (under a
+    // hidden name beside the target).
+    QList<int> runningConverter() {
+        [&] {
+            QTRY_COMPARE(converterChildren().size(), 1);
+            QTRY_COMPARE(entries(folder_.filePath("out")).size(), 2);
+        }();
+        return converterChildren();
+    }
+
+    static void writeFile(const QString& path, const QByteArray& bytes) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
     QString playerUrl() const { return window_->GetDlgItem<COcx1>(IDC_PLAYER)->settings().URL; }
 
     QTemporaryDir folder_;
@@ -364,6 +588,7 @@ private:
     QString recording_;
     PulseCaptureSystem sound_;
     std::unique_ptr<CZelmoraDlg> window_;
+    std::unique_ptr<Recorder> recorder_;
 };
 
 QTEST_MAIN(ConvertAndSaveTest)

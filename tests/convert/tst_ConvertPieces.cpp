@@ -6,10 +6,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "ConverterArguments.h"
-#include "OutputTail.h"
-#include "SameFile.h"
-#include "TemporaryTarget.h"
+#include "Converter.h"
+#include "ConverterCommand.h"
 
 class ConvertPieces : public QObject {
     Q_OBJECT

@@ -5,7 +5,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "ConversionJob.h"
+#include "Converter.h"
 
 // Conversions by the real ffmpeg, checked with ffprobe.
 class ConvertWithFfmpeg : public QObject {
@@ -59,7 +59,8 @@ private slots:
         QFETCH(int, bitsPerSecond);
         const QString target = folder_.filePath("targets/Recording." + format);
 
-        QVERIFY(convertRecording({recording_, format, bitrate, target}).succeeded);
+        QCOMPARE(convertRecording({recording_, format, bitrate, target}).message,
+                 "Converted and Saved");
 
         const QStringList probed = probe(target);
         QCOMPARE(probed.value(0), codec);
@@ -96,7 +97,8 @@ private slots:
         QVERIFY(QFile::copy(recording_, recordingName));
 
         // Relative on purpose: the conversion must make them absolute itself.
-        QVERIFY(convertRecording({recordingName, "wav", "64k", targetName}).succeeded);
+        QCOMPARE(convertRecording({recordingName, "wav", "64k", targetName}).message,
+                 "Converted and Saved");
         QCOMPARE(probe(targetName).value(0), "pcm_s16le");
         QCOMPARE(targetFolderEntries(), QStringList{QFileInfo(targetName).fileName()});
         QVERIFY(!QFileInfo::exists("x"));
@@ -108,15 +110,18 @@ private slots:
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write("an older file");
         old.close();
-        QVERIFY(convertRecording({recording_, "flac", "64k", target}).succeeded);
+        QCOMPARE(convertRecording({recording_, "flac", "64k", target}).message,
+                 "Converted and Saved");
         QCOMPARE(probe(target).value(0), "flac");
         QCOMPARE(targetFolderEntries(), QStringList{"Recording.flac"});
     }
 
+    // The file the user agreed to replace stays as it was, and nothing is left beside it.
     void unreadableRecordingFailsWithFfmpegsWords_data() {
         QTest::addColumn<QString>("recording");
         QTest::newRow("a folder") << folder_.filePath("targets");
         QTest::newRow("not sound") << folder_.filePath("noise.mp3");
+        QTest::newRow("empty") << folder_.filePath("empty.mp3");
     }
     void unreadableRecordingFailsWithFfmpegsWords() {
         QFETCH(QString, recording);
@@ -124,14 +129,25 @@ private slots:
         QVERIFY(noise.open(QIODevice::WriteOnly));
         noise.write(QByteArray(1000, 'x'));
         noise.close();
+        QFile empty(folder_.filePath("empty.mp3"));
+        QVERIFY(empty.open(QIODevice::WriteOnly));
+        empty.close();
         const QString target = folder_.filePath("targets/Recording.m4a");
+        QFile old(target);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("an older file");
+        old.close();
 
         const ConversionOutcome outcome = convertRecording({recording, "m4a", "64k", target});
-        QVERIFY(!outcome.succeeded);
+        QCOMPARE(outcome.end, ConversionOutcome::End::Failed);
         const QString& message = outcome.message;
         QVERIFY2(message.startsWith("The conversion failed: "), qPrintable(message));
         QVERIFY2(message.size() > QString("The conversion failed: ").size(), qPrintable(message));
-        QVERIFY(targetFolderEntries().isEmpty());
+        QVERIFY2(!message.contains("/."), qPrintable(message));
+        QCOMPARE(targetFolderEntries(), QStringList{"Recording.m4a"});
+        QFile kept(target);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), "an older file");
     }
 
 private:

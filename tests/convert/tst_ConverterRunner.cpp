@@ -4,8 +4,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "ConversionJob.h"
-#include "RunHiddenProcess.h"
+#include "Converter.h"
 
 // The runner and the conversion's ends, against a stand-in converter on this test's own PATH:
 // it shows the exact arguments and fails on cue, which the real ffmpeg cannot.
@@ -23,7 +22,8 @@ private slots:
 
     void init() {
         qputenv("PATH", QByteArray(ZELMORA_STANDIN_DIR) + ":" + systemPath_);
-        for (const char* name : {"ARGUMENTS", "STDIN", "FLOOD_LINES", "SAY", "WRITE", "EXIT"}) {
+        for (const char* name :
+             {"ARGUMENTS", "STDIN", "FLOOD_LINES", "SAY", "SAY_OUTPUT", "WRITE", "EXIT"}) {
             qunsetenv(QByteArray("ZELMORA_STANDIN_").append(name).constData());
         }
         QDir targets(folder_.filePath("targets"));
@@ -53,7 +53,7 @@ private slots:
 
         const ConversionOutcome outcome =
             convertRecording({folder_.filePath("recording.mp3"), format, bitrate, target});
-        QVERIFY(outcome.succeeded);
+        QCOMPARE(outcome.end, ConversionOutcome::End::Converted);
         QCOMPARE(outcome.message, "Converted and Saved");
 
         QStringList arguments = readArguments(argumentsFile);
@@ -94,25 +94,33 @@ private slots:
     void failureIsReportedAndLeavesNoTarget_data() {
         QTest::addColumn<QByteArray>("exitCode");
         QTest::addColumn<QByteArray>("say");
+        QTest::addColumn<QByteArray>("sayAboutOutput");
         QTest::addColumn<QString>("message");
         QTest::newRow("exits 1 after writing")
             << QByteArray("1") << QByteArray("Error while encoding: Invalid argument")
-            << "The conversion failed: Error while encoding: Invalid argument";
-        QTest::newRow("exits 1 silently") << QByteArray("1") << QByteArray()
+            << QByteArray() << "The conversion failed: Error while encoding: Invalid argument";
+        QTest::newRow("exits 1 silently") << QByteArray("1") << QByteArray() << QByteArray()
                                           << "The conversion failed: ffmpeg ended with code 1.";
+        // ffmpeg names the file it writes; the user is told the name of the target.
+        QTest::newRow("names its output")
+            << QByteArray("1") << QByteArray() << QByteArray("Permission denied")
+            << "The conversion failed: " + folder_.filePath("targets/Recording.wav") +
+                   ": Permission denied";
     }
     void failureIsReportedAndLeavesNoTarget() {
         QFETCH(QByteArray, exitCode);
         QFETCH(QByteArray, say);
+        QFETCH(QByteArray, sayAboutOutput);
         QFETCH(QString, message);
         qputenv("ZELMORA_STANDIN_EXIT", exitCode);
         qputenv("ZELMORA_STANDIN_SAY", say);
+        qputenv("ZELMORA_STANDIN_SAY_OUTPUT", sayAboutOutput);
         qputenv("ZELMORA_STANDIN_WRITE", "half a file");
         const QString target = folder_.filePath("targets/Recording.wav");
 
         const ConversionOutcome outcome =
             convertRecording({folder_.filePath("recording.mp3"), "wav", "64k", target});
-        QVERIFY(!outcome.succeeded);
+        QCOMPARE(outcome.end, ConversionOutcome::End::Failed);
         QCOMPARE(outcome.message, message);
         QVERIFY(QDir(folder_.filePath("targets"))
                     .isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
@@ -122,7 +130,7 @@ private slots:
         const QString target = folder_.filePath("targets/Recording.wav");
         const ConversionOutcome outcome =
             convertRecording({folder_.filePath("recording.mp3"), "wav", "64k", target});
-        QVERIFY(!outcome.succeeded);
+        QCOMPARE(outcome.end, ConversionOutcome::End::Failed);
         QCOMPARE(outcome.message, "The conversion failed: ffmpeg wrote no file.");
         QVERIFY(!QFileInfo::exists(target));
     }
@@ -134,7 +142,7 @@ private slots:
         const QString target = folder_.filePath("targets/Recording.wav");
         const ConversionOutcome outcome =
             convertRecording({folder_.filePath("recording.mp3"), "wav", "64k", target});
-        QVERIFY(!outcome.succeeded);
+        QCOMPARE(outcome.end, ConversionOutcome::End::Failed);
         QCOMPARE(outcome.message,
                  "The converter \"ffmpeg\" could not be started. Please install FFmpeg and try "
                  "again.");

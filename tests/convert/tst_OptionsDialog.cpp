@@ -2,8 +2,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "COptionsDialog.h"
-#include "ConvertSettings.h"
+#include "ConvertOptions.h"
 
 // The Options dialog on real widgets, owned by a stand-in main window.
 class OptionsDialogTest : public QObject {

@@ -96,8 +96,7 @@ protected:
     // Opened, with the log's three buffers queued, and started.
     std::unique_ptr<CaptureDevice> capture(int number, CaptureLog& log) {
         std::string error;
-        auto device =
-            system.open(number, CaptureFormat{}, &CaptureLog::callback, log.instance(), error);
+        auto device = system.open(number, CaptureFormat{}, log.callback(), error);
         EXPECT_TRUE(device) << error;
         if (device) {
             log.queueAll(*device);
@@ -138,11 +137,9 @@ TEST_F(PulseCapture, OpensByNumberNameOrTheDefaultAndRefusesWhatIsNotThere) {
         SCOPED_TRACE(c.name);
         CaptureLog log;
         std::string error;
-        auto device =
-            c.sourceName != nullptr
-                ? system.openSource(c.sourceName, c.format, &CaptureLog::callback, log.instance(),
-                                    error)
-                : system.open(c.number, c.format, &CaptureLog::callback, log.instance(), error);
+        auto device = c.sourceName != nullptr
+                          ? system.openSource(c.sourceName, c.format, log.callback(), error)
+                          : system.open(c.number, c.format, log.callback(), error);
         ASSERT_EQ(device != nullptr, c.opens) << error;
         if (!device) {
             EXPECT_FALSE(error.empty());
@@ -227,8 +224,7 @@ TEST_F(PulseCapture, SoundWaitsForABufferAndWhatNoneTakesAtStopIsLost) {
     CaptureLog log;
     log.requeue = false;
     std::string error;
-    auto device =
-        system.open(monitor, CaptureFormat{}, &CaptureLog::callback, log.instance(), error);
+    auto device = system.open(monitor, CaptureFormat{}, log.callback(), error);
     ASSERT_TRUE(device) << error;
     log.queue(*device, 0);
     const auto started = Clock::now();
@@ -366,8 +362,7 @@ TEST_F(PulseCapture, ServerThatGoesAwayEndsTheStreamAndNothingHangs) {
 
     EXPECT_TRUE(system.deviceNames().empty());
     std::string error;
-    EXPECT_FALSE(
-        system.open(monitor, CaptureFormat{}, &CaptureLog::callback, log.instance(), error));
+    EXPECT_FALSE(system.open(monitor, CaptureFormat{}, log.callback(), error));
     EXPECT_FALSE(error.empty());
 }
 
@@ -387,7 +382,7 @@ TEST_F(PulseCapture, FrozenServerDoesNotFreezeTheCaller) {
     EXPECT_TRUE(impatient.deviceNames().empty());
     CaptureLog log;
     std::string error;
-    EXPECT_FALSE(impatient.open(-1, CaptureFormat{}, &CaptureLog::callback, log.instance(), error));
+    EXPECT_FALSE(impatient.open(-1, CaptureFormat{}, log.callback(), error));
     EXPECT_NE(error.find("did not answer"), std::string::npos) << error;
 }
 

@@ -103,13 +103,10 @@ TEST(PulseSources, WatchSeesSourcesComeChangeAndGo) {
         events.waitFor(Kind::Added, "zelmora_plugged.monitor", "Monitor of Zelmora-Plugged"));
 
     std::string openError;
-    EXPECT_TRUE(system.openSource(
-        "zelmora_plugged.monitor", CaptureFormat{},
-        [](CaptureDevice*, CaptureMessage, uintptr_t, uintptr_t, uintptr_t) {}, 0, openError))
+    const auto ignore = [](CaptureDevice&, const CaptureEvent&) {};
+    EXPECT_TRUE(system.openSource("zelmora_plugged.monitor", CaptureFormat{}, ignore, openError))
         << openError;
-    EXPECT_FALSE(system.openSource(
-        "zelmora_nowhere", CaptureFormat{},
-        [](CaptureDevice*, CaptureMessage, uintptr_t, uintptr_t, uintptr_t) {}, 0, openError));
+    EXPECT_FALSE(system.openSource("zelmora_nowhere", CaptureFormat{}, ignore, openError));
     EXPECT_FALSE(openError.empty());
 
     commandOutput("pactl set-source-volume zelmora_plugged.monitor 50%");  // not a rename

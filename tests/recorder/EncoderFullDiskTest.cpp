@@ -1,5 +1,5 @@
 #include "DecodedMp3.h"
-#include "EncoderBinding.h"
+#include "Mp3Encoder.h"
 #include "Mp3Frames.h"
 #include "TestTone.h"
 
@@ -39,15 +39,16 @@ TEST(EncoderFullDisk, ChunkThatDoesNotFitIsReportedAndTheFileStillPlays) {
     const fs::path disk(small);
     const std::vector<int16_t> second = StereoTone(1);
     const uint32_t chunkBytes = uint32_t(second.size() * sizeof(int16_t));
+    Mp3Encoder encoder;
 
     // At 256 kbit/s one second is about 32 kB: no room at all, then room for part of it.
     for (const uint64_t room : {uint64_t(0), uint64_t(5 * 4096)}) {
         SCOPED_TRACE(room);
         LeaveRoom(disk, room);
         const fs::path file = disk / "recording.mp3";
-        ASSERT_TRUE(OpenEncoderStream(256, QString::fromStdString(file.string())).ok());
+        ASSERT_TRUE(encoder.open(256, QString::fromStdString(file.string())).ok());
 
-        const EncoderResult result = EncodeChunkToFile(second.data(), chunkBytes);
+        const EncoderResult result = encoder.encode(second.data(), chunkBytes);
         EXPECT_EQ(result.status, EncoderStatus::WriteFailed);
         EXPECT_EQ(result.reason.toStdString(), "No space left on device");
         const std::vector<unsigned char> bytes = ReadFileBytes(file.string());
@@ -62,8 +63,8 @@ TEST(EncoderFullDisk, ChunkThatDoesNotFitIsReportedAndTheFileStillPlays) {
         }
 
         fs::remove(disk / "filler");  // room again: still nothing more may be written
-        EXPECT_EQ(EncodeChunkToFile(second.data(), chunkBytes).status, EncoderStatus::WriteFailed);
-        EXPECT_TRUE(CloseEncoderStream().ok());
+        EXPECT_EQ(encoder.encode(second.data(), chunkBytes).status, EncoderStatus::WriteFailed);
+        EXPECT_TRUE(encoder.close().ok());
         EXPECT_EQ(fs::file_size(file), bytes.size());
         fs::remove(file);
     }

@@ -1,7 +1,7 @@
 // Runs from a folder of its own, where it puts stand-ins named like the real library: the
 // binding looks in the program's folder first. Each test needs a process of its own, since a
 // successful load holds for the rest of the process.
-#include "EncoderBinding.h"
+#include "Mp3Encoder.h"
 
 #include <gtest/gtest.h>
 
@@ -39,78 +39,78 @@ class EncoderLoading : public testing::Test {
 protected:
     void SetUp() override {
         fs::remove(OwnFolderLibrary());  // left over by a run that was killed
-        std::ofstream(earlier_) << "an earlier recording";
+        std::ofstream(m_earlier) << "an earlier recording";
     }
-    void TearDown() override { CloseEncoderStream(); }
 
     std::string earlierContent() const {
-        std::ifstream file(earlier_);
+        std::ifstream file(m_earlier);
         return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     }
 
-    QTemporaryDir dir_;
-    const std::string earlier_ = dir_.filePath(QStringLiteral("earlier.mp3")).toStdString();
+    QTemporaryDir m_dir;
+    Mp3Encoder encoder;
+    const std::string m_earlier = m_dir.filePath(QStringLiteral("earlier.mp3")).toStdString();
 };
 
 TEST_F(EncoderLoading, IncompleteLibraryIsRefusedThenRetriedAndASuccessHolds) {
     {
         const StandInLibrary incomplete(ZELMORA_STAND_IN_LACKING_FLUSH);
-        const EncoderResult result = LoadEncoder();
+        const EncoderResult result = Mp3Encoder::load();
         EXPECT_EQ(result.status, EncoderStatus::LibraryMissing);
         EXPECT_NE(result.reason.indexOf(QStringLiteral("lame_encode_flush")), -1)
             << result.reason.toStdString();
         EXPECT_FALSE(IsMapped(OwnFolderLibrary())) << "the refused library was not released";
 
-        EXPECT_EQ(OpenEncoderStream(64, QString::fromStdString(earlier_)).status,
+        EXPECT_EQ(encoder.open(64, QString::fromStdString(m_earlier)).status,
                   EncoderStatus::LibraryMissing);
         EXPECT_EQ(earlierContent(), "an earlier recording");
     }
 
     // Without the stand-in the search goes on to the installed LAME.
-    const EncoderResult retried = LoadEncoder();
+    const EncoderResult retried = Mp3Encoder::load();
     ASSERT_TRUE(retried.ok()) << retried.reason.toStdString();
 
     // Loaded once, never again: a stand-in put in the way now is not even opened.
     const StandInLibrary incomplete(ZELMORA_STAND_IN_LACKING_FLUSH);
-    EXPECT_TRUE(LoadEncoder().ok());
+    EXPECT_TRUE(Mp3Encoder::load().ok());
     EXPECT_FALSE(IsMapped(OwnFolderLibrary()));
-    ASSERT_TRUE(OpenEncoderStream(64, QString::fromStdString(earlier_)).ok());
+    ASSERT_TRUE(encoder.open(64, QString::fromStdString(m_earlier)).ok());
     const std::vector<int16_t> silence(2 * 44100);
-    EXPECT_TRUE(EncodeChunkToFile(silence.data(), uint32_t(silence.size() * 2)).ok());
-    EXPECT_TRUE(CloseEncoderStream().ok());
-    EXPECT_GT(fs::file_size(earlier_), 0u);
+    EXPECT_TRUE(encoder.encode(silence.data(), uint32_t(silence.size() * 2)).ok());
+    EXPECT_TRUE(encoder.close().ok());
+    EXPECT_GT(fs::file_size(m_earlier), 0u);
 }
 
 TEST_F(EncoderLoading, StreamTheLibraryRefusesLeavesAnEmptyFile) {
     const StandInLibrary refusing(ZELMORA_STAND_IN_REFUSING);
-    ASSERT_TRUE(LoadEncoder().ok());
+    ASSERT_TRUE(Mp3Encoder::load().ok());
     EXPECT_TRUE(IsMapped(OwnFolderLibrary())) << "the program's own folder comes first";
 
-    const EncoderResult result = OpenEncoderStream(64, QString::fromStdString(earlier_));
+    const EncoderResult result = encoder.open(64, QString::fromStdString(m_earlier));
     EXPECT_EQ(result.status, EncoderStatus::StreamNotInitialised);
-    EXPECT_EQ(fs::file_size(earlier_), 0u) << "the file is created before the stream";
+    EXPECT_EQ(fs::file_size(m_earlier), 0u) << "the file is created before the stream";
     const std::vector<int16_t> silence(2 * 44100);
-    EXPECT_TRUE(EncodeChunkToFile(silence.data(), uint32_t(silence.size() * 2)).ok());
-    EXPECT_TRUE(CloseEncoderStream().ok());
-    EXPECT_EQ(fs::file_size(earlier_), 0u);
+    EXPECT_TRUE(encoder.encode(silence.data(), uint32_t(silence.size() * 2)).ok());
+    EXPECT_TRUE(encoder.close().ok());
+    EXPECT_EQ(fs::file_size(m_earlier), 0u);
 }
 
 // Runs through private-mounts.sh --hide-lame, which hides the installed LAME from it.
 TEST_F(EncoderLoading, MissingLibraryLeavesFilesUntouched) {
-    const EncoderResult result = LoadEncoder();
+    const EncoderResult result = Mp3Encoder::load();
     EXPECT_EQ(result.status, EncoderStatus::LibraryMissing);
     EXPECT_FALSE(result.reason.isEmpty());
 
-    EXPECT_EQ(OpenEncoderStream(64, QString::fromStdString(earlier_)).status,
+    EXPECT_EQ(encoder.open(64, QString::fromStdString(m_earlier)).status,
               EncoderStatus::LibraryMissing);
     EXPECT_EQ(earlierContent(), "an earlier recording");
-    const std::string fresh = dir_.filePath(QStringLiteral("fresh.mp3")).toStdString();
-    EXPECT_EQ(OpenEncoderStream(64, QString::fromStdString(fresh)).status,
+    const std::string fresh = m_dir.filePath(QStringLiteral("fresh.mp3")).toStdString();
+    EXPECT_EQ(encoder.open(64, QString::fromStdString(fresh)).status,
               EncoderStatus::LibraryMissing);
     EXPECT_FALSE(fs::exists(fresh));
     const std::vector<int16_t> silence(2 * 44100);
-    EXPECT_TRUE(EncodeChunkToFile(silence.data(), uint32_t(silence.size() * 2)).ok());
-    EXPECT_TRUE(CloseEncoderStream().ok());
+    EXPECT_TRUE(encoder.encode(silence.data(), uint32_t(silence.size() * 2)).ok());
+    EXPECT_TRUE(encoder.close().ok());
 }
 
 }  // namespace

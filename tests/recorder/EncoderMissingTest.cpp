@@ -16,7 +16,7 @@ TEST_F(EncoderMissing, IsToldAndLeavesAnEarlierFileAsItWas) {
     }
     for (int attempt = 0; attempt < 2; ++attempt) {
         window.messages.clear();
-        OnRecordStop();
+        recorder->start(job());
         ASSERT_TRUE(idle());
         ASSERT_EQ(window.messages.size(), 1);
         EXPECT_TRUE(window.messages[0].contains("The MP3 encoder could not be loaded"));

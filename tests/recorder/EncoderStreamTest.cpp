@@ -1,6 +1,5 @@
-#include "BeConfig.h"
 #include "DecodedMp3.h"
-#include "EncoderBinding.h"
+#include "Mp3Encoder.h"
 #include "Mp3Frames.h"
 #include "TestTone.h"
 
@@ -23,22 +22,22 @@ constexpr uint32_t kChunkBytes = 176400;  // one second of capture
 
 // Feeds `tone` to the open stream in one-second chunks, the last one shorter, as the recorder
 // hands them on.
-void EncodeInChunks(const std::vector<int16_t>& tone) {
+void EncodeInChunks(Mp3Encoder& encoder, const std::vector<int16_t>& tone) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(tone.data());
     const size_t total = tone.size() * sizeof(int16_t);
     for (size_t at = 0; at < total; at += kChunkBytes) {
         const auto size = uint32_t(std::min<size_t>(kChunkBytes, total - at));
-        const EncoderResult result = EncodeChunkToFile(bytes + at, size);
+        const EncoderResult result = encoder.encode(bytes + at, size);
         ASSERT_TRUE(result.ok()) << result.reason.toStdString();
     }
 }
 
 class EncoderTest : public testing::Test {
 protected:
-    void TearDown() override { CloseEncoderStream(); }
-    std::string path(const char* name) const { return dir_.filePath(name).toStdString(); }
+    std::string path(const char* name) const { return m_dir.filePath(name).toStdString(); }
 
-    QTemporaryDir dir_;
+    QTemporaryDir m_dir;
+    Mp3Encoder encoder;
 };
 
 TEST(EncoderConfig, RecordHoldsTheSettingsAtTheLibraryInterfaceOffsets) {
@@ -74,9 +73,9 @@ TEST_P(EncoderFrames, ToneComesBackWholeInTheFixedFrameFormat) {
     const uint32_t bitrate = GetParam();
     const std::string file = path("tone.mp3");
     const double seconds = 3.5;
-    ASSERT_TRUE(OpenEncoderStream(bitrate, QString::fromStdString(file)).ok());
-    EncodeInChunks(StereoTone(seconds));
-    ASSERT_TRUE(CloseEncoderStream().ok());
+    ASSERT_TRUE(encoder.open(bitrate, QString::fromStdString(file)).ok());
+    EncodeInChunks(encoder, StereoTone(seconds));
+    ASSERT_TRUE(encoder.close().ok());
 
     const std::vector<unsigned char> bytes = ReadFileBytes(file);
     const Mp3Frames frames = ReadMp3Frames(bytes);
@@ -122,11 +121,11 @@ TEST_F(EncoderFiles, OpeningTruncatesAndARecordingWithoutSoundLeavesNoBytes) {
     std::ofstream(file) << "an earlier recording";
     const std::vector<int16_t> tone = StereoTone(1);
 
-    ASSERT_TRUE(OpenEncoderStream(64, QString::fromStdString(file)).ok());
+    ASSERT_TRUE(encoder.open(64, QString::fromStdString(file)).ok());
     EXPECT_EQ(fs::file_size(file), 0u) << "truncated before the first chunk";
-    EXPECT_TRUE(EncodeChunkToFile(tone.data(), 0).ok());
-    EXPECT_TRUE(EncodeChunkToFile(tone.data(), 3).ok());  // less than one stereo sample
-    EXPECT_TRUE(CloseEncoderStream().ok());
+    EXPECT_TRUE(encoder.encode(tone.data(), 0).ok());
+    EXPECT_TRUE(encoder.encode(tone.data(), 3).ok());  // less than one stereo sample
+    EXPECT_TRUE(encoder.close().ok());
     EXPECT_EQ(fs::file_size(file), 0u) << "no samples, so no flushed frame of silence";
 }
 
@@ -145,10 +144,10 @@ bool IsOpenCloseOnExec(const std::string& file) {
 TEST_F(EncoderFiles, EachChunkIsInTheFileWhenTheCallReturns) {
     const std::string file = path("growing.mp3");
     const std::vector<int16_t> second = StereoTone(1);
-    ASSERT_TRUE(OpenEncoderStream(64, QString::fromStdString(file)).ok());
+    ASSERT_TRUE(encoder.open(64, QString::fromStdString(file)).ok());
     EXPECT_TRUE(IsOpenCloseOnExec(file)) << "a child process would inherit the recording";
     for (int seconds = 1; seconds <= 3; ++seconds) {
-        ASSERT_TRUE(EncodeChunkToFile(second.data(), kChunkBytes).ok());
+        ASSERT_TRUE(encoder.encode(second.data(), kChunkBytes).ok());
         const DecodedMp3 sound = DecodeMp3(file);
         ASSERT_EQ(sound.error, "");
         // The encoder holds back a few frames until the next chunk or the close.
@@ -163,16 +162,16 @@ TEST_F(EncoderFiles, FileThatCannotBeCreatedIsReportedWithTheSystemReason) {
         const char* reason;
     } cases[] = {
         {path("missing-folder/recording.mp3"), "No such file or directory"},
-        {dir_.path().toStdString(), "Is a directory"},
+        {m_dir.path().toStdString(), "Is a directory"},
     };
     for (const auto& c : cases) {
-        const EncoderResult result = OpenEncoderStream(64, QString::fromStdString(c.path));
+        const EncoderResult result = encoder.open(64, QString::fromStdString(c.path));
         EXPECT_EQ(result.status, EncoderStatus::FileNotCreated) << c.path;
         EXPECT_EQ(result.reason.toStdString(), c.reason);
         // No stream is open: chunks and closes change nothing and report nothing.
-        EXPECT_TRUE(EncodeChunkToFile(tone.data(), kChunkBytes).ok());
-        EXPECT_TRUE(CloseEncoderStream().ok());
-        EXPECT_TRUE(CloseEncoderStream().ok());
+        EXPECT_TRUE(encoder.encode(tone.data(), kChunkBytes).ok());
+        EXPECT_TRUE(encoder.close().ok());
+        EXPECT_TRUE(encoder.close().ok());
     }
     EXPECT_FALSE(fs::exists(path("missing-folder")));
 }
@@ -182,29 +181,29 @@ class FileSizeLimit {
 public:
     explicit FileSizeLimit(uint64_t bytes) {
         std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        const rlimit limit{bytes, saved_.rlim_max};
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        const rlimit limit{bytes, m_saved.rlim_max};
         setrlimit(RLIMIT_FSIZE, &limit);
     }
     ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved_);
+        setrlimit(RLIMIT_FSIZE, &m_saved);
         std::signal(SIGXFSZ, SIG_DFL);
     }
 
 private:
-    rlimit saved_{};
+    rlimit m_saved{};
 };
 
 TEST_F(EncoderFiles, TailThatCannotBeWrittenIsReportedAndTheFileStaysWholeFrames) {
     const std::string file = path("tail.mp3");
     const std::vector<int16_t> second = StereoTone(1);
-    ASSERT_TRUE(OpenEncoderStream(256, QString::fromStdString(file)).ok());
-    ASSERT_TRUE(EncodeChunkToFile(second.data(), kChunkBytes).ok());
+    ASSERT_TRUE(encoder.open(256, QString::fromStdString(file)).ok());
+    ASSERT_TRUE(encoder.encode(second.data(), kChunkBytes).ok());
     const uint64_t beforeTail = fs::file_size(file);
     EncoderResult result;
     {
         const FileSizeLimit limit(beforeTail + 100);  // less than one 256 kbit/s frame
-        result = CloseEncoderStream();
+        result = encoder.close();
     }
     EXPECT_EQ(result.status, EncoderStatus::WriteFailed);
     EXPECT_EQ(result.reason.toStdString(), "File too large");

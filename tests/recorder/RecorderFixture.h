@@ -3,57 +3,57 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <memory>
+#include <vector>
 
 #include "ClockedCaptureSystem.h"
-#include "ControlIds.h"
 #include "EventLoopWait.h"
-#include "FakeMainWindow.h"
-#include "MainWindowAccess.h"
+#include "FakeRecorderWindow.h"
 #include "Recorder.h"
 
-// A main window registered for the recorder, recording from the stand-in capture system into
-// a file of a temporary folder; the test's thread is the user-interface thread.
+// A recorder on the stand-in capture system (or another one a fixture chooses), recording
+// into a file of a temporary folder; the test's thread is the user-interface thread.
 class RecorderFixture : public ::testing::Test {
 protected:
     static constexpr uint32_t kRate = 44100;
 
     void SetUp() override {
         ASSERT_TRUE(folder.isValid());
-        SetMainWindow(&window);
-        InitRecorder(&capture);
-        window.setControlText(IDC_OUTPUT_PATH, folder.filePath("Recording.mp3"));
+        outputPath = folder.filePath("Recording.mp3");
+        recorder = std::make_unique<Recorder>(captureSystem(), window);
     }
 
     void TearDown() override {
-        FinishRecording();
-        InitRecorder(nullptr);
-        SetMainWindow(nullptr);
+        recorder->finish();
+        recorder.reset();
+        EXPECT_EQ(window.callsOffThread, 0);
     }
 
-    QString caption() const { return window.controlText(IDOK); }
-    QString path() const { return window.controlText(IDC_OUTPUT_PATH); }
+    virtual CaptureSystem& captureSystem() { return capture; }
+
+    // What the window gathers at the Record press.
+    RecordingJob job() const { return {device, bitrate, outputPath}; }
+    QString path() const { return outputPath; }
 
     // Record pressed; true once the device captures.
     bool record() {
-        OnRecordStop();
+        recorder->start(job());
         return RunEventsUntil([this] { return capture.capturing(); });
     }
 
-    // Stop pressed, then the worker's last calls to the window have run.
-    void stop() {
-        OnRecordStop();
-        QCoreApplication::processEvents();
-    }
+    // Stop pressed: the file is complete when it returns.
+    void stop() { recorder->stop(); }
 
     // The recording ended, by itself or not: the window is back to its idle state.
     bool idle() {
-        return RunEventsUntil([this] {
-            return caption() == "Record" && window.enabled(IDC_BROWSE) &&
-                   window.enabled(IDC_INPUT_SOURCE) && window.enabled(IDC_BITRATE);
-        });
+        return RunEventsUntil([this] { return !window.recording && !recorder->isRecording(); });
     }
 
     QTemporaryDir folder;
-    FakeMainWindow window;
+    int device = -1;
+    uint32_t bitrate = 64;
+    QString outputPath;
+    FakeRecorderWindow window;
     ClockedCaptureSystem capture;
+    std::unique_ptr<Recorder> recorder;
 };

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "PulseCaptureSystem.h"
-#include "PulseServerTools.h"
+#include "PulseServer.h"
 #include "RecordedSound.h"
 #include "RecorderFixture.h"
 
@@ -28,7 +28,6 @@ protected:
         RecorderFixture::SetUp();
         ASSERT_FALSE(PulseDir().isEmpty()) << "run by ctest, with the private sound server";
         ASSERT_TRUE(Pactl({"info"})) << "the private sound server does not answer";
-        InitRecorder(&pulse);
         feed = FeedTone();  // returns once the monitor carries the tone
         selectSource(kMonitor);
     }
@@ -38,16 +37,18 @@ protected:
         feed.reset();
     }
 
+    CaptureSystem& captureSystem() override { return pulse; }
+
     void selectSource(const QString& name) {
         const std::vector<std::string> names = pulse.deviceNames();
         const auto found = std::find(names.begin(), names.end(), name.toStdString());
         ASSERT_NE(found, names.end()) << "no source " << name.toStdString();
-        window.selectDevice(static_cast<int>(found - names.begin()));
+        device = static_cast<int>(found - names.begin());
     }
 
     // Runs the user-interface thread for `duration`, or until the recording ended.
     void runFor(std::chrono::milliseconds duration) {
-        RunEventsUntil([this] { return caption() == "Record"; }, duration);
+        RunEventsUntil([this] { return !window.recording; }, duration);
     }
 
     PulseCaptureSystem pulse;
@@ -55,7 +56,7 @@ protected:
 };
 
 TEST_F(PulseRecording, ThreeSecondsOfTheToneDecodeTo440HzAndThreeSeconds) {
-    OnRecordStop();
+    recorder->start(job());
     runFor(3000ms);
     stop();
     ASSERT_TRUE(idle());
@@ -76,7 +77,7 @@ TEST_F(PulseRecording, SourceUnloadedMidRecordingEndsItCleanly) {
     const auto otherFeed = FeedToneInto("zelmora_other", 880);
     selectSource(kMonitor);  // the numbers moved with the new source
 
-    OnRecordStop();
+    recorder->start(job());
     runFor(1500ms);
     const QString modules = Pactl({"list", "short", "modules"}).value_or(QString());
     const QRegularExpression nullSink("^(\\d+)\\s+module-null-sink\\s+sink_name=zelmora_null",
@@ -102,7 +103,7 @@ TEST_F(PulseRecording, SourceUnloadedMidRecordingEndsItCleanly) {
 }
 
 TEST_F(PulseRecording, ServerKilledMidRecordingEndsItCleanly) {
-    OnRecordStop();
+    recorder->start(job());
     runFor(1500ms);
     const long server = PulseServerPid();
     ASSERT_GT(server, 0);
@@ -126,7 +127,7 @@ TEST_F(PulseRecording, ServerKilledMidRecordingEndsItCleanly) {
 // sound meanwhile, so nothing is lost and the user is told nothing.
 TEST_F(PulseRecording, StallOfThreeSecondsLosesNothing) {
     const auto pressed = std::chrono::steady_clock::now();
-    OnRecordStop();
+    recorder->start(job());
     runFor(1000ms);
     const auto stall = RunShell(QString("kill -STOP %1; sleep 3; kill -CONT %1").arg(::getpid()));
     // Stopped here for 3 s, by the clock.

@@ -3,7 +3,6 @@
 #include <QFileInfo>
 #include <csignal>
 
-#include "BitrateText.h"
 #include "RecordedSound.h"
 #include "RecorderFixture.h"
 
@@ -59,60 +58,64 @@ TEST_F(Recording, StoppedBeforeAnySoundLeavesAnEmptyFile) {
 }
 
 TEST_F(Recording, EncodesAtTheBitrateOfTheSelectedEntry) {
-    for (const auto& [text, bitrate] :
+    for (const auto& [text, kbps] :
          std::vector<std::pair<QString, int>>{{"16 Kbps", 16}, {"Kbps", 128}, {"64 Kbps", 64}}) {
-        window.setControlText(IDC_BITRATE, text);
+        bitrate = ScanBitrate(text);
         ASSERT_TRUE(record());
         capture.advance(kRate);
         stop();
         ASSERT_TRUE(idle());
-        EXPECT_EQ(ReadRecording(path()).kbps, bitrate) << text.toStdString();
+        EXPECT_EQ(ReadRecording(path()).kbps, kbps) << text.toStdString();
     }
 }
 
-TEST_F(Recording, DisablesAllButRecordStopWhileItRunsAndNeverTheOutputPath) {
+// The window learns of each step in order: the player lets go of the file before it is
+// truncated, and gets it back once it is complete.
+TEST_F(Recording, TellsTheWindowWhatHappensInOrder) {
     ASSERT_TRUE(record());
-    ASSERT_TRUE(RunEventsUntil([this] { return window.enablings.size() == 7; }));
-    const std::vector<int> order = {IDC_BROWSE,       IDC_HOME_PAGE,       IDC_HELP_BUTTON,
-                                    IDC_CONVERT_SAVE, IDC_CONVERT_OPTIONS, IDC_INPUT_SOURCE,
-                                    IDC_BITRATE};
-    for (size_t i = 0; i < order.size(); ++i) {
-        EXPECT_EQ(window.enablings[i].id, order[i]);
-        EXPECT_FALSE(window.enablings[i].enabled);
-    }
-    EXPECT_EQ(caption(), "Stop");
-    EXPECT_TRUE(window.enabled(IDOK));
+    EXPECT_EQ(window.events, QStringList({"play ", "started"}));
+    EXPECT_TRUE(recorder->isRecording());
     stop();
-    ASSERT_TRUE(idle());
-    ASSERT_EQ(window.enablings.size(), 14u);
-    for (size_t i = 0; i < order.size(); ++i) {
-        EXPECT_EQ(window.enablings[7 + i].id, order[i]);
-        EXPECT_TRUE(window.enablings[7 + i].enabled);
+    EXPECT_EQ(window.events, QStringList({"play ", "started", "stopped", "play " + path()}));
+    // Stop with none running does nothing, and so does Record while one runs.
+    recorder->stop();
+    EXPECT_EQ(window.events.size(), 4);
+    ASSERT_TRUE(record());
+    recorder->start(job());
+    EXPECT_EQ(window.events.size(), 6);
+}
+
+TEST_F(Recording, PublishesItsProgress) {
+    ASSERT_TRUE(record());
+    capture.advance(kRate * 2);
+    ASSERT_TRUE(RunEventsUntil([this] { return recorder->progress().frames == 2 * kRate; }));
+    const RecordingProgress progress = recorder->progress();
+    ASSERT_FALSE(window.progress.empty());
+    EXPECT_EQ(window.progress.back().frames, progress.frames);
+    EXPECT_NEAR(progress.seconds(), 2.0, 1e-9);
+    EXPECT_GT(progress.bytesWritten, 0u);
+    // The stand-in's tone peaks at 12000 in both channels.
+    for (const float peak : progress.peak) {
+        EXPECT_NEAR(peak, 12000.0 / 32768, 0.01);
     }
+    capture.advance(kRate / 2);
+    stop();
+    // Once stopped: all the sound, and the file's final size, the encoder's tail included.
+    EXPECT_EQ(recorder->progress().frames, kRate * 5 / 2);
+    EXPECT_EQ(recorder->progress().bytesWritten, uint64_t(QFileInfo(path()).size()));
 }
 
 TEST_F(Recording, OpensTheDeviceKeptWithTheSelectedEntry) {
     ClockedCaptureSystem devices({"Zeta microphone", "Alpha line in", "Monitor of Speakers"});
-    InitRecorder(&devices);
+    Recorder onDevices(devices, window);
     // The list shows the names sorted; each entry keeps its own device number.
     for (int number : {2, 0, -1}) {
-        window.selectDevice(number);
-        OnRecordStop();
+        device = number;
+        onDevices.start(job());
         ASSERT_TRUE(RunEventsUntil([&] { return devices.capturing(); }));
         EXPECT_EQ(devices.lastOpenedNumber(), number);
-        stop();
-        ASSERT_TRUE(idle());
-    }
-}
-
-TEST_F(Recording, AnyCaptionButRecordStops) {
-    for (const QString text : {"Stop", "record", "Record "}) {
-        window.setControlText(IDOK, text);
-        window.playerUrls.clear();
-        OnRecordStop();
-        EXPECT_EQ(caption(), "Record");
-        EXPECT_EQ(window.playerUrls, QStringList({path()}));
-        EXPECT_FALSE(capture.capturing());
+        onDevices.stop();
+        EXPECT_FALSE(window.recording);
     }
 }
 
@@ -123,7 +126,7 @@ TEST_F(Recording, KeepsAPathLongerThan259Characters) {
     }
     ASSERT_TRUE(QDir().mkpath(longFolder));
     const QString longPath = longFolder + "/Recording.mp3";
-    window.setControlText(IDC_OUTPUT_PATH, longPath);
+    outputPath = longPath;
     ASSERT_TRUE(record());
     capture.advance(kRate);
     stop();
@@ -136,19 +139,29 @@ TEST_F(Recording, WindowCloseCompletesTheFile) {
     ASSERT_TRUE(record());
     capture.advance(kRate * 3 / 2);
     window.playerUrls.clear();
-    FinishRecording();
-    EXPECT_EQ(caption(), "Record");
+    recorder->finish();
+    EXPECT_FALSE(window.recording);
     EXPECT_TRUE(window.playerUrls.isEmpty());
     EXPECT_NEAR(ReadRecording(path()).seconds(), 1.5, 1152.0 / kRate);
-    FinishRecording();  // nothing runs: nothing happens
-    EXPECT_EQ(caption(), "Record");
+    const qsizetype told = window.events.size();
+    recorder->finish();  // nothing runs: nothing happens
+    EXPECT_EQ(window.events.size(), told);
+}
+
+// The recorder's end, as the application's end ends it, completes a running recording too.
+TEST_F(Recording, RecorderThatEndsMidRecordingCompletesTheFile) {
+    ASSERT_TRUE(record());
+    capture.advance(kRate * 3 / 2);
+    recorder.reset();
+    EXPECT_NEAR(ReadRecording(path()).seconds(), 1.5, 1152.0 / kRate);
+    recorder = std::make_unique<Recorder>(capture, window);
 }
 
 // Failures that end the recording: each leaves the window idle with its message, and what was
 // recorded until then stays playable.
 TEST_F(Recording, DeviceThatCannotBeOpenedIsReported) {
     capture.failOpeningWith("Device or resource busy");
-    OnRecordStop();
+    recorder->start(job());
     ASSERT_TRUE(idle());
     ASSERT_EQ(window.messages.size(), 1);
     EXPECT_TRUE(window.messages[0].contains("input device could not be opened"));
@@ -157,8 +170,8 @@ TEST_F(Recording, DeviceThatCannotBeOpenedIsReported) {
 }
 
 TEST_F(Recording, FileThatCannotBeCreatedIsReportedWithTheSystemsReason) {
-    window.setControlText(IDC_OUTPUT_PATH, folder.filePath("no-such-folder/Recording.mp3"));
-    OnRecordStop();
+    outputPath = folder.filePath("no-such-folder/Recording.mp3");
+    recorder->start(job());
     ASSERT_TRUE(idle());
     ASSERT_EQ(window.messages.size(), 1);
     EXPECT_TRUE(window.messages[0].contains("no-such-folder/Recording.mp3 could not be created"));
@@ -214,7 +227,7 @@ TEST_F(Recording, FailedWriteEndsTheRecordingAndKeepsWhatWasWritten) {
     EXPECT_LE(QFileInfo(path()).size(), 20000);
 
     window.messages.clear();
-    window.setControlText(IDC_OUTPUT_PATH, "/dev/full");
+    outputPath = "/dev/full";
     ASSERT_TRUE(record());
     capture.advance(kRate);
     ASSERT_TRUE(idle());

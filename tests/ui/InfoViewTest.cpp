@@ -4,13 +4,24 @@
 #include "ZelmoraConfig.h"
 
 #include <QDesktopServices>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTimer>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <memory>
 
 using namespace std::chrono_literals;
@@ -39,6 +50,68 @@ QByteArray htmlOfSize(qint64 size) {
     const QByteArray end = "-->";
     return start + QByteArray(size - start.size() - end.size(), 'x') + end;
 }
+
+// The longest time the UI thread went without running a 5 ms timer, from start to stop.
+class StallWatch {
+public:
+    StallWatch() {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] {
+            m_longest = std::max(m_longest, m_clock.restart());
+            ++m_ticks;
+        });
+        m_clock.start();
+        m_timer.start();
+    }
+    // Waits for two more ticks, so that whatever the event loop had queued is measured.
+    qint64 longestMs() {
+        const int ticks = m_ticks;
+        if (!QTest::qWaitFor([&] { return m_ticks >= ticks + 2; }, 60'000))
+            return -1;
+        return m_longest;
+    }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_longest = 0;
+    int m_ticks = 0;
+};
+
+// Counts the paints of a widget, to wait until a page installed has been laid out and drawn.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+// Loads address into a shown view and waits until the outcome is painted; returns the UI
+// thread's longest stall in that time.
+qint64 loadShownAndPainted(CExplorer1& view, const QString& address, bool* ok) {
+    QTextBrowser* browser = view.findChild<QTextBrowser*>();
+    PaintCounter counter(browser->viewport());
+    QSignalSpy finished(&view, &CExplorer1::loadFinished);
+    StallWatch watch;
+    view.Navigate(address);
+    if (!finished.wait(60'000))
+        return -1;
+    *ok = finished.at(0).at(0).toBool();
+    const int paints = counter.paints;
+    browser->viewport()->update();
+    if (!QTest::qWaitFor([&] { return counter.paints > paints; }, 60'000))
+        return -1;
+    return watch.longestMs();
+}
+
+// What a hostile page may leave in the view: bounded text, or the view's own page.
+constexpr int kMaxShownCharacters = 64 * 1024 + 4096;  // the text cap and its block ends
 
 }  // namespace
 
@@ -257,6 +330,197 @@ private slots:
         QCOMPARE(m_opened, opened.isEmpty() ? QList<QUrl>() : QList<QUrl>{opened});
         QCOMPARE(shownText(view), shownBefore);
         QCOMPARE(m_server.requests().size(), requestsBefore);
+    }
+
+    void hostilePagesNeitherFreezeNorCrash_data() {
+        QTest::addColumn<QByteArray>("page");
+        const auto nested = [](const QByteArray& piece, int times) {
+            return htmlPage(piece.repeated(times) + "text");
+        };
+        QByteArray invalid(512 * 1024, '\0');
+        for (qsizetype i = 0; i < invalid.size(); ++i)
+            invalid[i] = static_cast<char>(0x80 | (i % 64));
+
+        QTest::newRow("tables nested 25 deep") << nested("<table><tr><td>", 25);
+        QTest::newRow("tables nested 5000 deep") << nested("<table><tr><td>", 5000);
+        QTest::newRow("a 1 MB word") << htmlPage(QByteArray(1'000'000, 'x'));
+        QTest::newRow("512 KiB of invalid UTF-8") << htmlPage(invalid);
+        QTest::newRow("200k nested div") << nested("<div>", 200'000);
+        QTest::newRow("130k nested ul li") << nested("<ul><li>", 130'000);
+        QTest::newRow("80k nested blockquote") << nested("<blockquote>", 80'000);
+        QTest::newRow("20k wide images") << nested("<img width=30000>", 20'000);
+        QTest::newRow("a table 500 by 100")
+            << htmlPage("<table>" + ("<tr>" + QByteArray("<td>cell").repeated(100)).repeated(500));
+        QTest::newRow("the largest table shown") << htmlPage(
+            "<table>" +
+            ("<tr>" + ("<td>" + QByteArray("word ").repeated(10)).repeated(8)).repeated(32));
+        QTest::newRow("64k line breaks") << nested("<br>", 64 * 1024);
+        QTest::newRow("plain text of 500k lines") << LocalHttpServer::response(
+            200, QByteArray("l\n").repeated(500'000), {{"Content-Type", "text/plain"}});
+    }
+
+    void hostilePagesNeitherFreezeNorCrash() {
+        QFETCH(QByteArray, page);
+        m_server.serve(QStringLiteral("/hostile"), page);
+        CExplorer1 view;
+        view.resize(417, 78);  // the size the main window gives it
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+
+        bool ok = false;
+        const qint64 stall =
+            loadShownAndPainted(view, m_server.url(QStringLiteral("/hostile")).toString(), &ok);
+        QVERIFY(stall >= 0);
+        qInfo("longest stall of the UI thread: %lld ms (%s)", stall,
+              ok ? "page shown" : "own page");
+        // A freeze is seconds; this bound holds on a loaded machine under the sanitizers.
+        QVERIFY2(stall < 1000, qPrintable(QString::number(stall)));
+        QTextDocument* document = browserOf(view)->document();
+        if (ok)
+            QVERIFY(document->characterCount() <= kMaxShownCharacters);
+        else
+            QVERIFY(shownText(view).contains(kOwnPageText));
+    }
+
+    // The page names local files, a FIFO that no one writes, /dev/stdin on a pipe that no
+    // one writes and a file whose access time is watched: an open of the FIFO or a read of
+    // either would hang the test or show in the checks.
+    void aPageOpensNoLocalFile() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QByteArray fifo = QFile::encodeName(dir.filePath(QStringLiteral("fifo")));
+        QCOMPARE(mkfifo(fifo.constData(), 0600), 0);
+        const QString watchedPath = dir.filePath(QStringLiteral("watched.png"));
+        QImage image(4, 4, QImage::Format_ARGB32);
+        image.fill(Qt::red);
+        QVERIFY(image.save(watchedPath));
+        const QByteArray watched = QFile::encodeName(watchedPath);
+        const QByteArray control = QFile::encodeName(dir.filePath(QStringLiteral("control.png")));
+        QVERIFY(QFile::copy(watchedPath, QString::fromLocal8Bit(control)));
+        // Far in the past, so that even a relatime mount records the next read.
+        const timespec past[2] = {{946'684'800, 0}, {946'684'800, 0}};
+        QCOMPARE(utimensat(AT_FDCWD, watched.constData(), past, 0), 0);
+        QCOMPARE(utimensat(AT_FDCWD, control.constData(), past, 0), 0);
+        const auto accessed = [&past](const QByteArray& path) {
+            struct stat status {};
+            return stat(path.constData(), &status) == 0 && status.st_atime != past[0].tv_sec;
+        };
+
+        // Standard input becomes a pipe whose writing end stays open and silent.
+        int silentPipe[2];
+        QCOMPARE(pipe(silentPipe), 0);
+        const int savedInput = dup(STDIN_FILENO);
+        QVERIFY(dup2(silentPipe[0], STDIN_FILENO) >= 0);
+        const QString savedDirectory = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dir.path()));
+
+        QByteArray body =
+            "<html><head><link rel=stylesheet href=\"fifo\">"
+            "<style>@import url(fifo); p { background: url(watched.png) }</style>"
+            "<script src=\"fifo\"></script></head>"
+            "<body background=\"watched.png\"><p>Served page</p>";
+        for (const QByteArray& path :
+             {fifo, "file://" + fifo, QByteArray("fifo"), watched, "file://" + watched,
+              QByteArray("watched.png"), QByteArray("/dev/stdin"), QByteArray("file:///dev/stdin"),
+              QByteArray("file:///etc/passwd")}) {
+            body += "<img src=\"" + path +
+                    "\" alt=\"picture\">"
+                    "<table background=\"" +
+                    path +
+                    "\"><tr><td>cell</td></tr></table>"
+                    "<input type=image src=\"" +
+                    path + "\"><iframe src=\"" + path + "\"></iframe><object data=\"" + path +
+                    "\"></object>"
+                    "<a href=\"" +
+                    path + "\">link</a>";
+        }
+        m_server.serve(QStringLiteral("/local"), htmlPage(body + "</body></html>"));
+
+        CExplorer1 view;
+        view.resize(600, 400);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        bool ok = false;
+        const qint64 stall =
+            loadShownAndPainted(view, m_server.url(QStringLiteral("/local")).toString(), &ok);
+
+        QDir::setCurrent(savedDirectory);
+        dup2(savedInput, STDIN_FILENO);
+        close(savedInput);
+        close(silentPipe[0]);
+        close(silentPipe[1]);
+
+        QVERIFY(stall >= 0);
+        QVERIFY(ok);
+        QVERIFY(shownText(view).contains(QStringLiteral("Served page")));
+        QVERIFY(shownText(view).contains(QStringLiteral("picture")));
+        QVERIFY(!shownText(view).contains(QChar::ObjectReplacementCharacter));
+        for (QTextBlock block = browserOf(view)->document()->begin(); block.isValid();
+             block = block.next()) {
+            for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment)
+                QVERIFY(!fragment.fragment().charFormat().isImageFormat());
+        }
+        // No reader holds the FIFO open, nor waits in opening it.
+        const int writer = open(fifo.constData(), O_WRONLY | O_NONBLOCK);
+        QCOMPARE(writer, -1);
+        QCOMPARE(errno, ENXIO);
+        QVERIFY(!accessed(watched));
+
+        // The access-time check means something only where reads are recorded.
+        QFile controlFile(QString::fromLocal8Bit(control));
+        QVERIFY(controlFile.open(QIODevice::ReadOnly) && !controlFile.readAll().isEmpty());
+        controlFile.close();
+        if (!accessed(control))
+            qWarning("this file system records no reads: only the FIFO proves no open");
+    }
+
+    void anEmptyAddressContactsNoServer() {
+        CExplorer1 view;
+        QSignalSpy finished(&view, &CExplorer1::loadFinished);
+        view.Navigate(QString());
+        QVERIFY(finished.wait(5000));
+        QCOMPARE(finished.at(0).at(0).toBool(), false);
+        QVERIFY(shownText(view).contains(kOwnPageText));
+        QVERIFY(view.findChild<QNetworkAccessManager*>() == nullptr);
+    }
+
+    void aNormalPageKeepsTextLinksAndShape() {
+        m_server.serve(QStringLiteral("/normal"),
+                       htmlPage("<h1>News</h1><p>Version <b>2</b> is out: "
+                                "<a href=\"/download\">download</a></p>"
+                                "<ul><li>faster</li><li>smaller</li></ul>"
+                                "<table><tr><td>left</td><td>right</td></tr></table>"));
+        CExplorer1 view;
+        QSignalSpy finished(&view, &CExplorer1::loadFinished);
+        view.Navigate(m_server.url(QStringLiteral("/normal")).toString());
+        QVERIFY(finished.wait(5000));
+        QCOMPARE(finished.at(0).at(0).toBool(), true);
+        const QString text = shownText(view);
+        for (const char* shown : {"News", "Version 2 is out: download", "faster", "left", "right"})
+            QVERIFY2(text.contains(QLatin1String(shown)), qPrintable(text));
+
+        QTextDocument* document = browserOf(view)->document();
+        const QTextBlock heading = document->begin();
+        QCOMPARE(heading.blockFormat().headingLevel(), 1);
+        const QTextCursor link = document->find(QStringLiteral("download"));
+        QCOMPARE(link.charFormat().anchorHref(), QStringLiteral("/download"));
+        QVERIFY(document->find(QStringLiteral("faster")).block().textList() != nullptr);
+        QVERIFY(document->find(QStringLiteral("left")).currentTable() != nullptr);
+    }
+
+    // Closing the window while a page is still being built ends the worker with the view.
+    void aViewClosedWhileBuildingEndsItsWorker() {
+        m_server.serve(QStringLiteral("/deep"), htmlPage(QByteArray("<div>").repeated(200'000)));
+        auto view = std::make_unique<CExplorer1>();
+        view->Navigate(m_server.url(QStringLiteral("/deep")).toString());
+        // The reply is gone once the whole page has arrived and its building has begun.
+        QTRY_VERIFY_WITH_TIMEOUT(view->findChild<QNetworkReply*>() == nullptr &&
+                                     m_server.requests().contains(QStringLiteral("/deep")),
+                                 30'000);
+        QElapsedTimer clock;
+        clock.start();
+        view.reset();
+        qInfo("view destroyed in %lld ms", clock.elapsed());
     }
 
 private:

@@ -24,14 +24,15 @@
 
 #include "AboutDlg.h"
 #include "CExplorer1.h"
-#include "COptionsDialog.h"
 #include "CaptureDevice.h"
 #include "ControlIds.h"
+#include "ConvertOptions.h"
 #include "DialogTheme.h"
 #include "DialogUnits.h"
 #include "LocalHttpServer.h"
-#include "MainWindowAccess.h"
+#include "Recorder.h"
 #include "SystemMenu.h"
+#include "ZelmoraApp.h"
 #include "ZelmoraConfig.h"
 #include "ZelmoraDialogTemplate.h"
 #include "ZelmoraDlg.h"
@@ -54,7 +55,7 @@ class NamedDevices final : public CaptureSystem {
 public:
     explicit NamedDevices(std::vector<std::string> names) : m_names(std::move(names)) {}
     std::vector<std::string> deviceNames() override { return m_names; }
-    std::unique_ptr<CaptureDevice> open(int, const CaptureFormat&, CaptureCallback, uintptr_t,
+    std::unique_ptr<CaptureDevice> open(int, const CaptureFormat&, CaptureCallback,
                                         std::string& error) override {
         error = "no such device";
         return nullptr;
@@ -109,6 +110,7 @@ private slots:
     void themeColourInAGrabOfTheWindow();
     void enterPressesRecordAndEscEndsTheWindow();
     void windowMenuCommands();
+    void recordPressGathersTheJobAndOneStateHandlerFollowsTheRecorder();
     void conversionButtonsReachTheConverter();
     void infoPageLoadsWithoutHoldingUpStartup();
     void infoPageFallsBackWhenNothingAnswers();
@@ -462,6 +464,8 @@ void TestZelmoraDlg::windowMenuCommands() {
     NamedDevices devices({"Mic"});
     CZelmoraDlg dialog(devices, m_infoAddress);
     dialog.OnInitDialog();
+    Recorder recorder(devices, dialog);
+    ConnectMainWindow(dialog, recorder);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowActive(&dialog));
 
@@ -473,9 +477,12 @@ void TestZelmoraDlg::windowMenuCommands() {
     QTRY_VERIFY(menu->isVisible());
     QStringList items;
     for (QAction* item : menu->actions()) {
-        items << (item->isSeparator() ? QStringLiteral("-") : item->text());
+        if (item->isVisible()) {
+            items << (item->isSeparator() ? QStringLiteral("-") : item->text());
+        }
     }
-    QCOMPARE(items, QStringList({"Mi&nimize", "&Close", "-", "&About Zelmora..."}));
+    QCOMPARE(items, QStringList({"Mi&nimize", "&Close", "-", "Con&vert and Save...",
+                                 "Convert &Options...", "-", "&About Zelmora..."}));
     menu->hide();
     QTRY_VERIFY(!menu->isVisible());
     // Shift+F10 opens it as the menu key does, from a button and from a list alike.
@@ -485,6 +492,17 @@ void TestZelmoraDlg::windowMenuCommands() {
         QTRY_VERIFY(menu->isVisible());
         menu->hide();
         QTRY_VERIFY(!menu->isVisible());
+    }
+
+    // The conversion items are off whenever their hidden buttons are, as during a recording.
+    const QList<QAction*> conversionItems = {menu->actions()[3], menu->actions()[4]};
+    dialog.recordingStarted();
+    for (QAction* item : conversionItems) {
+        QVERIFY2(!item->isEnabled(), qPrintable(item->text()));
+    }
+    dialog.recordingStopped();
+    for (QAction* item : conversionItems) {
+        QVERIFY2(item->isEnabled(), qPrintable(item->text()));
     }
 
     // 0x10 to 0x1F: the low four bits are the window system's.
@@ -512,11 +530,57 @@ void TestZelmoraDlg::windowMenuCommands() {
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
 }
 
+// Record emits the recording's inputs as the controls hold them; what the recorder then says
+// sets the caption and the inputs, and decides what the next press asks for.
+void TestZelmoraDlg::recordPressGathersTheJobAndOneStateHandlerFollowsTheRecorder() {
+    NamedDevices devices({"Zeta microphone", "Alpha line in"});
+    CZelmoraDlg dialog(devices, m_infoAddress);
+    dialog.OnInitDialog();
+    dialog.setControlText(IDC_INPUT_SOURCE, QStringLiteral("Zeta microphone"));
+    dialog.setControlText(IDC_BITRATE, QStringLiteral("16 Kbps"));
+    dialog.setControlText(IDC_OUTPUT_PATH, QDir(m_home.path()).filePath("take.mp3"));
+    std::vector<RecordingJob> jobs;
+    int stops = 0;
+    connect(&dialog, &CZelmoraDlg::recordRequested, this,
+            [&](const RecordingJob& job) { jobs.push_back(job); });
+    connect(&dialog, &CZelmoraDlg::stopRequested, this, [&] { ++stops; });
+
+    auto* record = dialog.GetDlgItem<QPushButton>(IDOK);
+    record->click();
+    QCOMPARE(jobs.size(), size_t(1));
+    QCOMPARE(jobs[0].device, 0);  // the first listed, though it sorts last
+    QCOMPARE(jobs[0].bitrate, 16u);
+    QCOMPARE(jobs[0].path, QDir(m_home.path()).filePath("take.mp3"));
+    QCOMPARE(dialog.controlText(IDOK), QStringLiteral("Record"));  // until the recorder says
+
+    // The inputs in their order, Record/Stop and the output path never switched.
+    const QList<int> inputs = {IDC_BROWSE,       IDC_HOME_PAGE,       IDC_HELP_BUTTON,
+                               IDC_CONVERT_SAVE, IDC_CONVERT_OPTIONS, IDC_INPUT_SOURCE,
+                               IDC_BITRATE};
+    dialog.recordingStarted();
+    QCOMPARE(dialog.controlText(IDOK), QStringLiteral("Stop"));
+    for (const int id : inputs) {
+        QVERIFY2(!dialog.GetDlgItem(id)->isEnabled(), qPrintable(QString::number(id)));
+    }
+    QVERIFY(record->isEnabled());
+    QVERIFY(dialog.GetDlgItem(IDC_OUTPUT_PATH)->isEnabled());
+    record->click();
+    QCOMPARE(stops, 1);
+    QCOMPARE(jobs.size(), size_t(1));
+
+    dialog.recordingStopped();
+    QCOMPARE(dialog.controlText(IDOK), QStringLiteral("Record"));
+    for (const int id : inputs) {
+        QVERIFY2(dialog.GetDlgItem(id)->isEnabled(), qPrintable(QString::number(id)));
+    }
+    record->click();
+    QCOMPARE(jobs.size(), size_t(2));
+}
+
 void TestZelmoraDlg::conversionButtonsReachTheConverter() {
     NamedDevices devices({"Mic"});
     CZelmoraDlg dialog(devices, m_infoAddress);
     dialog.OnInitDialog();
-    SetMainWindow(&dialog);
     dialog.show();
     // The Options dialog exists from the start, hidden and owned by the window.
     auto* options = dialog.findChild<COptionsDialog*>();
@@ -532,7 +596,6 @@ void TestZelmoraDlg::conversionButtonsReachTheConverter() {
         box->button(QMessageBox::Ok)->click();
     });
     dialog.GetDlgItem<QPushButton>(IDC_CONVERT_SAVE)->click();
-    SetMainWindow(nullptr);
     QCOMPARE(message, QStringLiteral("Please record a file first."));
 }
 

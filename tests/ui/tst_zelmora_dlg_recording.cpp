@@ -10,10 +10,12 @@
 #include <QTimer>
 #include <csignal>
 
-#include "ChildProcess.h"
 #include "ControlIds.h"
-#include "MainWindowAccess.h"
 #include "PulseCaptureSystem.h"
+#include "PulseServer.h"
+#include "RecordedSound.h"
+#include "Recorder.h"
+#include "ZelmoraApp.h"
 #include "ZelmoraDlg.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -26,39 +28,9 @@ extern "C" const char* __asan_default_options() {
 
 namespace {
 
-// Programs run with posix_spawn (tests/platform's ChildProcess), not QProcess: Qt's vfork-like
-// start leaves ThreadSanitizer believing this process is a forked child, which then may
-// start no thread, and the recording starts several.
-
-// The private sound server's tone, played into its null sink for as long as this lives.
-// Returns once the tone comes out of the sink's monitor.
-std::unique_ptr<ChildProcess> FeedTone() {
-    auto feed = std::make_unique<ChildProcess>(
-        std::vector<std::string>{qEnvironmentVariable("ZELMORA_FEED_TONE").toStdString(),
-                                 qEnvironmentVariable("ZELMORA_PULSE_DIR").toStdString()});
-    if (feed->readLine() != "playing") {
-        qWarning("the tone feed did not start");
-    }
-    return feed;
-}
-
-// What ffmpeg makes of an MP3: its decoding errors (none for a complete file) and length.
-struct Mp3Check {
-    QString errors;
-    double seconds = 0;
-};
-
-Mp3Check CheckMp3(const QString& path) {
-    ChildProcess decode({"/bin/sh", "-c", "exec ffmpeg -v error -i \"$1\" -f null - 2>&1", "sh",
-                         path.toStdString()});
-    const std::string errors = decode.readAll();
-    decode.wait();
-    ChildProcess probe({"/usr/bin/ffprobe", "-v", "error", "-show_entries", "format=duration",
-                        "-of", "csv=p=0", path.toStdString()});
-    const std::string seconds = probe.readAll();
-    probe.wait();
-    return {QString::fromStdString(errors), QString::fromStdString(seconds).trimmed().toDouble()};
-}
+// Programs run with posix_spawn (the test support's ChildProcess), not QProcess: Qt's
+// vfork-like start leaves ThreadSanitizer believing this process is a forked child, which then
+// may start no thread, and the recording starts several.
 
 }  // namespace
 
@@ -81,7 +53,8 @@ void TestZelmoraDlgRecording::enterRecordsAndEscFinishesTheRecording() {
     PulseCaptureSystem sound;
     CZelmoraDlg dialog(sound, m_infoAddress);
     dialog.OnInitDialog();
-    SetMainWindow(&dialog);
+    Recorder recorder(sound, dialog);
+    ConnectMainWindow(dialog, recorder);
     const QString monitor = QStringLiteral("Monitor of Zelmora-Null");
     dialog.setControlText(IDC_INPUT_SOURCE, monitor);
     QCOMPARE(dialog.controlText(IDC_INPUT_SOURCE), monitor);
@@ -110,11 +83,10 @@ void TestZelmoraDlgRecording::enterRecordsAndEscFinishesTheRecording() {
     dialog.show();
     QCOMPARE(dialog.exec(), int(QDialog::Rejected));
     const double wallSeconds = recording.elapsed() / 1000.0;
-    SetMainWindow(nullptr);
     QCOMPARE(captionWhileRecording, QStringLiteral("Stop"));
 
     // Finished before the window went: all the sound up to Esc, in a file that decodes cleanly.
-    const Mp3Check check = CheckMp3(path);
+    const FfmpegVerdict check = CheckWithFfmpeg(path);
     QVERIFY2(check.errors.isEmpty(), qPrintable(check.errors));
     QVERIFY2(
         check.seconds > 0.9 && check.seconds < wallSeconds + 0.3,

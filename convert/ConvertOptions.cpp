@@ -1,0 +1,76 @@
+#include "ConvertOptions.h"
+
+#include <QComboBox>
+#include <QPushButton>
+
+#include "DialogTemplateBuilder.h"
+#include "DialogTheme.h"
+#include "OptionsDialogTemplate.h"
+
+ConversionSettings ConvertSettings;
+
+namespace {
+
+// Selects the first entry that begins with `text`, ignoring case, searching from the second
+// entry to the end and then the first, as a drop-down list's select-by-text does. With no
+// such entry the selection stays.
+void SelectListText(QComboBox& list, const QString& text) {
+    const int count = list.count();
+    for (int step = 1; step <= count; ++step) {
+        const int index = step % count;
+        if (list.itemText(index).startsWith(text, Qt::CaseInsensitive)) {
+            list.setCurrentIndex(index);
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+COptionsDialog::COptionsDialog(QWidget* owner) : QDialog(owner) {
+    OnInitDialog();
+    connect(m_controls.item<QPushButton>(IDOK), &QPushButton::clicked, this,
+            &COptionsDialog::OnOkClicked);
+    connect(m_controls.item<QPushButton>(IDCANCEL), &QPushButton::clicked, this,
+            &COptionsDialog::reject);
+}
+
+bool COptionsDialog::OnInitDialog() {
+    m_controls = BuildDialogTemplate(*this, kOptionsDialogTemplate);
+    ApplyDialogTheme(*this);
+    ShowStoredSettings();
+    return true;
+}
+
+void COptionsDialog::OnOkClicked() {
+    ConvertSettings.format = m_controls.item<QComboBox>(IDC_FORMAT)->currentText();
+    ConvertSettings.bitrate = m_controls.item<QComboBox>(IDC_CONVERT_BITRATE)->currentText();
+    accept();
+}
+
+void COptionsDialog::ShowStoredSettings() {
+    SelectListText(*m_controls.item<QComboBox>(IDC_FORMAT), ConvertSettings.format);
+    SelectListText(*m_controls.item<QComboBox>(IDC_CONVERT_BITRATE), ConvertSettings.bitrate);
+}
+
+void COptionsDialog::setVisible(bool visible) {
+    // QDialog centres a dialog over its owner at its first showing unless it was placed.
+    if (visible && !testAttribute(Qt::WA_Moved) && parentWidget() != nullptr) {
+        move(parentWidget()->mapToGlobal(QPoint(0, 0)));
+    }
+    QDialog::setVisible(visible);
+}
+
+void COptionsDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    ShowStoredSettings();
+}
+
+void COptionsDialog::hideEvent(QHideEvent* event) {
+    QDialog::hideEvent(event);
+    ShowStoredSettings();
+}
+
+void OnConvertOptions(COptionsDialog& options) {
+    options.show();
+}

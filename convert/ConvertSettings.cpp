@@ -1,3 +1,0 @@
-#include "ConvertSettings.h"
-
-ConversionSettings ConvertSettings;

@@ -1,0 +1,311 @@
+#include "Recorder.h"
+
+#include <QMetaObject>
+#include <QObject>
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
+#include <deque>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "RecorderMessages.h"
+
+uint32_t ScanBitrate(const QString& text) {
+    constexpr uint32_t kDefaultBitrate = 128;
+    const std::string bytes = text.toStdString();
+    const char* at = bytes.c_str();
+    const char* end = at + bytes.size();
+    while (at != end && (*at == ' ' || (*at >= '\t' && *at <= '\r'))) {
+        ++at;
+    }
+    // from_chars takes a minus sign but no plus sign.
+    if (at != end && *at == '+' && at + 1 != end && *(at + 1) != '-') {
+        ++at;
+    }
+    int value = 0;
+    const auto [stop, error] = std::from_chars(at, end, value);
+    if (error != std::errc() || stop == at) {
+        return kDefaultBitrate;
+    }
+    return static_cast<uint32_t>(value);
+}
+
+namespace {
+
+// The largest magnitude of each channel of interleaved 16-bit stereo, full scale 1.
+std::array<float, 2> PeakOf(const char* data, uint32_t bytes) {
+    const auto* samples = reinterpret_cast<const int16_t*>(data);
+    const size_t count = bytes / sizeof(int16_t);
+    std::array<int, 2> peak{};
+    for (size_t i = 0; i + 1 < count; i += 2) {
+        peak[0] = std::max(peak[0], std::abs(static_cast<int>(samples[i])));
+        peak[1] = std::max(peak[1], std::abs(static_cast<int>(samples[i + 1])));
+    }
+    return {static_cast<float>(peak[0]) / 32768.0f, static_cast<float>(peak[1]) / 32768.0f};
+}
+
+}  // namespace
+
+// Calls bound for the user-interface thread. Each goes through this box's own lock and the
+// queued invocation carries nothing but the box, named: Qt's event queue locks are invisible
+// to ThreadSanitizer, so data handed over inside an invocation would look like a race.
+class RecorderPostBox : public QObject {
+    Q_OBJECT
+
+public:
+    void post(std::function<void()> call) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_calls.push_back(std::move(call));
+        }
+        QMetaObject::invokeMethod(this, "drain", Qt::QueuedConnection);
+    }
+
+public slots:
+    // One call at a time, without the lock: a call may stop the recorder, which joins the
+    // worker, which may be posting.
+    void drain() {
+        for (;;) {
+            std::function<void()> call;
+            {
+                std::lock_guard lock(m_mutex);
+                if (m_calls.empty()) {
+                    return;
+                }
+                call = std::move(m_calls.front());
+                m_calls.pop_front();
+            }
+            call();
+        }
+    }
+
+private:
+    std::mutex m_mutex;
+    std::deque<std::function<void()>> m_calls;
+};
+
+Recorder::Recorder(CaptureSystem& captureSystem, RecorderWindow& window)
+    : m_captureSystem(captureSystem),
+      m_window(window),
+      m_postBox(std::make_unique<RecorderPostBox>()) {}
+
+Recorder::~Recorder() {
+    if (m_worker.joinable()) {
+        m_worker.request_stop();
+        m_worker.join();
+    }
+}
+
+void Recorder::post(std::function<void()> call) {
+    m_postBox->post(std::move(call));
+}
+
+void Recorder::start(const RecordingJob& job) {
+    if (m_running) {
+        return;
+    }
+    m_window.playFile(QString());
+    {
+        std::lock_guard lock(m_mutex);
+        m_ended = false;
+        m_writeFailed = false;
+        m_problems.clear();
+        m_framesLost = 0;
+        m_frames = 0;
+    }
+    m_progress = {};
+    m_job = job;
+    const uint64_t serial = ++m_serial;
+    try {
+        m_worker = std::jthread([this, job, serial](std::stop_token stopToken) {
+            RecordThreadProc(std::move(stopToken), job, serial);
+        });
+    } catch (const std::system_error& error) {
+        m_window.recordingFailed(WorkerNotStartedProblem(error.what()));
+        return;
+    }
+    m_running = true;
+    m_window.recordingStarted();
+}
+
+void Recorder::stop() {
+    end(true);
+}
+
+void Recorder::finish() {
+    end(false);
+}
+
+void Recorder::end(bool handToPlayer) {
+    if (!m_running) {
+        return;
+    }
+    m_running = false;
+    // The worker never waits for this thread, so the join always ends.
+    m_worker.request_stop();
+    m_worker.join();
+
+    QStringList problems;
+    {
+        std::lock_guard lock(m_mutex);
+        problems = std::move(m_problems);
+        m_problems.clear();
+        if (m_framesLost > 0) {
+            problems.push_back(FramesLostProblem(m_framesLost, CaptureFormat{}.samplesPerSec));
+        }
+        m_progress.frames = m_frames;
+    }
+    m_progress.bytesWritten = m_encoder.bytesWritten();
+    m_window.showProgress(m_progress);
+    m_window.recordingStopped();
+    if (handToPlayer) {
+        m_window.playFile(m_job.path);
+    }
+    if (!problems.isEmpty()) {
+        m_window.recordingFailed(problems.join("\n\n"));
+    }
+}
+
+void Recorder::RecordThreadProc(std::stop_token stopToken, const RecordingJob& job,
+                                uint64_t serial) {
+    const EncoderResult opened = m_encoder.open(job.bitrate, job.path);
+    if (opened.ok()) {
+        capture(stopToken, job, serial);
+    } else {
+        std::lock_guard lock(m_mutex);
+        m_problems.push_back(EncoderOpenProblem(opened, job.path));
+        endOnItsOwn(serial);
+    }
+    const EncoderResult closed = m_encoder.close();
+    if (!closed.ok()) {
+        std::lock_guard lock(m_mutex);
+        if (!m_writeFailed) {
+            m_writeFailed = true;
+            m_problems.push_back(WriteFailedProblem(closed.reason, job.path));
+        }
+    }
+}
+
+void Recorder::capture(std::stop_token stopToken, const RecordingJob& job, uint64_t serial) {
+    const CaptureFormat format;
+    // Three one-second buffers rotate: while one is encoded, the device fills the others.
+    // Declared before the device, which holds them until it is gone.
+    std::array<std::vector<char>, 3> storage;
+    std::array<CaptureBuffer, 3> buffers{};
+    // Before the device exists, so that a failure it reports at once is not missed.
+    {
+        std::lock_guard lock(m_mutex);
+        m_capturing = true;
+        m_requeueing = true;
+    }
+    std::string error;
+    std::unique_ptr<CaptureDevice> device = m_captureSystem.open(
+        job.device, format,
+        [this, &job, serial](CaptureDevice& from, const CaptureEvent& event) {
+            onCaptureEvent(from, event, job, serial);
+        },
+        error);
+    if (!device) {
+        std::lock_guard lock(m_mutex);
+        m_capturing = false;
+        m_problems.push_back(DeviceOpenProblem(error));
+        endOnItsOwn(serial);
+        return;
+    }
+    for (size_t i = 0; i < buffers.size(); ++i) {
+        storage[i].assign(format.avgBytesPerSec, 0);
+        buffers[i] = CaptureBuffer{storage[i].data(), format.avgBytesPerSec, 0, 0};
+        device->addBuffer(buffers[i]);
+    }
+    device->start();
+    {
+        std::unique_lock lock(m_mutex);
+        m_wake.wait(lock, stopToken, [this] { return m_ended; });
+    }
+    // Without m_mutex: both return only after the buffers they hand back went through
+    // onBufferDone, which encodes what they hold, the partly filled one included. Buffers go
+    // back to the device until stop() returns, so it can drain all the server still holds.
+    device->stop();
+    {
+        std::lock_guard lock(m_mutex);
+        m_requeueing = false;
+    }
+    device->reset();
+    {
+        std::lock_guard lock(m_mutex);
+        m_capturing = false;
+    }
+    device.reset();
+}
+
+void Recorder::onCaptureEvent(CaptureDevice& device, const CaptureEvent& event,
+                              const RecordingJob& job, uint64_t serial) {
+    switch (event.message) {
+        case CaptureMessage::Data:
+            onBufferDone(device, *event.buffer, job, serial);
+            break;
+        case CaptureMessage::FramesLost: {
+            std::lock_guard lock(m_mutex);
+            m_framesLost += event.frames;
+            break;
+        }
+        case CaptureMessage::Failed: {
+            std::lock_guard lock(m_mutex);
+            if (m_capturing) {
+                m_problems.push_back(DeviceFailedProblem(QString::fromStdString(event.reason)));
+                endOnItsOwn(serial);
+            }
+            break;
+        }
+        case CaptureMessage::Open:
+        case CaptureMessage::Close:
+            break;
+    }
+}
+
+void Recorder::onBufferDone(CaptureDevice& device, CaptureBuffer& buffer, const RecordingJob& job,
+                            uint64_t serial) {
+    std::lock_guard lock(m_mutex);
+    if (!m_capturing || (buffer.flags & kCaptureBufferDone) == 0) {
+        return;
+    }
+    if (buffer.bytesRecorded > 0) {
+        const EncoderResult written = m_encoder.encode(buffer.data, buffer.bytesRecorded);
+        if (written.status == EncoderStatus::WriteFailed && !m_writeFailed) {
+            m_writeFailed = true;
+            m_problems.push_back(WriteFailedProblem(written.reason, job.path));
+            endOnItsOwn(serial);
+        }
+        m_frames += buffer.bytesRecorded / CaptureFormat{}.blockAlign;
+        const RecordingProgress progress{m_frames, m_encoder.bytesWritten(),
+                                         PeakOf(buffer.data, buffer.bytesRecorded)};
+        post([this, serial, progress] {
+            if (serial == m_serial && m_running) {
+                m_progress = progress;
+                m_window.showProgress(progress);
+            }
+        });
+    }
+    if (m_requeueing && !m_ended) {
+        buffer.bytesRecorded = 0;
+        buffer.flags = 0;
+        device.addBuffer(buffer);
+    }
+}
+
+void Recorder::endOnItsOwn(uint64_t serial) {
+    if (m_ended) {
+        return;
+    }
+    m_ended = true;
+    m_wake.notify_all();
+    post([this, serial] {
+        if (serial == m_serial && m_running) {
+            stop();
+        }
+    });
+}
+
+#include "Recorder.moc"

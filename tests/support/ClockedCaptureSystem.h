@@ -1,0 +1,62 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CaptureDevice.h"
+
+class ClockedCaptureDevice;
+
+// A capture system whose devices make sound only as fast as their clock runs: the test moves
+// the clock by hand (advance), or lets it run on its own at a chosen speed (runFreely). Each
+// device has a notification thread of its own and keeps the layer's promises: buffers filled
+// and handed back in the order queued, sound with no queued buffer lost and reported, stop()
+// and reset() returning after what they hand back went through the callback, no callback after
+// close. The sound is a 440 Hz tone, in phase from one buffer to the next.
+class ClockedCaptureSystem : public CaptureSystem {
+public:
+    explicit ClockedCaptureSystem(std::vector<std::string> names = {"Stand-in input"});
+
+    std::vector<std::string> deviceNames() override;
+    std::unique_ptr<CaptureDevice> open(int deviceNumber, const CaptureFormat& format,
+                                        CaptureCallback callback, std::string& error) override;
+
+    // Test side. Opening fails with this reason while it is not empty.
+    void failOpeningWith(std::string reason);
+    int lastOpenedNumber() const { return m_lastOpened; }
+    // A device is open and started.
+    bool capturing() const;
+    // Moves the clock of the open device by `frames` and returns once the sound made meanwhile
+    // went through the callback; without an open device nothing happens.
+    void advance(uint64_t frames);
+    // Moves the clock of the open device by `frames` whose sound is lost and reported.
+    void drop(uint64_t frames);
+    // The open device's stream ends with `reason`, as when its source goes away.
+    void fail(const std::string& reason);
+    // The open device's clock runs on its own at `speed` times real time until it closes.
+    void runFreely(double speed);
+    // Frames the open (or last) device handed back in buffers, and frames it lost.
+    uint64_t framesDelivered() const { return m_delivered; }
+    uint64_t framesLost() const { return m_lost; }
+
+private:
+    friend class ClockedCaptureDevice;
+    void forget(ClockedCaptureDevice* device);
+    template <class Action>
+    void withDevice(Action action);
+
+    std::vector<std::string> m_names;
+    mutable std::mutex m_mutex;
+    std::string m_openError;
+    ClockedCaptureDevice* m_current = nullptr;
+    std::atomic<int> m_lastOpened = -2;
+    std::atomic<uint64_t> m_delivered = 0;
+    std::atomic<uint64_t> m_lost = 0;
+};

@@ -1,0 +1,60 @@
+#include "PulseServer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+std::vector<std::string> Arguments(const QStringList& list) {
+    std::vector<std::string> arguments;
+    for (const QString& argument : list) {
+        arguments.push_back(argument.toStdString());
+    }
+    return arguments;
+}
+}  // namespace
+
+QString PulseDir() {
+    return qEnvironmentVariable("ZELMORA_PULSE_DIR");
+}
+
+bool StartPulseServer() {
+    const QString script =
+        QFileInfo(qEnvironmentVariable("ZELMORA_FEED_TONE")).dir().filePath("private-server.sh");
+    return ChildProcess(Arguments({script, "start", PulseDir()})).wait() == 0;
+}
+
+long PulseServerPid() {
+    QFile file(PulseDir() + "/pulse/pid");
+    if (!file.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    return file.readAll().trimmed().toLong();
+}
+
+std::optional<QString> Pactl(const QStringList& arguments) {
+    ChildProcess pactl(Arguments(QStringList{"/usr/bin/pactl"} + arguments));
+    const std::string output = pactl.readAll();
+    if (pactl.wait() != 0) {
+        return std::nullopt;
+    }
+    return QString::fromStdString(output).trimmed();
+}
+
+std::unique_ptr<ChildProcess> RunShell(const QString& commandLine) {
+    return std::make_unique<ChildProcess>(Arguments({"/bin/sh", "-c", commandLine}));
+}
+
+std::unique_ptr<ChildProcess> FeedTone(int frequency) {
+    return FeedToneInto("zelmora_null", frequency);
+}
+
+std::unique_ptr<ChildProcess> FeedToneInto(const QString& sink, int frequency) {
+    auto feed = std::make_unique<ChildProcess>(Arguments(
+        {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>/dev/null",
+         qEnvironmentVariable("ZELMORA_FEED_TONE"), PulseDir(), QString::number(frequency), sink}));
+    if (feed->readLine() != "playing") {
+        qWarning("the tone feed into %s did not start", qPrintable(sink));
+    }
+    return feed;
+}

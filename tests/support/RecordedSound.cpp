@@ -1,0 +1,64 @@
+#include "RecordedSound.h"
+
+#include <QFile>
+#include <cmath>
+#include <numbers>
+
+#include "ChildProcess.h"
+#include "Mp3Frames.h"
+#include "ToneFrequency.h"
+
+namespace {
+// LAME's encoder delay plus the decoder's: the silence in front of the sound.
+constexpr double kCodecDelayFrames = 576 + 529;
+}  // namespace
+
+double RecordedSound::seconds() const {
+    return decoded.sampleRate == 0 ? 0 : decoded.seconds() - kCodecDelayFrames / decoded.sampleRate;
+}
+
+double RecordedSound::frequency() const {
+    if (decoded.channels == 0) {
+        return 0;
+    }
+    const size_t frames = decoded.samples.size() / decoded.channels;
+    return ToneFrequency(decoded.samples.data(), decoded.channels, frames / 4, frames * 3 / 4,
+                         decoded.sampleRate);
+}
+
+double RecordedSound::toneLevel(double frequency) const {
+    if (decoded.channels == 0 || decoded.samples.empty()) {
+        return 0;
+    }
+    const double w = 2 * std::numbers::pi * frequency / decoded.sampleRate;
+    double re = 0;
+    double im = 0;
+    size_t n = 0;
+    for (size_t i = 0; i < decoded.samples.size(); i += decoded.channels, ++n) {
+        re += decoded.samples[i] * std::cos(w * n);
+        im -= decoded.samples[i] * std::sin(w * n);
+    }
+    return 2 * std::hypot(re, im) / n / 32768.0;
+}
+
+RecordedSound ReadRecording(const QString& path) {
+    const std::string name = QFile::encodeName(path).toStdString();
+    RecordedSound sound{DecodeMp3(name), 0};
+    const Mp3Frames frames = ReadMp3Frames(ReadFileBytes(name));
+    if (!frames.headers.empty()) {
+        sound.kbps = frames.headers.front().kbps;
+    }
+    return sound;
+}
+
+FfmpegVerdict CheckWithFfmpeg(const QString& path) {
+    ChildProcess decode({"/bin/sh", "-c", "exec ffmpeg -v error -i \"$1\" -f null - 2>&1", "sh",
+                         path.toStdString()});
+    const std::string errors = decode.readAll();
+    decode.wait();
+    ChildProcess probe({"/usr/bin/ffprobe", "-v", "error", "-show_entries", "format=duration",
+                        "-of", "csv=p=0", path.toStdString()});
+    const std::string seconds = probe.readAll();
+    probe.wait();
+    return {QString::fromStdString(errors), QString::fromStdString(seconds).trimmed().toDouble()};
+}

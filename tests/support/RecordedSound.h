@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+#include "DecodedMp3.h"
+
+// A recording as a player hears it, decoded with libmpg123.
+struct RecordedSound {
+    DecodedMp3 decoded;
+    int kbps = 0;  // the bitrate of its first frame
+
+    bool ok() const { return decoded.error.empty() && decoded.sampleRate > 0; }
+    // Its length without the encoder's and the decoder's fixed delays.
+    double seconds() const;
+    // The first channel's tone frequency over its middle half.
+    double frequency() const;
+    // The amplitude (full scale 1) of the first channel's component at `frequency`.
+    double toneLevel(double frequency) const;
+};
+
+RecordedSound ReadRecording(const QString& path);
+
+// What ffmpeg makes of an MP3: its decoding errors (none for a complete file) and the length
+// ffprobe reads.
+struct FfmpegVerdict {
+    QString errors;
+    double seconds = 0;
+};
+
+FfmpegVerdict CheckWithFfmpeg(const QString& path);
