@@ -2,13 +2,11 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QSessionManager>
 
 #include "AboutDlg.h"
 #include "CommandLine.h"
-#include "PulseCaptureSystem.h"
-#include "Recorder.h"
-#include "ZelmoraConfig.h"
-#include "ZelmoraDlg.h"
+#include "TerminationSignals.h"
 
 CZelmoraApp theApp;
 
@@ -24,17 +22,25 @@ void ConnectMainWindow(CZelmoraDlg& window, Recorder& recorder) {
     });
 }
 
-namespace {
-
-// Destroyed in reverse: the recorder, whose worker uses the capture system and tells the
-// window, ends first.
-struct Session {
-    PulseCaptureSystem captureSystem;
-    CZelmoraDlg window{captureSystem, QStringLiteral(ZELMORA_INFO_URL)};
-    Recorder recorder{captureSystem, window};
-};
-
-}  // namespace
+int RunSession(Session& session) {
+    ConnectMainWindow(session.window, session.recorder);
+    // The window ends first, which finishes a recording; then every event loop of this thread
+    // ends, so that a message box or the About box open over the window does not hold the
+    // program until someone answers it.
+    const auto endSession = [&session] {
+        session.window.endSession();
+        QCoreApplication::exit(0);
+    };
+    // Installed before the window shows; until then a signal ends the process, with nothing
+    // recorded to lose.
+    const TerminationSignals termination([endSession](int) { endSession(); });
+#ifndef QT_NO_SESSIONMANAGER
+    QObject::connect(qGuiApp, &QGuiApplication::commitDataRequest, &session.window,
+                     [endSession](QSessionManager&) { endSession(); });
+#endif
+    session.window.DoModal();
+    return 0;
+}
 
 void SetDesktopScaling() {
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
@@ -56,7 +62,5 @@ int CZelmoraApp::InitInstance(int& argc, char** argv) {
     QApplication::setDesktopFileName(QStringLiteral("com.halvek.Zelmora"));
 
     Session session;
-    ConnectMainWindow(session.window, session.recorder);
-    session.window.DoModal();
-    return 0;
+    return RunSession(session);
 }

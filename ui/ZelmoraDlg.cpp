@@ -284,6 +284,11 @@ void CZelmoraDlg::reject() {
     QDialog::reject();
 }
 
+void CZelmoraDlg::endSession() {
+    m_converter->stop(Converter::Report::Silently);
+    done(QDialog::Rejected);
+}
+
 void CZelmoraDlg::done(int result) {
     // Esc, the close box, Close on the window menu and any other end of the window end the
     // program: a recording still running is finished first, so its file is complete.

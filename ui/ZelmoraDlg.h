@@ -67,6 +67,11 @@ public:
 
     bool isRecording() const { return m_recording; }
 
+    // The session ends (logout, shutdown, a termination signal): the window ends at once,
+    // without a question. A recording is finished as at the close box; a conversion is stopped
+    // silently, its target left as it was.
+    void endSession();
+
 signals:
     void recordRequested(const RecordingJob& job);
     void stopRequested();
