@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "RecorderMessages.h"
+#include "SleepInhibitor.h"
 
 uint32_t ScanBitrate(const QString& text) {
     constexpr uint32_t kDefaultBitrate = 128;
@@ -127,6 +128,7 @@ void Recorder::start(const RecordingJob& job) {
         return;
     }
     m_running = true;
+    m_awake = std::make_unique<SleepInhibitor>();
     m_window.recordingStarted();
 }
 
@@ -146,6 +148,7 @@ void Recorder::end(bool handToPlayer) {
     // The worker never waits for this thread, so the join always ends.
     m_worker.request_stop();
     m_worker.join();
+    m_awake.reset();
 
     QStringList problems;
     {

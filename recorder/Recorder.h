@@ -54,6 +54,7 @@ public:
 // notification thread only post to that thread, and nothing there waits for them but stop(),
 // which asks the worker to end and joins it.
 class RecorderPostBox;
+class SleepInhibitor;
 
 class Recorder {
 public:
@@ -66,7 +67,8 @@ public:
 
     bool isRecording() const { return m_running; }
 
-    // Releases the player's file, starts the worker and tells the window it started. The
+    // Releases the player's file, starts the worker, asks the desktop not to sleep until the
+    // recording ends, however it ends, and tells the window it started. The
     // worker opens the encoder stream and the file, then the device; a failure there ends the
     // recording as Stop would, with its message. Does nothing while a recording runs.
     void start(const RecordingJob& job);
@@ -107,6 +109,7 @@ private:
     uint64_t m_serial = 0;  // counts recordings, so a late post of one never acts on a later one
     RecordingJob m_job;
     RecordingProgress m_progress;
+    std::unique_ptr<SleepInhibitor> m_awake;  // from the start to the end of a recording
 
     // Held for the whole of each buffer's handling and while the device is declared closed:
     // once `m_capturing` is false no notification touches the encoder or the file.

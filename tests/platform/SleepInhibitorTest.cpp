@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "ChildProcess.h"
+#include "DesktopBusStandIns.h"
 #include "SleepInhibitor.h"
 
 namespace {
@@ -39,116 +39,6 @@ bool waitUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
     }
     return true;
 }
-
-// A dbus-daemon of the test's own, until destroyed.
-class PrivateBus {
-public:
-    PrivateBus()
-        : m_daemon({"/usr/bin/dbus-daemon", "--nofork", "--print-address=1",
-                    "--config-file=" ZELMORA_PRIVATE_BUS_CONFIG}),
-          m_address(m_daemon.readLine()) {}
-    const std::string& address() const { return m_address; }
-    QDBusConnection connect(const QString& name) const {
-        return QDBusConnection::connectToBus(QString::fromStdString(m_address), name);
-    }
-
-private:
-    ChildProcess m_daemon;
-    std::string m_address;
-};
-
-// A request handle the stand-in portal hands out; Close ends the inhibition.
-class StandInRequest final : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Request")
-
-public:
-    StandInRequest(QObject* portal, std::vector<QString>& closed, QString path)
-        : QObject(portal), m_closed(closed), m_path(std::move(path)) {}
-
-public slots:
-    void Close() { m_closed.push_back(m_path); }
-
-private:
-    std::vector<QString>& m_closed;
-    QString m_path;
-};
-
-// The desktop portal's Inhibit, with the request objects it hands out.
-class StandInPortal final : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Inhibit")
-
-public:
-    explicit StandInPortal(QDBusConnection bus) : m_bus(bus) {}
-
-    bool answerLater = false;
-    std::vector<QDBusMessage> calls;
-    std::vector<QString> closed;
-
-    QString requestPath(size_t index) const {
-        return QStringLiteral("/org/freedesktop/portal/desktop/request/zelmora/%1").arg(index);
-    }
-    // Answers a call held back by answerLater, with its request handle.
-    void answer(size_t index) {
-        m_bus.send(
-            calls.at(index).createReply(QVariant::fromValue(QDBusObjectPath(requestPath(index)))));
-    }
-
-public slots:
-    QDBusObjectPath Inhibit(const QString&, uint, const QVariantMap&, const QDBusMessage& message) {
-        const size_t index = calls.size();
-        calls.push_back(message);
-        auto* request = new StandInRequest(this, closed, requestPath(index));
-        m_bus.registerObject(requestPath(index), request, QDBusConnection::ExportAllSlots);
-        if (answerLater) {
-            message.setDelayedReply(true);
-        }
-        return QDBusObjectPath(requestPath(index));
-    }
-
-private:
-    QDBusConnection m_bus;
-};
-
-// logind's Manager.Inhibit: hands out the write end of a pipe and watches the read end, which
-// reads as closed once every copy of the write end is.
-class StandInLogind final : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.login1.Manager")
-
-public:
-    ~StandInLogind() override {
-        for (int end : m_readEnds) {
-            close(end);
-        }
-    }
-
-    std::vector<std::array<QString, 4>> calls;
-
-    // Whether the lock handed out as `index` has been let go.
-    bool released(size_t index) const {
-        pollfd watch{m_readEnds.at(index), POLLIN, 0};
-        return poll(&watch, 1, 0) == 1 && (watch.revents & POLLHUP) != 0;
-    }
-
-public slots:
-    QDBusUnixFileDescriptor Inhibit(const QString& what, const QString& who, const QString& why,
-                                    const QString& mode) {
-        calls.push_back({what, who, why, mode});
-        std::array<int, 2> ends{};
-        if (pipe(ends.data()) != 0) {
-            return {};
-        }
-        m_readEnds.push_back(ends[0]);
-        QDBusUnixFileDescriptor lock(ends[1]);  // a copy of its own
-        close(ends[1]);
-        return lock;
-    }
-
-private:
-    std::vector<int> m_readEnds;
-};
 
 int g_casesRun = 0;
 
@@ -256,5 +146,3 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
-
-#include "SleepInhibitorTest.moc"
