@@ -4,6 +4,8 @@
 #include <QDeadlineTimer>
 #include <QRegularExpression>
 #include <algorithm>
+#include <cstdio>
+#include <string>
 #include <thread>
 
 #include "PulseCaptureSystem.h"
@@ -147,5 +149,89 @@ TEST_F(PulseRecording, StallOfThreeSecondsLosesNothing) {
     EXPECT_NEAR(mp3.frequency(), 440, 2);
     EXPECT_NEAR(mp3.seconds(), wall, 0.15);
 }
+
+// A freeze or a suspended source, then Stop: the file holds what the wall clock says, less
+// what the message says is missing, and the message's amount is what was really lost.
+struct Freeze {
+    const char* name;
+    enum { Process, Source } what;
+    int seconds;
+    double stopAfter;  // seconds after the thaw; 0: Stop pressed during the freeze
+};
+
+class PulseFreeze : public PulseRecording, public ::testing::WithParamInterface<Freeze> {};
+
+// The amount of lost sound a message tells, in seconds; 0 when it tells none.
+double LostSecondsTold(const QStringList& messages) {
+    const QRegularExpression told("About (\\d+(?:\\.\\d+)?) (s|ms) of sound");
+    for (const QString& message : messages) {
+        const QRegularExpressionMatch match = told.match(message);
+        if (match.hasMatch()) {
+            return match.captured(1).toDouble() / (match.captured(2) == "ms" ? 1000 : 1);
+        }
+    }
+    return 0;
+}
+
+TEST_P(PulseFreeze, FileAndMessageAgreeWithTheClock) {
+    const Freeze freeze = GetParam();
+    using Clock = std::chrono::steady_clock;
+    const auto pressed = Clock::now();
+    recorder->start(job());
+    runFor(1000ms);
+    ASSERT_TRUE(window.recording);
+    double suspended = 0;
+    if (freeze.what == Freeze::Process) {
+        // This process, the user-interface thread and the recorder's own alike, stops until
+        // the shell lets it go on; it reads "frozen" only once it runs again.
+        const auto shell =
+            RunShell(QString("kill -STOP %1; echo frozen; sleep %2; kill -CONT %1; echo thawed")
+                         .arg(::getpid())
+                         .arg(freeze.seconds));
+        ASSERT_EQ(shell->readLine(), "frozen");
+        if (freeze.stopAfter > 0) {  // else the Stop pressed meanwhile comes first at the thaw
+            ASSERT_EQ(shell->readLine(), "thawed");
+            runFor(std::chrono::milliseconds(static_cast<int>(freeze.stopAfter * 1000)));
+        }
+    } else {
+        // A monitor follows its sink: suspending the sink suspends the source recorded.
+        const auto from = Clock::now();
+        ASSERT_TRUE(Pactl({"suspend-sink", "zelmora_null", "1"}));
+        runFor(std::chrono::seconds(freeze.seconds));
+        ASSERT_TRUE(Pactl({"suspend-sink", "zelmora_null", "0"}));
+        suspended = std::chrono::duration<double>(Clock::now() - from).count();
+        runFor(std::chrono::milliseconds(static_cast<int>(freeze.stopAfter * 1000)));
+    }
+    ASSERT_TRUE(window.recording) << window.messages.join("|").toStdString();
+    const double wall = std::chrono::duration<double>(Clock::now() - pressed).count();
+    stop();
+    ASSERT_TRUE(idle());
+
+    const double lost = LostSecondsTold(window.messages);
+    const RecordedSound mp3 = ReadRecording(path());
+    ASSERT_TRUE(mp3.ok());
+    const FfmpegVerdict verdict = CheckWithFfmpeg(path());
+    EXPECT_TRUE(verdict.errors.isEmpty()) << verdict.errors.toStdString();
+    std::printf(
+        "%s: wall %.3f s, file %.3f s (ffprobe %.3f s), told lost %.3f s, suspended %.3f s\n",
+        freeze.name, wall, mp3.seconds(), verdict.seconds, lost, suspended);
+    EXPECT_NEAR(mp3.frequency(), 440, 2);
+    EXPECT_NEAR(mp3.seconds() + lost, wall, 0.15) << window.messages.join("|").toStdString();
+    EXPECT_NEAR(verdict.seconds + lost, wall, 0.15);
+    EXPECT_NEAR(lost, suspended, 0.15) << window.messages.join("|").toStdString();
+    if (suspended == 0) {
+        EXPECT_TRUE(window.messages.isEmpty()) << window.messages.join("|").toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Freezes, PulseFreeze,
+    ::testing::Values(Freeze{"ThreeSecondsStopAtTheThaw", Freeze::Process, 3, 0},
+                      Freeze{"ThreeSecondsStop100msAfter", Freeze::Process, 3, 0.1},
+                      Freeze{"ThreeSecondsStop2sAfter", Freeze::Process, 3, 2},
+                      Freeze{"TenSecondsStop100msAfter", Freeze::Process, 10, 0.1},
+                      Freeze{"TenSecondsStop2sAfter", Freeze::Process, 10, 2},
+                      Freeze{"SourceSuspendedThreeSeconds", Freeze::Source, 3, 1}),
+    [](const ::testing::TestParamInfo<Freeze>& info) { return std::string(info.param.name); });
 
 }  // namespace
