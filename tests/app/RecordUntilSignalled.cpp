@@ -1,8 +1,9 @@
 // The application's own session on the private sound server, driven through its window: once
 // the window shows, it records the null sink's monitor into the file named by its argument and
-// prints "recording <t>" once the first second is in the file, t being the Record press on the
-// monotonic clock in nanoseconds. Then it runs until something ends it, a signal as anything
-// else, and exits with the session's status.
+// prints "recording <pressed> <second>" once the first second is in the file: the moments of the
+// Record press and of that second's arrival, on the monotonic clock in nanoseconds. The sound
+// began between the two, a second or more before the arrival. Then it runs until something ends
+// it, a signal as anything else, and exits with the session's status.
 #include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
@@ -33,8 +34,10 @@ int main(int argc, char* argv[]) {
         QObject::connect(firstSecond, &QTimer::timeout, &window, [&session, firstSecond, pressed] {
             if (session.recorder.progress().frames >= 44100) {
                 firstSecond->stop();
-                std::printf("recording %lld\n",
-                            static_cast<long long>(std::chrono::nanoseconds(pressed).count()));
+                const auto arrived = std::chrono::steady_clock::now().time_since_epoch();
+                std::printf("recording %lld %lld\n",
+                            static_cast<long long>(std::chrono::nanoseconds(pressed).count()),
+                            static_cast<long long>(std::chrono::nanoseconds(arrived).count()));
                 std::fflush(stdout);
             }
         });

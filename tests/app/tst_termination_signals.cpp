@@ -47,7 +47,9 @@ void TestTerminationSignals::signalFinishesTheTake() {
     ChildProcess zelmora({ZELMORA_RECORD_UNTIL_SIGNALLED, path.toStdString()});
     const std::string line = zelmora.readLine();
     QVERIFY2(line.rfind("recording ", 0) == 0, line.c_str());
-    const Clock::time_point pressed{Clock::duration(std::stoll(line.substr(10)))};
+    const size_t split = line.find(' ', 10);
+    const Clock::time_point pressed{Clock::duration(std::stoll(line.substr(10, split - 10)))};
+    const Clock::time_point secondIn{Clock::duration(std::stoll(line.substr(split + 1)))};
     // At the next N.9 s of the take, when the last buffer is nearly full: all of it is at
     // stake. What counts is the moment measured, not the one aimed at.
     const double since = std::chrono::duration<double>(Clock::now() - pressed).count();
@@ -56,17 +58,23 @@ void TestTerminationSignals::signalFinishesTheTake() {
     const auto sent = Clock::now();
     zelmora.signal(number);
     QCOMPARE(zelmora.wait(), 0);
-    const double wall = std::chrono::duration<double>(sent - pressed).count();
+    // The sound began after the press and a second or more before the first second was in:
+    // the take holds the time from then to the signal.
+    const double longest = std::chrono::duration<double>(sent - pressed).count();
+    const double shortest = std::chrono::duration<double>(sent - secondIn).count() + 1.0;
 
     const FfmpegVerdict verdict = CheckWithFfmpeg(path);
     QVERIFY2(verdict.errors.isEmpty(), qPrintable(verdict.errors));
     const RecordedSound take = ReadRecording(path);
     QVERIFY(take.ok());
-    qInfo("signalled at %.3f s: ffprobe %.3f s, decoded %.3f s", wall, verdict.seconds,
-          take.seconds());
-    QVERIFY2(std::abs(verdict.seconds - wall) <= 0.15,
-             qPrintable(QString::number(verdict.seconds)));
-    QVERIFY2(std::abs(take.seconds() - wall) <= 0.15, qPrintable(QString::number(take.seconds())));
+    qInfo(
+        "signalled %.3f s after Record, %.3f s after the sound's latest start: ffprobe %.3f s, "
+        "decoded %.3f s",
+        longest, shortest, verdict.seconds, take.seconds());
+    for (const double seconds : {verdict.seconds, take.seconds()}) {
+        QVERIFY2(seconds >= shortest - 0.15 && seconds <= longest + 0.15,
+                 qPrintable(QString::number(seconds)));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestTerminationSignals)
