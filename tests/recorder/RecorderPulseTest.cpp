@@ -178,7 +178,12 @@ TEST_P(PulseFreeze, FileAndMessageAgreeWithTheClock) {
     using Clock = std::chrono::steady_clock;
     const auto pressed = Clock::now();
     recorder->start(job());
-    runFor(1000ms);
+    // The sound began after the press and, by the first second's arrival, that second ago:
+    // a slow build reaches the sound later after the press.
+    ASSERT_TRUE(RunEventsUntil([this] { return !window.progress.empty(); }));
+    const auto soundBy =
+        Clock::now() - std::chrono::duration_cast<Clock::duration>(
+                           std::chrono::duration<double>(window.progress.front().seconds()));
     ASSERT_TRUE(window.recording);
     double suspended = 0;
     if (freeze.what == Freeze::Process) {
@@ -203,7 +208,9 @@ TEST_P(PulseFreeze, FileAndMessageAgreeWithTheClock) {
         runFor(std::chrono::milliseconds(static_cast<int>(freeze.stopAfter * 1000)));
     }
     ASSERT_TRUE(window.recording) << window.messages.join("|").toStdString();
-    const double wall = std::chrono::duration<double>(Clock::now() - pressed).count();
+    const auto stopped = Clock::now();
+    const double wall = std::chrono::duration<double>(stopped - pressed).count();
+    const double shortest = std::chrono::duration<double>(stopped - soundBy).count();
     stop();
     ASSERT_TRUE(idle());
 
@@ -213,11 +220,14 @@ TEST_P(PulseFreeze, FileAndMessageAgreeWithTheClock) {
     const FfmpegVerdict verdict = CheckWithFfmpeg(path());
     EXPECT_TRUE(verdict.errors.isEmpty()) << verdict.errors.toStdString();
     std::printf(
-        "%s: wall %.3f s, file %.3f s (ffprobe %.3f s), told lost %.3f s, suspended %.3f s\n",
-        freeze.name, wall, mp3.seconds(), verdict.seconds, lost, suspended);
+        "%s: wall %.3f s (%.3f s from the sound's latest start), file %.3f s (ffprobe "
+        "%.3f s), told lost %.3f s, suspended %.3f s\n",
+        freeze.name, wall, shortest, mp3.seconds(), verdict.seconds, lost, suspended);
     EXPECT_NEAR(mp3.frequency(), 440, 2);
-    EXPECT_NEAR(mp3.seconds() + lost, wall, 0.15) << window.messages.join("|").toStdString();
-    EXPECT_NEAR(verdict.seconds + lost, wall, 0.15);
+    for (const double seconds : {mp3.seconds(), verdict.seconds}) {
+        EXPECT_GE(seconds + lost, shortest - 0.15) << window.messages.join("|").toStdString();
+        EXPECT_LE(seconds + lost, wall + 0.15) << window.messages.join("|").toStdString();
+    }
     EXPECT_NEAR(lost, suspended, 0.15) << window.messages.join("|").toStdString();
     if (suspended == 0) {
         EXPECT_TRUE(window.messages.isEmpty()) << window.messages.join("|").toStdString();
