@@ -22,6 +22,8 @@ run_packages=(
   gstreamer1.0-libav qt6-qpa-plugins
   # Qt's own texts (standard buttons, the file dialog) in the user's language
   qt6-translations-l10n
+  # run: Qt D-Bus, to ask the desktop not to sleep while recording (built with qt6-base-dev)
+  libqt6dbus6
 )
 test_packages=(
   # test and benchmark frameworks, a decoder, the source format check
@@ -32,6 +34,8 @@ test_packages=(
   desktop-file-utils appstream
   # test only (scripts/test.sh), never needed to run: the Debian package's checker
   lintian
+  # private message buses for the stand-ins of the desktop portal and logind
+  dbus-daemon
 )
 
 case $purpose in
