@@ -36,14 +36,15 @@ namespace {
 
 // The steps of a Linux desktop: GNOME's and KDE's sound settings have an Input page, the volume
 // control (pavucontrol) a Recording tab.
-const QString kHelpText = QStringLiteral(
+constexpr const char* kHelpText = QT_TRANSLATE_NOOP(
+    "CZelmoraDlg",
     "If you are unable to record then you need to select the line of source - \n\n - Open the "
     "sound settings, or the volume control\n\n - Go to the Input page, or the volume control's "
     "Recording tab \n\n - Select the source of recording and unmute it \n\n - Close and try "
     "your recording again");
 
-// For screen readers: the template's labels and the controls they name; the controls without a
-// label get a name of their own.
+// For screen readers: the template's labels (as the template's translation has them) and the
+// controls they name; the controls without a label get a name of their own.
 struct LabelledControl {
     const char* label;
     int id;
@@ -57,8 +58,8 @@ struct NamedControl {
     int id;
 };
 constexpr NamedControl kNamedControls[] = {
-    {"Bitrate", IDC_BITRATE},
-    {"Output file", IDC_OUTPUT_PATH},
+    {QT_TRANSLATE_NOOP("CZelmoraDlg", "Bitrate"), IDC_BITRATE},
+    {QT_TRANSLATE_NOOP("CZelmoraDlg", "Output file"), IDC_OUTPUT_PATH},
 };
 
 // The program's own widgets in the template: the player and the information view.
@@ -108,7 +109,7 @@ bool CZelmoraDlg::OnInitDialog() {
     FillInputSources();
     auto* sources = m_controls.item<QComboBox>(IDC_INPUT_SOURCE);
     if (sources->count() == 0) {
-        ShowInformation(QStringLiteral("No Input Device Available"));
+        ShowInformation(tr("No Input Device Available"));
     }
     // 9. The first name in sorted order; nothing with an empty list.
     sources->setCurrentIndex(sources->count() > 0 ? 0 : -1);
@@ -219,14 +220,15 @@ void CZelmoraDlg::NameControls() {
     const QList<QLabel*> labels = findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
     for (const LabelledControl& labelled : kLabelledControls) {
         for (QLabel* label : labels) {
-            if (label->text() == QLatin1String(labelled.label)) {
+            if (label->text() == QCoreApplication::translate(
+                                     kZelmoraDialogTemplate.translationContext, labelled.label)) {
                 label->setBuddy(m_controls.item(labelled.id));
             }
         }
     }
     for (const NamedControl& named : kNamedControls) {
         QWidget* control = m_controls.item(named.id);
-        const QString name = QString::fromLatin1(named.name);
+        const QString name = tr(named.name);
         control->setAccessibleName(name);
         if (qobject_cast<QComboBox*>(control)) {
             // On Linux, Qt gives a drop-down list its current entry as its name and has screen
@@ -329,7 +331,7 @@ void CZelmoraDlg::OnRecordStop() {
 
 void CZelmoraDlg::SetRecordingState(bool recording) {
     m_recording = recording;
-    setControlText(IDOK, recording ? QStringLiteral("Stop") : QStringLiteral("Record"));
+    setControlText(IDOK, recording ? tr("Stop") : tr("Record"));
     // Record/Stop itself stays usable; the output path is read-only anyway and the player and
     // the information page are never switched.
     for (const int id : {IDC_BROWSE, IDC_HOME_PAGE, IDC_HELP_BUTTON, IDC_CONVERT_SAVE,
@@ -384,7 +386,7 @@ void CZelmoraDlg::OnHomePage() {
 }
 
 void CZelmoraDlg::OnHelpButton() {
-    QMessageBox box(QMessageBox::Question, QGuiApplication::applicationDisplayName(), kHelpText,
+    QMessageBox box(QMessageBox::Question, QGuiApplication::applicationDisplayName(), tr(kHelpText),
                     QMessageBox::Ok, this);
     box.exec();
 }
