@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QMetaObject>
 #include <QTimer>
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,7 +17,7 @@ InputSourceList::InputSourceList(CaptureSystem& captureSystem, const DialogContr
       m_controls(controls),
       m_listId(listId),
       m_retry(new QTimer(this)) {
-    m_retry->setInterval(kRetryMilliseconds);
+    m_retry->setSingleShot(true);
     connect(m_retry, &QTimer::timeout, this, &InputSourceList::watch);
 }
 
@@ -59,9 +60,10 @@ void InputSourceList::watch() {
         },
         error);
     if (m_watch) {
-        m_retry->stop();
-    } else if (!m_retry->isActive()) {
-        m_retry->start();
+        m_retryDelay = kRetryMilliseconds;
+    } else {
+        m_retry->start(m_retryDelay);
+        m_retryDelay = std::min(2 * m_retryDelay, kLongestRetryMilliseconds);
     }
 }
 
@@ -85,7 +87,7 @@ void InputSourceList::apply(const CaptureSourceEvent& event) {
     if (event.kind == Kind::Ended) {
         // Every source was reported removed before this; the watch is not called from here.
         m_watch.reset();
-        m_retry->start();
+        m_retry->start(m_retryDelay);
         return;
     }
     QComboBox& entries = list();

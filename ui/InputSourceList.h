@@ -25,8 +25,11 @@ class InputSourceList final : public QObject {
 public:
     static constexpr int kNameRole = Qt::UserRole;
     static constexpr int kNumberRole = Qt::UserRole + 1;
-    // How long to wait before watching again after a watch could not start or has ended.
+    // How long to wait before watching again after a watch has ended; each attempt that fails
+    // doubles the wait, up to the longest, so that a server that does not answer, which holds
+    // each attempt up to its answer time-out, leaves the window usable most of the time.
     static constexpr int kRetryMilliseconds = 3000;
+    static constexpr int kLongestRetryMilliseconds = 60000;
 
     // The list is `controls`' entry `listId`; both must outlive this.
     InputSourceList(CaptureSystem& captureSystem, const DialogControls& controls, int listId);
@@ -56,6 +59,7 @@ private:
     const DialogControls& m_controls;
     const int m_listId;
     QTimer* m_retry;  // a child: runs while there is no watch
+    int m_retryDelay = kRetryMilliseconds;
 
     // Filled by the watch's delivery thread, emptied on the user-interface thread. The posted
     // invocation carries nothing but this object's name for the slot: Qt's queue locks are
