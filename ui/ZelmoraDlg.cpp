@@ -28,6 +28,7 @@
 #include "DefaultOutputPath.h"
 #include "DialogTemplateBuilder.h"
 #include "DialogTheme.h"
+#include "InputSourceList.h"
 #include "SystemMenu.h"
 #include "ZelmoraConfig.h"
 #include "ZelmoraDialogTemplate.h"
@@ -84,6 +85,11 @@ CZelmoraDlg::CZelmoraDlg(CaptureSystem& captureSystem, const QString& infoAddres
       m_converter(new Converter(this)),
       m_systemMenu(CreateSystemMenu(*this)) {}
 
+CZelmoraDlg::~CZelmoraDlg() {
+    // Before the controls it fills: its watch ends, and nothing it posted arrives afterwards.
+    m_inputSources.reset();
+}
+
 bool CZelmoraDlg::OnInitDialog() {
     // 1. The controls of the template with the bitrate entries; the members bound to theirs.
     m_controls = BuildDialogTemplate(*this, kZelmoraDialogTemplate, MakeHostedControl);
@@ -109,6 +115,7 @@ bool CZelmoraDlg::OnInitDialog() {
     FillInputSources();
     auto* sources = m_controls.item<QComboBox>(IDC_INPUT_SOURCE);
     if (sources->count() == 0) {
+        // The window stays usable: a source that appears later fills the list and is chosen.
         ShowInformation(tr("No Input Device Available"));
     }
     // 9. The first name in sorted order; nothing with an empty list.
@@ -242,15 +249,11 @@ void CZelmoraDlg::NameControls() {
 }
 
 void CZelmoraDlg::FillInputSources() {
-    // Each entry keeps its device's number, which the sorted list's position is not. A device
-    // whose details could not be read has no name and is left out.
-    const std::vector<std::string> names = m_captureSystem.deviceNames();
-    for (std::size_t number = 0; number < names.size(); ++number) {
-        if (!names[number].empty()) {
-            m_controls.addString(IDC_INPUT_SOURCE, QString::fromStdString(names[number]),
-                                 static_cast<int>(number));
-        }
-    }
+    // Sorted by description; each entry keeps its source's name and, where it has one, its
+    // device's number, which the sorted list's position is not.
+    m_inputSources =
+        std::make_unique<InputSourceList>(m_captureSystem, m_controls, IDC_INPUT_SOURCE);
+    m_inputSources->start();
 }
 
 bool CZelmoraDlg::event(QEvent* event) {
@@ -326,7 +329,8 @@ void CZelmoraDlg::OnRecordStop() {
         return;
     }
     emit recordRequested(RecordingJob{selectedDeviceNumber(), ScanBitrate(controlText(IDC_BITRATE)),
-                                      controlText(IDC_OUTPUT_PATH)});
+                                      controlText(IDC_OUTPUT_PATH),
+                                      selectedSourceName().toStdString()});
 }
 
 void CZelmoraDlg::SetRecordingState(bool recording) {
@@ -438,11 +442,11 @@ void CZelmoraDlg::setControlText(int id, const QString& text) {
 }
 
 int CZelmoraDlg::selectedDeviceNumber() const {
-    const auto* sources = m_controls.item<QComboBox>(IDC_INPUT_SOURCE);
-    if (!sources || sources->currentIndex() < 0) {
-        return -1;
-    }
-    return sources->currentData().toInt();
+    return m_inputSources ? m_inputSources->selectedNumber() : -1;
+}
+
+QString CZelmoraDlg::selectedSourceName() const {
+    return m_inputSources ? m_inputSources->selectedName() : QString();
 }
 
 void CZelmoraDlg::setTitle(const QString& title) {
