@@ -19,6 +19,16 @@ QString EncoderOpenProblem(const EncoderResult& result, const QString& path) {
         case EncoderStatus::FileNotCreated:
             return QString("The file %1 could not be created: %2. Nothing was recorded.")
                 .arg(Shown(path), result.reason);
+        case EncoderStatus::FileNotRegular:
+            return QString(
+                       "The file cannot be recorded into: %1 is %2, not a regular file. Please "
+                       "choose another file. Nothing was recorded.")
+                .arg(Shown(path), result.reason);
+        case EncoderStatus::FileLocked:
+            return QString(
+                       "%1 is being recorded by another program, so it cannot be recorded into "
+                       "now. Please choose another file. Nothing was recorded.")
+                .arg(Shown(path));
         default:
             return QString("The MP3 encoder could not be started (%1). Nothing was recorded.")
                 .arg(result.reason);
