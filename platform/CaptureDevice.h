@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "CaptureSources.h"
+
 // The capture layer the recorder talks to: a sound server's inputs, opened in the recorder's
 // format, filling buffers that the caller queues and hands back one at a time, in order.
 
@@ -29,10 +31,11 @@ struct CaptureBuffer {  // owned by whoever queued it
 
 inline constexpr uint32_t kCaptureBufferDone = 0x1;
 
-// What a device tells its callback. Failed: the stream has ended (source gone, "Entity
-// killed"; server gone, "Connection terminated"); the buffer being filled, if it holds sound,
-// has been handed back before it; empty ones stay queued until reset(). Open comes first,
-// Close last.
+// What a device tells its callback. FramesLost: a gap, the stream's sound against the
+// monotonic clock, reported once the gap has ended or at the stop. Failed: the stream has ended
+// (source gone, "Entity killed"; server gone, "Connection terminated"); the buffer being
+// filled, if it holds sound, has been handed back before it; empty ones stay queued until
+// reset(). Open comes first, Close last.
 enum class CaptureMessage { Open, Close, Data, FramesLost, Failed };
 
 struct CaptureEvent {
@@ -79,8 +82,10 @@ public:
     // callback (re-queue). After a failure the buffer stays queued until reset().
     virtual void addBuffer(CaptureBuffer& buffer) = 0;
     virtual void start() = 0;
-    // Stops capturing and hands back the buffer being filled with what it holds; returns once
-    // that has been delivered through the callback.
+    // Stops capturing: first hands back everything the server still holds for the stream (a
+    // backlog after a freeze), in order, into the queued buffers and those the callback queues
+    // again meanwhile; what no buffer is queued for is reported lost. Then hands back the buffer
+    // being filled with what it holds. Returns once all that has been delivered.
     virtual void stop() = 0;
     // Stops capturing and hands back every queued buffer, in order; returns once delivered.
     virtual void reset() = 0;
@@ -95,4 +100,25 @@ public:
     // Returns nullptr and sets error when it cannot be opened.
     virtual std::unique_ptr<CaptureDevice> open(int deviceNumber, const CaptureFormat& format,
                                                 CaptureCallback callback, std::string& error) = 0;
+
+    // Name and description of each source, in the server's order; empty: none or no server.
+    virtual std::vector<CaptureSource> sources() { return {}; }
+    // Opens a source by its stable name (CaptureSource::name); empty: the server's default.
+    // Returns nullptr and sets error when it cannot be opened.
+    virtual std::unique_ptr<CaptureDevice> openSource(const std::string& sourceName,
+                                                      const CaptureFormat& format,
+                                                      CaptureCallback callback,
+                                                      std::string& error) {
+        (void)sourceName, (void)format, (void)callback;
+        error = "this capture system cannot open a source by name";
+        return nullptr;
+    }
+    // Starts watching the sources on a connection of the watch's own: first an Added event for
+    // each source there, then every change. Returns nullptr and sets error without a server.
+    virtual std::unique_ptr<CaptureSourceWatch> watchSources(CaptureSourceListener listener,
+                                                             std::string& error) {
+        (void)listener;
+        error = "this capture system cannot watch its sources";
+        return nullptr;
+    }
 };

@@ -7,13 +7,8 @@ using namespace std::chrono_literals;
 namespace {
 // A shortfall below this is arrival jitter, not lost sound.
 constexpr auto kShortestGap = 100ms;
-// How long the stream must keep the clock's pace before a shortfall counts as lost.
-constexpr auto kShortestSettle = 250ms;
-// Faster than this, backlog is still arriving.
-constexpr int64_t kCatchingUpPercent = 125;
-// Slower than this, the stream is still held up (a pause within a rush of backlog): what
-// has not arrived yet may still come.
-constexpr int64_t kHeldUpPercent = 75;
+// Between two readings a gap that grew by less than this has ended.
+constexpr auto kSteadiness = 40ms;
 // A source clock slower than ours by up to this much (parts per million) is drift, not a gap.
 constexpr int64_t kDriftPerMillion = 1000;
 }  // namespace
@@ -21,7 +16,7 @@ constexpr int64_t kDriftPerMillion = 1000;
 CaptureGapDetector::CaptureGapDetector(uint32_t framesPerSecond, uint32_t fragmentFrames)
     : m_rate(std::max<uint32_t>(framesPerSecond, 1)),
       m_threshold(std::max<int64_t>(framesIn(kShortestGap), int64_t{4} * fragmentFrames)),
-      m_settle(std::max<Duration>(Duration(8s) * fragmentFrames / m_rate, kShortestSettle)) {}
+      m_steadiness(std::max<int64_t>(framesIn(kSteadiness), int64_t{2} * fragmentFrames)) {}
 
 void CaptureGapDetector::restart() {
     m_running = false;
@@ -34,48 +29,46 @@ int64_t CaptureGapDetector::framesIn(Duration duration) const {
     return duration.count() / perSecond * rate + duration.count() % perSecond * rate / perSecond;
 }
 
-uint64_t CaptureGapDetector::arrived(Duration now, uint64_t frames) {
+uint64_t CaptureGapDetector::reading(Duration at, uint64_t accounted) {
+    const auto taken = static_cast<int64_t>(accounted);
     if (!m_running) {
-        // The first delivery holds sound from before its arrival: it starts the count.
-        m_running = true;
-        m_start = now;
-        m_last = now;
-        m_counted = 0;
-        m_watch.reset();
+        // The clock starts with the first sound: a source may take a while to begin.
+        if (taken > 0) {
+            m_running = true;
+            m_start = at;
+            m_last = at;
+            m_startFrames = taken;
+            m_adjustment = 0;
+            m_shortfall = 0;
+        }
         return 0;
     }
-    const Duration interval = now - m_last;
-    m_last = now;
-    m_counted += static_cast<int64_t>(frames);
-    const int64_t expected = framesIn(now - m_start);
-    const int64_t shortfall = expected - m_counted;
+    if (at <= m_last) {
+        return 0;  // an answer that overtook a later one
+    }
+    const Duration interval = at - m_last;
+    m_last = at;
+    const int64_t expected = m_startFrames + framesIn(at - m_start);
+    const int64_t shortfall = expected - taken - m_adjustment;
     if (shortfall < m_threshold) {
-        m_watch.reset();
+        m_shortfall = 0;
         if (shortfall <= 0) {
-            m_counted = expected;  // early arrival, or a source clock faster than ours
+            m_adjustment += shortfall;  // early, or a source clock faster than ours
         } else {
-            // Rounded up: at least a frame per delivery, or short ones would absorb nothing.
-            m_counted +=
+            // Rounded up: at least a frame per reading, or close ones would absorb nothing.
+            m_adjustment +=
                 std::min(shortfall, (framesIn(interval) * kDriftPerMillion + 999'999) / 1'000'000);
         }
         return 0;
     }
-    if (!m_watch) {
-        m_watch = Watch{now, m_counted};
-        return 0;
-    }
-    const Duration watched = now - m_watch->since;
-    if (watched < m_settle) {
-        return 0;
-    }
-    const int64_t arrivedSince = (m_counted - m_watch->counted) * 100;
-    const int64_t paced = framesIn(watched);
-    // Backlog still arriving, or held up on its way: judge again over the next stretch.
-    if (arrivedSince > paced * kCatchingUpPercent || arrivedSince < paced * kHeldUpPercent) {
-        m_watch = Watch{now, m_counted};
-        return 0;
-    }
-    m_watch.reset();
-    m_counted = expected;
-    return static_cast<uint64_t>(shortfall);
+    const bool ended = m_shortfall > 0 && shortfall - m_shortfall < m_steadiness;
+    m_shortfall = shortfall;
+    return ended ? finish() : 0;
+}
+
+uint64_t CaptureGapDetector::finish() {
+    const int64_t lost = m_shortfall;
+    m_adjustment += lost;
+    m_shortfall = 0;
+    return static_cast<uint64_t>(lost);
 }

@@ -2,14 +2,13 @@
 
 #include <chrono>
 #include <cstdint>
-#include <optional>
 
 // Finds sound that never reached us. The server drops a record stream's sound silently when
-// the client stalls past the stream's buffer, or when the source is suspended, so the frames
-// that arrive are compared with a monotonic clock. A stall shows as a late arrival followed by
-// a burst of backlog, which may come in several rushes with pauses between them; a shortfall
-// is reported only once the stream has kept the clock's pace for a while (neither faster nor
-// slower), so backlog still on its way is not counted.
+// the stream's buffer overflows (this process frozen for longer than the buffer lasts), and a
+// suspended source makes none, so the sound a stream has taken in is compared with a monotonic
+// clock. A reading counts what was delivered and what the server still holds for us, so a
+// backlog on its way is never taken for a gap. A shortfall is reported once it has stopped
+// growing (the stream keeps the clock's pace again), or at the end of the capture.
 class CaptureGapDetector {
 public:
     using Duration = std::chrono::nanoseconds;
@@ -17,26 +16,25 @@ public:
     // fragmentFrames: the size of the server's usual delivery.
     CaptureGapDetector(uint32_t framesPerSecond, uint32_t fragmentFrames);
 
-    // The next arrival sets a new baseline (capture started again).
+    // The next reading sets a new baseline (capture started again).
     void restart();
-    // `frames` arrived at `now` (a monotonic clock); returns the frames found missing.
-    uint64_t arrived(Duration now, uint64_t frames);
+    // At `at` (a monotonic clock) the stream had taken in `accounted` frames since it started:
+    // delivered, held by the server, or reported lost. Returns the frames found missing.
+    uint64_t reading(Duration at, uint64_t accounted);
+    // The capture ends with everything the server held taken in: a shortfall at the last
+    // reading is lost, grown to its end or not. Returns the frames not yet reported.
+    uint64_t finish();
 
 private:
     int64_t framesIn(Duration duration) const;
 
-    // Where a shortfall was first seen, to judge the pace of what arrived since.
-    struct Watch {
-        Duration since;
-        int64_t counted;
-    };
-
     uint32_t m_rate;
-    int64_t m_threshold;
-    Duration m_settle;
+    int64_t m_threshold;  // below it, a shortfall is arrival jitter or clock drift
+    int64_t m_steadiness;
     bool m_running = false;
     Duration m_start{};
     Duration m_last{};
-    int64_t m_counted = 0;  // frames since the baseline, gaps and absorbed drift included
-    std::optional<Watch> m_watch;
+    int64_t m_startFrames = 0;
+    int64_t m_adjustment = 0;  // reported gaps and absorbed drift
+    int64_t m_shortfall = 0;   // at the last reading, when it was a gap not yet reported
 };

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -15,9 +16,9 @@ Q_LOGGING_CATEGORY(lcCapture, "zelmora.capture", QtInfoMsg)
 // The longest the server holds sound back before handing it over: what a stop cannot reach,
 // since the source has not delivered it yet, stays below one MP3 frame.
 constexpr pa_usec_t kFragment = 20 * PA_USEC_PER_MSEC;
-// What the server keeps for us while this process cannot read (a stall of the whole process);
-// longer stalls lose sound, which the gap detector reports.
-constexpr pa_usec_t kServerBuffer = 2 * PA_USEC_PER_SEC;
+// How often the stream's timing is read to find sound that never came.
+constexpr pa_usec_t kReadingInterval = 200 * PA_USEC_PER_MSEC;
+constexpr uint64_t kNoLimit = std::numeric_limits<uint64_t>::max();
 
 bool sampleFormatOf(const CaptureFormat& format, pa_sample_format_t& sampleFormat) {
     if (format.formatTag != 1) {  // PCM
@@ -43,6 +44,18 @@ bool sampleFormatOf(const CaptureFormat& format, pa_sample_format_t& sampleForma
 
 std::chrono::nanoseconds monotonicNow() {
     return std::chrono::steady_clock::now().time_since_epoch();
+}
+
+// When the server took a timing snapshot, on the monotonic clock: the snapshot carries the
+// server's wall-clock time, and an answer may have waited (this process frozen) before it was
+// read.
+std::chrono::nanoseconds snapshotTime(const pa_timing_info& info) {
+    timeval wallNow{};
+    pa_gettimeofday(&wallNow);
+    const pa_usec_t age = pa_timeval_cmp(&wallNow, &info.timestamp) > 0
+                              ? pa_timeval_diff(&wallNow, &info.timestamp)
+                              : 0;
+    return monotonicNow() - std::chrono::microseconds(age);
 }
 
 }  // namespace
@@ -81,8 +94,15 @@ PulseCaptureDevice::PulseCaptureDevice(Key, std::unique_ptr<PulseConnection> con
     : m_connection(std::move(connection)),
       m_frameBytes(frameBytes),
       m_callback(std::move(callback)),
-      m_notifier(std::make_unique<CaptureNotifier>(
-          [this](const CaptureEvent& event) { m_callback(*this, event); })) {}
+      m_notifier(std::make_unique<CaptureNotifier>([this](const CaptureEvent& event) {
+          m_callback(*this, event);
+          if (event.message != CaptureMessage::Close) {  // Close comes once the loop is gone
+              // A stop that drains waits for buffers the callback may queue again.
+              PulseLock lock(*m_connection);
+              ++m_delivered;
+              m_connection->signal();
+          }
+      })) {}
 
 bool PulseCaptureDevice::connectStream(const char* sourceName, const pa_sample_spec& spec,
                                        std::string& error) {
@@ -100,7 +120,8 @@ bool PulseCaptureDevice::connectStream(const char* sourceName, const pa_sample_s
     m_connection->setFailureHandler([this] { fail(m_connection->lastError()); });
 
     pa_buffer_attr attributes{};
-    attributes.maxlength = static_cast<uint32_t>(pa_usec_to_bytes(kServerBuffer, &spec));
+    // As much as the server grants: what it holds while we cannot read is not lost.
+    attributes.maxlength = static_cast<uint32_t>(-1);
     attributes.fragsize = static_cast<uint32_t>(pa_usec_to_bytes(kFragment, &spec));
     attributes.tlength = static_cast<uint32_t>(-1);  // the rest are for playback
     attributes.prebuf = static_cast<uint32_t>(-1);
@@ -126,6 +147,8 @@ bool PulseCaptureDevice::connectStream(const char* sourceName, const pa_sample_s
     }
     const pa_buffer_attr* granted = pa_stream_get_buffer_attr(m_stream);
     m_gaps = std::make_unique<CaptureGapDetector>(spec.rate, granted->fragsize / m_frameBytes);
+    m_readingTimer = pa_context_rttime_new(m_connection->context(), PA_USEC_INVALID,
+                                           &PulseCaptureDevice::onReadingDue, this);
     logGrantedAttributes();
     m_ready = true;
     return true;
@@ -147,6 +170,10 @@ PulseCaptureDevice::~PulseCaptureDevice() {
         m_closing = true;
         m_capturing = false;
         m_connection->setFailureHandler(nullptr);
+        if (m_readingTimer != nullptr) {
+            pa_threaded_mainloop_get_api(m_connection->loop())->time_free(m_readingTimer);
+            m_readingTimer = nullptr;
+        }
         if (m_stream != nullptr) {
             pa_stream_set_state_callback(m_stream, nullptr, nullptr);
             pa_stream_set_read_callback(m_stream, nullptr, nullptr);
@@ -175,6 +202,10 @@ void PulseCaptureDevice::addBuffer(CaptureBuffer& buffer) {
     buffer.bytesRecorded = 0;
     buffer.flags &= ~kCaptureBufferDone;
     m_queue.push_back(&buffer);
+    if (m_capturing) {
+        readAvailable();  // what the server kept while no buffer was queued
+    }
+    m_connection->signal();
 }
 
 void PulseCaptureDevice::start() {
@@ -183,12 +214,16 @@ void PulseCaptureDevice::start() {
         return;
     }
     m_capturing = true;
-    m_gaps->restart();
     // Whatever the server kept from before a stop is not part of this capture.
+    discardAvailable();
     if (pa_operation* flush = pa_stream_flush(m_stream, nullptr, nullptr)) {
         pa_operation_unref(flush);
     }
+    m_takenBytes = 0;
+    m_gaps->restart();
     corkStream(false);
+    takeReading();
+    scheduleReading(true);
 }
 
 void PulseCaptureDevice::stop() {
@@ -203,19 +238,64 @@ uint64_t PulseCaptureDevice::halt(bool handBackAll) {
     PulseLock lock(*m_connection);
     const bool wasCapturing = m_capturing;
     if (m_capturing) {
-        readAvailable();  // what has reached us belongs to this capture
+        drain();  // what the server holds belongs to this capture
         m_capturing = false;
+        scheduleReading(false);
         corkStream(true);
     }
-    postDroppedFrames();
     if (handBackAll) {
         while (!m_queue.empty()) {
             handBackFront();
         }
-    } else if (wasCapturing && !m_queue.empty()) {
+    } else if (wasCapturing && !m_failed && !m_queue.empty()) {
         handBackFront();
     }
     return m_lastPosted;
+}
+
+void PulseCaptureDevice::drain() {
+    m_draining = true;
+    scheduleReading(false);
+    // The stream's timing at this moment says how much the server holds for us.
+    m_snapshotValid = false;
+    m_connection->waitFor(
+        pa_stream_update_timing_info(m_stream, &PulseCaptureDevice::onTimingInfo, this));
+    const bool known = m_snapshotValid;
+    const uint64_t target = m_snapshotFrames * m_frameBytes;
+    if (known) {
+        m_takeLimit = target;  // what comes later was captured after the stop
+    }
+    while (known && !m_failed) {
+        readAvailable();
+        if (m_takenBytes >= target) {
+            break;
+        }
+        if (m_queue.empty() && m_delivered == m_lastPosted) {
+            break;  // no buffer queued and none on its way back: the rest cannot be taken
+        }
+        const uint64_t taken = m_takenBytes;
+        const uint64_t delivered = m_delivered;
+        const size_t queued = m_queue.size();
+        // Sound, a buffer or a delivery's end; none for seconds: the server stopped answering.
+        if (!m_connection->waitFor([&] {
+                return m_takenBytes != taken || m_delivered != delivered ||
+                       m_queue.size() != queued || m_failed;
+            })) {
+            break;
+        }
+    }
+    m_draining = false;
+    m_takeLimit = kNoLimit;
+    if (m_failed) {
+        return;  // the failure ended the stream's messages
+    }
+    if (known) {
+        reportLost(m_gaps->reading(m_snapshotAt, m_snapshotFrames));
+    }
+    reportLost(m_gaps->finish());
+    if (known && m_takenBytes < target) {
+        reportLost((target - m_takenBytes) / m_frameBytes);  // held, but no buffer to take it
+    }
 }
 
 void PulseCaptureDevice::corkStream(bool cork) {
@@ -232,48 +312,99 @@ void PulseCaptureDevice::onReadable(pa_stream*, size_t, void* self) {
 }
 
 void PulseCaptureDevice::readAvailable() {
-    uint64_t framesArrived = 0;
-    while (pa_stream_readable_size(m_stream) > 0) {
+    if (!m_capturing) {
+        discardAvailable();  // stopped: the sound is not recorded
+        return;
+    }
+    const uint64_t takenBefore = m_takenBytes;
+    while (!m_queue.empty() && m_takenBytes < m_takeLimit) {
         const void* data = nullptr;
         size_t bytes = 0;
         if (pa_stream_peek(m_stream, &data, &bytes) < 0 || bytes == 0) {
             break;
         }
-        framesArrived += bytes / m_frameBytes;
-        if (!m_capturing) {
-            // Stopped: the sound is not recorded.
-        } else if (data == nullptr) {
-            m_droppedFrames += bytes / m_frameBytes;  // a hole the server reports itself
-        } else {
-            deliver(static_cast<const char*>(data), bytes);
+        if (data == nullptr) {  // a hole the server reports itself
+            m_takenBytes += bytes;
+            reportLost(bytes / m_frameBytes);
+            pa_stream_drop(m_stream);
+            continue;
         }
-        pa_stream_drop(m_stream);
-    }
-    if (m_capturing && framesArrived > 0) {
-        if (uint64_t lost = m_gaps->arrived(monotonicNow(), framesArrived)) {
-            postDroppedFrames();
-            post(CaptureEvent::framesLost(lost));
-        }
-    }
-}
-
-void PulseCaptureDevice::deliver(const char* data, size_t bytes) {
-    while (bytes > 0) {
-        if (m_queue.empty()) {
-            m_droppedFrames += bytes / m_frameBytes;
-            return;
-        }
-        postDroppedFrames();
         CaptureBuffer& buffer = *m_queue.front();
         const uint32_t capacity = buffer.bufferLength - buffer.bufferLength % m_frameBytes;
-        const size_t chunk = std::min<size_t>(bytes, capacity - m_filled);
-        std::memcpy(buffer.data + m_filled, data, chunk);
+        const size_t chunk = std::min<uint64_t>(
+            {bytes - m_peekOffset, capacity - m_filled, m_takeLimit - m_takenBytes});
+        std::memcpy(buffer.data + m_filled, static_cast<const char*>(data) + m_peekOffset, chunk);
         m_filled += static_cast<uint32_t>(chunk);
-        data += chunk;
-        bytes -= chunk;
+        m_peekOffset += chunk;
+        m_takenBytes += chunk;
         if (m_filled == capacity) {
             handBackFront();
         }
+        if (m_peekOffset == bytes) {
+            pa_stream_drop(m_stream);
+            m_peekOffset = 0;
+        }
+    }
+    if (m_draining && m_takenBytes != takenBefore) {
+        m_connection->signal();
+    }
+}
+
+void PulseCaptureDevice::discardAvailable() {
+    const void* data = nullptr;
+    size_t bytes = 0;
+    while (pa_stream_readable_size(m_stream) > 0 && pa_stream_peek(m_stream, &data, &bytes) == 0 &&
+           bytes > 0) {
+        pa_stream_drop(m_stream);
+    }
+    m_peekOffset = 0;
+}
+
+void PulseCaptureDevice::scheduleReading(bool enabled) {
+    if (m_readingTimer != nullptr) {
+        pa_context_rttime_restart(m_connection->context(), m_readingTimer,
+                                  enabled ? pa_rtclock_now() + kReadingInterval : PA_USEC_INVALID);
+    }
+}
+
+void PulseCaptureDevice::onReadingDue(pa_mainloop_api*, pa_time_event*, const struct timeval*,
+                                      void* self) {
+    auto* device = static_cast<PulseCaptureDevice*>(self);
+    if (device->m_capturing && !device->m_draining) {
+        device->takeReading();
+        device->scheduleReading(true);
+    }
+}
+
+void PulseCaptureDevice::takeReading() {
+    if (pa_stream_get_state(m_stream) != PA_STREAM_READY) {
+        return;
+    }
+    if (pa_operation* operation =
+            pa_stream_update_timing_info(m_stream, &PulseCaptureDevice::onTimingInfo, this)) {
+        pa_operation_unref(operation);
+    }
+}
+
+void PulseCaptureDevice::onTimingInfo(pa_stream*, int success, void* self) {
+    auto* device = static_cast<PulseCaptureDevice*>(self);
+    if (device->m_closing || !device->m_capturing || !success) {
+        return;
+    }
+    const pa_timing_info* info = pa_stream_get_timing_info(device->m_stream);
+    if (info == nullptr || info->read_index_corrupt || info->write_index_corrupt) {
+        return;
+    }
+    // The read index is what we have dropped; the current fragment's taken part is ours too.
+    const int64_t held =
+        info->write_index - info->read_index - static_cast<int64_t>(device->m_peekOffset);
+    device->m_snapshotFrames =
+        (device->m_takenBytes + static_cast<uint64_t>(std::max<int64_t>(held, 0))) /
+        device->m_frameBytes;
+    device->m_snapshotAt = snapshotTime(*info);
+    device->m_snapshotValid = true;
+    if (!device->m_draining) {
+        device->reportLost(device->m_gaps->reading(device->m_snapshotAt, device->m_snapshotFrames));
     }
 }
 
@@ -286,10 +417,9 @@ void PulseCaptureDevice::handBackFront() {
     post(CaptureEvent::data(buffer));
 }
 
-void PulseCaptureDevice::postDroppedFrames() {
-    if (m_droppedFrames > 0) {
-        post(CaptureEvent::framesLost(m_droppedFrames));
-        m_droppedFrames = 0;
+void PulseCaptureDevice::reportLost(uint64_t frames) {
+    if (frames > 0) {
+        post(CaptureEvent::framesLost(frames));
     }
 }
 
@@ -308,7 +438,7 @@ void PulseCaptureDevice::fail(const std::string& reason) {
     }
     m_failed = true;
     m_capturing = false;
-    postDroppedFrames();
+    scheduleReading(false);
     if (!m_queue.empty() && m_filled > 0) {
         handBackFront();
     }

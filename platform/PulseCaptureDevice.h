@@ -2,8 +2,10 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -13,7 +15,10 @@
 #include "PulseConnection.h"
 
 // One record stream on its own connection. The loop's lock guards the queue and the stream;
-// messages go out through the notifier, never from the loop's thread.
+// messages go out through the notifier, never from the loop's thread. Sound is taken from the
+// stream only into a queued buffer: until one is queued the server holds it (up to the largest
+// buffer it grants, some 20 s), so a caller that falls behind, or a process frozen for a while,
+// loses nothing.
 class PulseCaptureDevice final : public CaptureDevice {
 public:
     // sourceName nullptr: the server's default source, which the stream may follow.
@@ -43,14 +48,23 @@ private:
 
     static void onReadable(pa_stream* stream, size_t bytes, void* self);
     static void onStreamState(pa_stream* stream, void* self);
+    static void onReadingDue(pa_mainloop_api* api, pa_time_event* event, const struct timeval* tv,
+                             void* self);
+    static void onTimingInfo(pa_stream* stream, int success, void* self);
 
-    void deliver(const char* data, size_t bytes);
+    // Moves sound from the stream into the queued buffers while there are any.
     void readAvailable();
+    void discardAvailable();
     void corkStream(bool cork);
     // Ends capturing; returns the sequence number of the last message it posted.
     uint64_t halt(bool handBackAll);
+    // Takes in everything the server holds for this stream, as far as buffers are queued.
+    void drain();
+    // Frames taken in and held for us at the stream's last timing answer; false if unknown.
+    void takeReading();
+    void scheduleReading(bool enabled);
     void handBackFront();
-    void postDroppedFrames();
+    void reportLost(uint64_t frames);
     void fail(const std::string& reason);
     uint64_t post(CaptureEvent event);
 
@@ -59,10 +73,19 @@ private:
     uint32_t m_frameBytes;
     CaptureCallback m_callback;
     std::deque<CaptureBuffer*> m_queue;
-    uint32_t m_filled = 0;         // bytes in the front buffer
-    uint64_t m_droppedFrames = 0;  // arrived while no buffer was queued, not yet reported
+    uint32_t m_filled = 0;      // bytes in the front buffer
+    size_t m_peekOffset = 0;    // bytes of the stream's current fragment already taken
+    uint64_t m_takenBytes = 0;  // since start(): delivered, and holes the server reported
+    uint64_t m_takeLimit = std::numeric_limits<uint64_t>::max();  // while a stop drains
     uint64_t m_lastPosted = 0;
+    uint64_t m_delivered = 0;  // messages whose delivery has ended (Close aside)
+    pa_time_event* m_readingTimer = nullptr;
     bool m_capturing = false;
+    bool m_draining = false;
+    // The stream's last timing answer: frames taken in or held for us, and when.
+    uint64_t m_snapshotFrames = 0;
+    std::chrono::nanoseconds m_snapshotAt{};
+    bool m_snapshotValid = false;
     bool m_ready = false;  // opened: failures from now on are messages
     bool m_failed = false;
     bool m_closing = false;

@@ -4,6 +4,7 @@
 
 #include "PulseCaptureDevice.h"
 #include "PulseConnection.h"
+#include "PulseSourceWatch.h"
 
 namespace {
 
@@ -75,4 +76,26 @@ std::unique_ptr<CaptureDevice> PulseCaptureSystem::open(int deviceNumber,
     }
     return PulseCaptureDevice::open(sourceName.c_str(), format, std::move(callback), error,
                                     m_answerTimeout);
+}
+
+std::vector<CaptureSource> PulseCaptureSystem::sources() {
+    std::string error;
+    std::vector<CaptureSource> sources;
+    for (auto& [name, description] : listSources(error)) {
+        sources.push_back({std::move(name), std::move(description)});
+    }
+    return sources;
+}
+
+std::unique_ptr<CaptureDevice> PulseCaptureSystem::openSource(const std::string& sourceName,
+                                                              const CaptureFormat& format,
+                                                              CaptureCallback callback,
+                                                              std::string& error) {
+    return PulseCaptureDevice::open(sourceName.empty() ? nullptr : sourceName.c_str(), format,
+                                    std::move(callback), error, m_answerTimeout);
+}
+
+std::unique_ptr<CaptureSourceWatch> PulseCaptureSystem::watchSources(CaptureSourceListener listener,
+                                                                     std::string& error) {
+    return PulseSourceWatch::start(std::move(listener), error, m_answerTimeout);
 }

@@ -21,6 +21,13 @@ public:
     // so a source that appears later does not shift the user's choice onto another one.
     std::unique_ptr<CaptureDevice> open(int deviceNumber, const CaptureFormat& format,
                                         CaptureCallback callback, std::string& error) override;
+    std::vector<CaptureSource> sources() override;
+    std::unique_ptr<CaptureDevice> openSource(const std::string& sourceName,
+                                              const CaptureFormat& format, CaptureCallback callback,
+                                              std::string& error) override;
+    // Source events come from libpulse's subscription, on a connection of the watch's own.
+    std::unique_ptr<CaptureSourceWatch> watchSources(CaptureSourceListener listener,
+                                                     std::string& error) override;
 
 private:
     // The server's names of the sources, in the listing's order, or empty with error set.

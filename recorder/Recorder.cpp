@@ -212,12 +212,13 @@ void Recorder::capture(std::stop_token stopToken, const RecordingJob& job, uint6
     {
         std::lock_guard lock(m_mutex);
         m_capturing = true;
+        m_requeueing = true;
     }
     std::string error;
     std::unique_ptr<CaptureDevice> device = m_captureSystem.open(
         job.device, format,
-        [this, stopToken, &job, serial](CaptureDevice& from, const CaptureEvent& event) {
-            onCaptureEvent(from, event, stopToken, job, serial);
+        [this, &job, serial](CaptureDevice& from, const CaptureEvent& event) {
+            onCaptureEvent(from, event, job, serial);
         },
         error);
     if (!device) {
@@ -263,8 +264,13 @@ void Recorder::capture(std::stop_token stopToken, const RecordingJob& job, uint6
         }
     }
     // Without m_mutex: both return only after the buffers they hand back went through
-    // onBufferDone, which encodes what they hold, the partly filled one included.
+    // onBufferDone, which encodes what they hold, the partly filled one included. Buffers go
+    // back to the device until stop() returns, so it can drain all the server still holds.
     device->stop();
+    {
+        std::lock_guard lock(m_mutex);
+        m_requeueing = false;
+    }
     device->reset();
     {
         std::lock_guard lock(m_mutex);
@@ -274,11 +280,10 @@ void Recorder::capture(std::stop_token stopToken, const RecordingJob& job, uint6
 }
 
 void Recorder::onCaptureEvent(CaptureDevice& device, const CaptureEvent& event,
-                              const std::stop_token& stopToken, const RecordingJob& job,
-                              uint64_t serial) {
+                              const RecordingJob& job, uint64_t serial) {
     switch (event.message) {
         case CaptureMessage::Data:
-            onBufferDone(device, *event.buffer, stopToken, job, serial);
+            onBufferDone(device, *event.buffer, job, serial);
             break;
         case CaptureMessage::FramesLost: {
             std::lock_guard lock(m_mutex);
@@ -299,8 +304,7 @@ void Recorder::onCaptureEvent(CaptureDevice& device, const CaptureEvent& event,
     }
 }
 
-void Recorder::onBufferDone(CaptureDevice& device, CaptureBuffer& buffer,
-                            const std::stop_token& stopToken, const RecordingJob& job,
+void Recorder::onBufferDone(CaptureDevice& device, CaptureBuffer& buffer, const RecordingJob& job,
                             uint64_t serial) {
     std::lock_guard lock(m_mutex);
     if (!m_capturing || (buffer.flags & kCaptureBufferDone) == 0) {
@@ -323,7 +327,7 @@ void Recorder::onBufferDone(CaptureDevice& device, CaptureBuffer& buffer,
             }
         });
     }
-    if (!stopToken.stop_requested() && !m_ended) {
+    if (m_requeueing && !m_ended) {
         buffer.bytesRecorded = 0;
         buffer.flags = 0;
         device.addBuffer(buffer);

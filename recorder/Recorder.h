@@ -89,10 +89,10 @@ private:
     void RecordThreadProc(std::stop_token stopToken, const RecordingJob& job, uint64_t serial);
     void capture(std::stop_token stopToken, const RecordingJob& job, uint64_t serial);
     // On the device's notification thread.
-    void onCaptureEvent(CaptureDevice& device, const CaptureEvent& event,
-                        const std::stop_token& stopToken, const RecordingJob& job, uint64_t serial);
-    void onBufferDone(CaptureDevice& device, CaptureBuffer& buffer,
-                      const std::stop_token& stopToken, const RecordingJob& job, uint64_t serial);
+    void onCaptureEvent(CaptureDevice& device, const CaptureEvent& event, const RecordingJob& job,
+                        uint64_t serial);
+    void onBufferDone(CaptureDevice& device, CaptureBuffer& buffer, const RecordingJob& job,
+                      uint64_t serial);
     // With m_mutex held: the worker closes at once and the user-interface thread stops the
     // recording as if Stop had been pressed.
     void endOnItsOwn(uint64_t serial);
@@ -115,6 +115,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable_any m_wake;  // the worker's wait, cut short by an end on its own
     bool m_capturing = false;
+    bool m_requeueing = false;   // handed-back buffers go back to the device (until it stops)
     bool m_ended = false;        // the recording ended on its own
     bool m_writeFailed = false;  // told once
     bool m_notAFile = false;     // the path names no regular file: nothing for the player

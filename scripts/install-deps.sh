@@ -18,6 +18,8 @@ run_packages=(
   libmp3lame0 ffmpeg
   libqt6multimedia6 gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   gstreamer1.0-libav qt6-qpa-plugins
+  # run: Qt D-Bus, to ask the desktop not to sleep while recording (built with qt6-base-dev)
+  libqt6dbus6
 )
 test_packages=(
   # test and benchmark frameworks, a decoder, the source format check
@@ -28,6 +30,8 @@ test_packages=(
   desktop-file-utils appstream
   # test only (scripts/test.sh), never needed to run: the Debian package's checker
   lintian
+  # private message buses for the stand-ins of the desktop portal and logind
+  dbus-daemon
 )
 
 case $purpose in

@@ -13,15 +13,14 @@ namespace {
 
 constexpr uint32_t kRate = 44100;
 constexpr uint32_t kFragment = 882;  // 20 ms, as the server grants it
+constexpr auto kReadingInterval = 200ms;
+constexpr int64_t kServerHolds = 4 * 1024 * 1024 / 4;  // frames, the largest buffer granted
 
-// A stretch of a simulated record stream, on a clock the test controls.
+// A stretch of a simulated record stream, read on a clock the test controls.
 struct Stretch {
-    enum Kind { Flow, Silence, Burst } kind;
-    Duration length;              // Flow: wall time; Silence: nothing arrives for this long
+    enum Kind { Flow, Suspended, Frozen } kind;
+    Duration length;
     int64_t partsPerMillion = 0;  // Flow: the source clock against ours
-    int64_t frames = 0;           // Burst: backlog that arrives at once after a stall
-    Duration piece = 20ms;        // Flow: sound per delivery, which may be less than a fragment
-    Duration held{};              // Burst: a pause after the first piece (scheduling, load)
 };
 
 struct Case {
@@ -30,85 +29,75 @@ struct Case {
     double lostSeconds;
 };
 
-// Plays the stretches through a detector; returns the seconds it reported lost.
+// Plays the stretches through a detector, then ends the capture; returns the seconds lost.
 double lostIn(const std::vector<Stretch>& stretches) {
     CaptureGapDetector detector(kRate, kFragment);
     Duration now = 1000s;
-    uint64_t lost = detector.arrived(now, kFragment);
+    double made = kFragment;  // by the source: delivered or held for us
+    uint64_t lost = detector.reading(now, kFragment);
     int tick = 0;
+    const auto read = [&] {
+        // The server hands sound over in fragments, now and then one late.
+        auto taken = static_cast<int64_t>(made) / kFragment * kFragment;
+        if (++tick % 3 == 0) {
+            taken -= kFragment;
+        }
+        lost += detector.reading(now, static_cast<uint64_t>(taken));
+    };
     for (const Stretch& stretch : stretches) {
-        switch (stretch.kind) {
-            case Stretch::Flow: {
-                // Deliveries at the source's pace, with scheduling jitter.
-                const auto frames = static_cast<uint64_t>(kRate * stretch.piece / 1s);
-                const Duration period =
-                    stretch.piece * (1'000'000 + stretch.partsPerMillion) / 1'000'000;
-                for (Duration spent{}; spent < stretch.length; spent += period) {
-                    const Duration jitter = (++tick % 3 == 0) ? period / 3 : 0ms;
-                    lost += detector.arrived(now + period + jitter, frames);
-                    now += period;
-                }
-                break;
-            }
-            case Stretch::Silence:
-                now += stretch.length;
-                break;
-            case Stretch::Burst: {
-                // Backlog in rushes of 5 ms pieces, as the server sends it: close together,
-                // with a short pause after each fifty. Sound made meanwhile joins the backlog.
-                const Duration began = now;
-                constexpr int64_t kPiece = kRate / 200;
-                for (int64_t sent = 0, piece = 1;
-                     sent < stretch.frames + kRate * (now - began) / 1s; sent += kPiece, ++piece) {
-                    now += piece % 50 == 0 ? 6ms : 100us;
-                    lost += detector.arrived(now, kPiece);
-                    if (piece == 1) {
-                        now += stretch.held;
-                    }
-                }
-                break;
+        for (Duration spent{}; spent < stretch.length; spent += kReadingInterval) {
+            const Duration step = std::min<Duration>(kReadingInterval, stretch.length - spent);
+            const double frames = static_cast<double>(kRate) * step.count() / Duration(1s).count();
+            now += step;
+            switch (stretch.kind) {
+                case Stretch::Flow:
+                    made += frames * (1'000'000 - stretch.partsPerMillion) / 1'000'000;
+                    read();
+                    break;
+                case Stretch::Suspended:
+                    read();
+                    break;
+                case Stretch::Frozen:  // no readings; the server keeps what it can
+                    made += frames;
+                    break;
             }
         }
+        if (stretch.kind == Stretch::Frozen) {
+            const double overflow =
+                static_cast<double>(kRate) * stretch.length.count() / Duration(1s).count() -
+                kServerHolds;
+            made -= std::max(overflow, 0.0);
+        }
     }
+    lost += detector.finish();
     return static_cast<double>(lost) / kRate;
 }
 
 Stretch flow(Duration length, int64_t ppm = 0) {
     return {Stretch::Flow, length, ppm};
 }
-Stretch flowInPieces(Duration length, Duration piece) {
-    return {Stretch::Flow, length, 0, 0, piece};
+Stretch suspended(Duration length) {
+    return {Stretch::Suspended, length};
 }
-Stretch silence(Duration length) {
-    return {Stretch::Silence, length};
-}
-Stretch burst(Duration sound, Duration held = {}) {
-    return {Stretch::Burst, {}, 0, kRate * sound / 1s, 20ms, held};
+Stretch frozen(Duration length) {
+    return {Stretch::Frozen, length};
 }
 
 }  // namespace
 
-TEST(CaptureGapDetector, ReportsWhatNeverArrived) {
+TEST(CaptureGapDetector, ReportsWhatNeverCame) {
     const std::vector<Case> cases = {
         {"steady hour", {flow(3600s)}, 0.0},
         {"source slower than our clock", {flow(3600s, 500)}, 0.0},
         {"source faster than our clock", {flow(3600s, -500)}, 0.0},
-        {"stall longer than the server keeps", {flow(5s), silence(3s), burst(2s), flow(5s)}, 1.0},
-        {"stall the server rides out", {flow(5s), silence(1500ms), burst(1500ms), flow(5s)}, 0.0},
-        {"suspended source", {flow(2s), silence(5s), flow(3s)}, 5.0},
-        {"two stalls",
-         {flow(2s), silence(3s), burst(2s), flow(2s), silence(4s), burst(2s), flow(2s)},
-         3.0},
-        {"stall, delivered in pieces below a fragment",
-         {flowInPieces(5s, 5ms), silence(3s), burst(2s), flowInPieces(5s, 5ms)},
-         1.0},
-        {"stall, backlog held up after its first piece",
-         {flow(5s), silence(3s), burst(2s, 300ms), flow(5s)},
-         1.0},
-        {"stall, backlog held up twice",
-         {flow(5s), silence(3s), burst(1s, 400ms), burst(1s, 600ms), flow(5s)},
-         1.0},
-        {"jitter below a gap", {flow(2s), silence(60ms), burst(60ms), flow(2s)}, 0.0},
+        {"freeze the server rides out", {flow(5s), frozen(10s), flow(5s)}, 0.0},
+        {"freeze the server rides out, then the end", {flow(5s), frozen(10s)}, 0.0},
+        {"freeze longer than the server holds", {flow(5s), frozen(30s), flow(5s)}, 30 - 23.78},
+        {"suspended source", {flow(2s), suspended(5s), flow(3s)}, 5.0},
+        {"suspended at the end", {flow(2s), suspended(3s)}, 3.0},
+        {"resumed just before the end", {flow(2s), suspended(3s), flow(200ms)}, 3.0},
+        {"two gaps", {flow(2s), suspended(3s), flow(2s), frozen(25s), flow(2s)}, 3 + 25 - 23.78},
+        {"jitter below a gap", {flow(2s), suspended(60ms), flow(2s)}, 0.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -116,15 +105,20 @@ TEST(CaptureGapDetector, ReportsWhatNeverArrived) {
     }
 }
 
-TEST(CaptureGapDetector, RestartSetsANewBaseline) {
+TEST(CaptureGapDetector, RestartSetsANewBaselineAndTheFirstSoundStartsTheClock) {
     CaptureGapDetector detector(kRate, kFragment);
     Duration now = 10s;
-    for (int i = 0; i < 100; ++i, now += 20ms) {
-        EXPECT_EQ(detector.arrived(now, kFragment), 0u);
+    EXPECT_EQ(detector.reading(now, 0), 0u);  // a source that takes a while to begin
+    now += 2s;
+    uint64_t taken = 0;
+    for (int i = 0; i < 100; ++i, now += 20ms, taken += kFragment) {
+        EXPECT_EQ(detector.reading(now, taken), 0u);
     }
     detector.restart();  // stopped for a minute, then started again
     now += 60s;
-    for (int i = 0; i < 100; ++i, now += 20ms) {
-        EXPECT_EQ(detector.arrived(now, kFragment), 0u);
+    taken = 0;
+    for (int i = 0; i < 100; ++i, now += 20ms, taken += kFragment) {
+        EXPECT_EQ(detector.reading(now, taken), 0u);
     }
+    EXPECT_EQ(detector.finish(), 0u);
 }

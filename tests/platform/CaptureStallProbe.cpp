@@ -1,20 +1,16 @@
-// Captures the default source for a given number of seconds of wall time, so that a test can
-// stop and continue this process meanwhile; prints what arrived and what was reported lost.
+// Captures the default source from "capturing" until a line comes on its input, so that a test
+// can stop and continue this process meanwhile and ask it to stop at a moment of its choosing
+// (a line written while it is stopped is read as it continues, as a Stop pressed during a
+// freeze). Prints what arrived, what was reported lost and the wall time, in frames.
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
+#include <iostream>
 #include <string>
-#include <thread>
 
 #include "CaptureLog.h"
 #include "PulseCaptureSystem.h"
 
-int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s SECONDS\n", argv[0]);
-        return 2;
-    }
-    const auto seconds = std::chrono::duration<double>(std::atof(argv[1]));
+int main() {
     PulseCaptureSystem system;
     CaptureLog log;
     std::string error;
@@ -28,10 +24,11 @@ int main(int argc, char** argv) {
     device->start();
     std::printf("capturing\n");
     std::fflush(stdout);
-    std::this_thread::sleep_until(started + seconds);
-    log.requeue = false;
-    device->stop();
+    std::string line;
+    std::getline(std::cin, line);
     const auto elapsed = std::chrono::steady_clock::now() - started;
+    device->stop();  // buffers still go round while it hands back what the server holds
+    log.requeue = false;
     device->reset();
     device.reset();
     std::printf("received %llu lost %llu elapsed %llu\n",

@@ -113,27 +113,33 @@ protected:
 
 }  // namespace
 
-TEST_F(PulseCapture, OpensByNumberOrTheDefaultAndRefusesWhatIsNotThere) {
+TEST_F(PulseCapture, OpensByNumberNameOrTheDefaultAndRefusesWhatIsNotThere) {
     CaptureFormat twelveBits;
     twelveBits.bitsPerSample = 12;
     struct Case {
         const char* name;
         int number;
+        const char* sourceName;  // opened by this name instead of the number
         CaptureFormat format;
         bool opens;
     };
     const std::vector<Case> cases = {
-        {"the default source", -1, CaptureFormat{}, true},
-        {"the null sink's monitor", monitor, CaptureFormat{}, true},
-        {"one past the last", static_cast<int>(names.size()), CaptureFormat{}, false},
-        {"below the default", -2, CaptureFormat{}, false},
-        {"a format PCM does not have", monitor, twelveBits, false},
+        {"the default source", -1, nullptr, CaptureFormat{}, true},
+        {"the null sink's monitor", monitor, nullptr, CaptureFormat{}, true},
+        {"the monitor by its name", 0, "zelmora_null.monitor", CaptureFormat{}, true},
+        {"the default by the empty name", 0, "", CaptureFormat{}, true},
+        {"a name no source has", 0, "zelmora_nowhere", CaptureFormat{}, false},
+        {"one past the last", static_cast<int>(names.size()), nullptr, CaptureFormat{}, false},
+        {"below the default", -2, nullptr, CaptureFormat{}, false},
+        {"a format PCM does not have", monitor, nullptr, twelveBits, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CaptureLog log;
         std::string error;
-        auto device = system.open(c.number, c.format, log.callback(), error);
+        auto device = c.sourceName != nullptr
+                          ? system.openSource(c.sourceName, c.format, log.callback(), error)
+                          : system.open(c.number, c.format, log.callback(), error);
         ASSERT_EQ(device != nullptr, c.opens) << error;
         if (!device) {
             EXPECT_FALSE(error.empty());
@@ -214,7 +220,7 @@ TEST_F(PulseCapture, StopHandsBackThePartlyFilledBufferAndResetTheRest) {
     EXPECT_EQ(entries.back().message, CaptureMessage::Close);
 }
 
-TEST_F(PulseCapture, SoundWithNoBufferQueuedIsReportedLostInItsPlace) {
+TEST_F(PulseCapture, SoundWaitsForABufferAndWhatNoneTakesAtStopIsLost) {
     CaptureLog log;
     log.requeue = false;
     std::string error;
@@ -224,18 +230,47 @@ TEST_F(PulseCapture, SoundWithNoBufferQueuedIsReportedLostInItsPlace) {
     const auto started = Clock::now();
     device->start();
     std::this_thread::sleep_for(1500ms);
-    log.queue(*device, 1);  // half a second late
-    std::this_thread::sleep_for(500ms);
-    device->stop();
+    log.queue(*device, 1);  // half a second late: the server has kept the sound
+    std::this_thread::sleep_for(800ms);
     const double elapsed = std::chrono::duration<double>(Clock::now() - started).count();
+    device->stop();  // with no buffer queued since the second second
 
     const auto entries = log.entries();
     ASSERT_EQ(entries.size(), 4u);
     EXPECT_EQ(entries[1].buffer, 0);
-    EXPECT_EQ(entries[2].message, CaptureMessage::FramesLost);  // before the sound after it
-    EXPECT_NEAR(static_cast<double>(entries[2].frames) / kRate, 0.5, 0.1);
-    EXPECT_EQ(entries[3].buffer, 1);
-    EXPECT_NEAR(static_cast<double>(log.framesReceived() + log.framesLost()) / kRate, elapsed, 0.1);
+    EXPECT_EQ(entries[1].bytes, CaptureLog::kBufferBytes);
+    EXPECT_EQ(entries[2].buffer, 1);
+    EXPECT_EQ(entries[2].bytes, CaptureLog::kBufferBytes);
+    EXPECT_EQ(entries[3].message, CaptureMessage::FramesLost);
+    EXPECT_NEAR(static_cast<double>(entries[3].frames) / kRate, elapsed - 2.0, 0.15);
+    const ToneAnalysis tone = ToneAnalysis::of(log.samples(), kRate);
+    EXPECT_NEAR(tone.frequency, 440.0, 1.0);
+    EXPECT_NEAR(tone.loudSeconds, 2.0, 0.05);
+}
+
+TEST_F(PulseCapture, StopHandsBackTheBacklogOfASlowReceiver) {
+    CaptureLog log;
+    log.requeueDelayMs = 1500;  // a second of sound every second and a half
+    const auto started = Clock::now();
+    auto device = capture(monitor, log);
+    ASSERT_TRUE(device);
+    std::this_thread::sleep_for(6s);
+    const double elapsed = std::chrono::duration<double>(Clock::now() - started).count();
+    device->stop();
+    log.requeue = false;
+
+    EXPECT_EQ(log.framesLost(), 0u);
+    EXPECT_NEAR(static_cast<double>(log.framesReceived()) / kRate, elapsed, 0.15);
+    const auto entries = log.entries();
+    int expectedBuffer = 0;
+    for (const auto& entry : entries) {
+        if (entry.message == CaptureMessage::Data) {
+            EXPECT_EQ(entry.buffer, expectedBuffer);
+            expectedBuffer = (expectedBuffer + 1) % 3;
+        }
+    }
+    EXPECT_NEAR(ToneAnalysis::of(log.samples(), kRate).frequency, 440.0, 1.0);
+    device->reset();
 }
 
 TEST_F(PulseCapture, ClosesWhileTheCallbackIsStillQueueingABuffer) {
@@ -351,24 +386,118 @@ TEST_F(PulseCapture, FrozenServerDoesNotFreezeTheCaller) {
     EXPECT_NE(error.find("did not answer"), std::string::npos) << error;
 }
 
-TEST_F(PulseCapture, StalledProcessReportsTheGap) {
-    ChildProcess probe({ZELMORA_STALL_PROBE, "8"});
-    ASSERT_EQ(probe.readLine(), "capturing");
-    std::this_thread::sleep_for(1500ms);
-    probe.signal(SIGSTOP);
-    std::this_thread::sleep_for(3s);
-    probe.signal(SIGCONT);
-    std::istringstream report(probe.readAll());
-    ASSERT_EQ(probe.wait(), 0);
+// A freeze of the whole process, as under a swap storm, with Stop pressed after it or during
+// it. The server holds about 20 s for a frozen client: up to that nothing is lost; beyond it
+// what it dropped is reported. The probes run side by side, each on its own stream.
+TEST_F(PulseCapture, FrozenProcessLosesOnlyWhatTheServerCouldNotHold) {
+    struct Case {
+        const char* name;
+        std::chrono::milliseconds freeze;
+        std::chrono::milliseconds stopAfterThaw;  // negative: during the freeze
+        bool losesSound;
+    };
+    const std::vector<Case> cases = {
+        {"3 s, Stop 0.1 s after", 3s, 100ms, false},
+        {"3 s, Stop 2 s after", 3s, 2s, false},
+        {"10 s, Stop 0.1 s after", 10s, 100ms, false},
+        {"10 s, Stop 2 s after", 10s, 2s, false},
+        {"3 s, Stop during it", 3s, -1500ms, false},
+        {"30 s, longer than the server holds", 30s, 1s, true},
+    };
+    struct Result {
+        std::string report;
+        int exitCode = -1;
+    };
+    std::vector<Result> results(cases.size());
+    {
+        std::vector<std::jthread> runs;
+        for (size_t i = 0; i < cases.size(); ++i) {
+            runs.emplace_back([&c = cases[i], &result = results[i]] {
+                ChildProcess probe({ZELMORA_STALL_PROBE}, true);
+                if (probe.readLine() != "capturing") {
+                    return;
+                }
+                std::this_thread::sleep_for(1500ms);
+                probe.signal(SIGSTOP);
+                if (c.stopAfterThaw < 0ms) {
+                    std::this_thread::sleep_for(c.freeze + c.stopAfterThaw);
+                    probe.writeLine("stop");
+                    std::this_thread::sleep_for(-c.stopAfterThaw);
+                    probe.signal(SIGCONT);
+                } else {
+                    std::this_thread::sleep_for(c.freeze);
+                    probe.signal(SIGCONT);
+                    std::this_thread::sleep_for(c.stopAfterThaw);
+                    probe.writeLine("stop");
+                }
+                result.report = probe.readAll();
+                result.exitCode = probe.wait();
+            });
+        }
+    }
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(results[i].exitCode, 0) << results[i].report;
+        std::istringstream report(results[i].report);
+        std::string word;
+        double received = 0;
+        double lost = 0;
+        double elapsed = 0;
+        report >> word >> received >> word >> lost >> word >> elapsed;
+        ASSERT_TRUE(report) << results[i].report;
+        std::printf("%s: wall %.3f s, sound %.3f s, reported lost %.3f s\n", c.name,
+                    elapsed / kRate, received / kRate, lost / kRate);
+        EXPECT_NEAR((received + lost) / kRate, elapsed / kRate, 0.15);
+        if (c.losesSound) {
+            EXPECT_GT(lost / kRate, 1.0);
+        } else {
+            EXPECT_EQ(lost, 0);
+        }
+    }
+}
 
-    std::string word;
-    double received = 0;
-    double lost = 0;
-    double elapsed = 0;
-    report >> word >> received >> word >> lost >> word >> elapsed;
-    ASSERT_TRUE(report) << report.str();
-    // The server keeps about two seconds for a stalled client; the rest of the stall is lost.
-    EXPECT_GT(lost / kRate, 0.5);
-    EXPECT_LT(lost / kRate, 2.0);
-    EXPECT_NEAR((received + lost) / kRate, elapsed / kRate, 0.25);
+// A suspended source makes no sound: the time it was suspended is reported lost, whether Stop
+// comes after it resumed or while it is still suspended.
+TEST_F(PulseCapture, SuspendedSourceIsReportedLost) {
+    LoadedModule quiet(
+        "module-null-source source_name=zelmora_quiet rate=44100 "
+        "description=Zelmora-Quiet");
+    ASSERT_TRUE(quiet.loaded());
+    const int number = numberOf(system.deviceNames(), "Zelmora-Quiet");
+    ASSERT_GE(number, 0);
+    for (const bool resumed : {true, false}) {
+        SCOPED_TRACE(resumed ? "Stop after it resumed" : "Stop while suspended");
+        CaptureLog log;
+        const auto started = Clock::now();
+        auto device = capture(number, log);
+        ASSERT_TRUE(device);
+        std::this_thread::sleep_for(1s);
+        commandOutput("pactl suspend-source zelmora_quiet 1");
+        const auto suspended = Clock::now();
+        std::this_thread::sleep_for(2s);
+        double suspension = 0;
+        if (resumed) {
+            commandOutput("pactl suspend-source zelmora_quiet 0");
+            suspension = std::chrono::duration<double>(Clock::now() - suspended).count();
+            std::this_thread::sleep_for(1s);
+        }
+        const auto stopping = Clock::now();
+        if (!resumed) {
+            suspension = std::chrono::duration<double>(stopping - suspended).count();
+        }
+        const double elapsed = std::chrono::duration<double>(stopping - started).count();
+        device->stop();
+        log.requeue = false;
+        device->reset();
+        device.reset();
+        commandOutput("pactl suspend-source zelmora_quiet 0");
+
+        const double lost = static_cast<double>(log.framesLost()) / kRate;
+        std::printf("wall %.3f s, sound %.3f s, reported lost %.3f s, suspended %.3f s\n", elapsed,
+                    static_cast<double>(log.framesReceived()) / kRate, lost, suspension);
+        EXPECT_NEAR(lost, suspension, 0.15);
+        EXPECT_NEAR(static_cast<double>(log.framesReceived() + log.framesLost()) / kRate, elapsed,
+                    0.15);
+    }
 }

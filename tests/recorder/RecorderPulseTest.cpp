@@ -57,15 +57,6 @@ protected:
     std::unique_ptr<ChildProcess> feed;
 };
 
-double SecondsLost(const QString& message) {
-    const QRegularExpression amount("About ([0-9.]+) (m?s) of sound could not be captured");
-    const QRegularExpressionMatch match = amount.match(message);
-    if (!match.hasMatch()) {
-        return 0;
-    }
-    return match.captured(1).toDouble() / (match.captured(2) == "ms" ? 1000 : 1);
-}
-
 TEST_F(PulseRecording, ThreeSecondsOfTheToneDecodeTo440HzAndThreeSeconds) {
     recorder->start(job());
     runFor(3000ms);
@@ -134,9 +125,9 @@ TEST_F(PulseRecording, ServerKilledMidRecordingEndsItCleanly) {
     EXPECT_TRUE(restarted);
 }
 
-// The whole process stops for 3 s, as a machine under load may stall it: the server's buffer
-// holds part of the sound, the rest is lost, and the user is told how much.
-TEST_F(PulseRecording, StallOfThreeSecondsIsReported) {
+// The whole process stops for 3 s, as a machine under load may stall it: the server holds the
+// sound meanwhile, so nothing is lost and the user is told nothing.
+TEST_F(PulseRecording, StallOfThreeSecondsLosesNothing) {
     const auto pressed = std::chrono::steady_clock::now();
     recorder->start(job());
     runFor(1000ms);
@@ -152,16 +143,11 @@ TEST_F(PulseRecording, StallOfThreeSecondsIsReported) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - pressed).count();
     stop();
     ASSERT_TRUE(idle());
-    ASSERT_EQ(window.messages.size(), 1) << window.messages.join("|").toStdString();
-    const double lost = SecondsLost(window.messages[0]);
-    // The server keeps about two seconds for a stalled client; the rest of the stall is lost.
-    EXPECT_GT(lost, 0.2) << window.messages[0].toStdString();
-    EXPECT_LT(lost, 1.5) << window.messages[0].toStdString();
+    EXPECT_TRUE(window.messages.isEmpty()) << window.messages.join("|").toStdString();
     const RecordedSound mp3 = ReadRecording(path());
     ASSERT_TRUE(mp3.ok());
     EXPECT_NEAR(mp3.frequency(), 440, 2);
-    // The message tells what the file lacks (it rounds to a tenth of a second), no more, no less.
-    EXPECT_NEAR(lost, wall - mp3.seconds(), 0.15) << window.messages[0].toStdString();
+    EXPECT_NEAR(mp3.seconds(), wall, 0.15);
 }
 
 QByteArray Contents(const QString& path) {

@@ -1,5 +1,6 @@
 #include "ChildProcess.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -13,13 +14,18 @@
 
 extern char** environ;
 
-ChildProcess::ChildProcess(const std::vector<std::string>& arguments) {
+ChildProcess::ChildProcess(const std::vector<std::string>& arguments, bool pipedInput) {
     std::array<int, 2> pipeEnds{};
-    if (pipe(pipeEnds.data()) != 0) {
+    std::array<int, 2> inputEnds{-1, -1};
+    if (pipe2(pipeEnds.data(), O_CLOEXEC) != 0 ||
+        (pipedInput && pipe2(inputEnds.data(), O_CLOEXEC) != 0)) {
         throw std::runtime_error("pipe failed");
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    if (pipedInput) {
+        posix_spawn_file_actions_adddup2(&actions, inputEnds[0], STDIN_FILENO);
+    }
     posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
     posix_spawn_file_actions_addclose(&actions, pipeEnds[1]);
@@ -37,8 +43,15 @@ ChildProcess::ChildProcess(const std::vector<std::string>& arguments) {
     posix_spawnattr_destroy(&attributes);
     close(pipeEnds[1]);
     m_output = pipeEnds[0];
+    if (pipedInput) {
+        close(inputEnds[0]);
+        m_input = inputEnds[1];
+    }
     if (result != 0) {
         close(m_output);
+        if (m_input >= 0) {
+            close(m_input);
+        }
         throw std::runtime_error("cannot run " + arguments.front());
     }
 }
@@ -50,6 +63,23 @@ ChildProcess::~ChildProcess() {
         wait();
     }
     close(m_output);
+    if (m_input >= 0) {
+        close(m_input);
+    }
+}
+
+void ChildProcess::writeLine(const std::string& line) {
+    const std::string text = line + "\n";
+    for (size_t done = 0; done < text.size();) {
+        const ssize_t count = write(m_input, text.data() + done, text.size() - done);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count <= 0) {
+            throw std::runtime_error("cannot write to the child's input");
+        }
+        done += static_cast<size_t>(count);
+    }
 }
 
 void ChildProcess::signal(int number) const {

@@ -9,8 +9,9 @@
 // can be signalled together (the tone feed ends its pipeline with `kill 0`).
 class ChildProcess {
 public:
-    // Its standard output comes back through readLine() and readAll().
-    explicit ChildProcess(const std::vector<std::string>& arguments);
+    // Its standard output comes back through readLine() and readAll(); with pipedInput its
+    // standard input is fed by writeLine(), else it is this process's own.
+    explicit ChildProcess(const std::vector<std::string>& arguments, bool pipedInput = false);
     // Ends the whole group if it still runs.
     ~ChildProcess();
 
@@ -19,6 +20,7 @@ public:
 
     pid_t pid() const { return m_pid; }
     void signal(int number) const;
+    void writeLine(const std::string& line);
     // One line without its end; empty at the end of the output.
     std::string readLine();
     std::string readAll();
@@ -28,6 +30,7 @@ public:
 private:
     pid_t m_pid = -1;
     int m_output = -1;
+    int m_input = -1;
     bool m_reaped = false;
     std::string m_pending;
 };

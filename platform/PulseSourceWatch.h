@@ -1,0 +1,55 @@
+#pragma once
+
+#include <pulse/pulseaudio.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "CaptureSources.h"
+#include "PulseConnection.h"
+
+// The server's source events on a connection of their own. The loop's thread only compares
+// what the server says with the sources it knows (under the loop's lock) and posts events; a
+// thread of the watch's own delivers them.
+class PulseSourceWatch final : public CaptureSourceWatch {
+public:
+    static std::unique_ptr<PulseSourceWatch> start(
+        CaptureSourceListener listener, std::string& error,
+        std::chrono::milliseconds answerTimeout = PulseConnection::kAnswerTimeout);
+    ~PulseSourceWatch() override;
+
+private:
+    struct Key {  // only start() makes watches
+        explicit Key() = default;
+    };
+
+public:
+    PulseSourceWatch(Key, std::unique_ptr<PulseConnection> connection,
+                     CaptureSourceListener listener);
+
+private:
+    static void onServerEvent(pa_context* context, pa_subscription_event_type_t type,
+                              uint32_t index, void* self);
+    static void onSourceInfo(pa_context* context, const pa_source_info* info, int last, void* self);
+    void end(const std::string& reason);
+    void post(CaptureSourceEvent event);
+    void run();
+
+    std::unique_ptr<PulseConnection> m_connection;
+    std::map<uint32_t, CaptureSource> m_known;  // by the server's index; the loop's lock
+    bool m_ended = false;
+
+    CaptureSourceListener m_listener;
+    std::mutex m_mutex;
+    std::condition_variable m_posted;
+    std::deque<CaptureSourceEvent> m_pending;
+    bool m_stopping = false;
+    std::thread m_thread;  // last: starts once everything it uses exists
+};

@@ -1,0 +1,163 @@
+// Watching the sources of the private sound server that the test command starts, as outputs
+// and inputs are plugged in, renamed and pulled out, and as the server itself goes away.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ChildProcess.h"
+#include "PulseCaptureSystem.h"
+
+using namespace std::chrono_literals;
+using Kind = CaptureSourceEvent::Kind;
+
+namespace {
+
+std::string environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+std::string loadModule(const std::string& arguments) {
+    std::string index = commandOutput("pactl load-module " + arguments);
+    index.erase(index.find_last_not_of('\n') + 1);
+    return index;
+}
+
+// What a watch told its listener, with a wait for what is still to come.
+class SourceEvents {
+public:
+    CaptureSourceListener listener() {
+        return [this](const CaptureSourceEvent& event) {
+            {
+                std::lock_guard lock(m_mutex);
+                m_events.push_back(event);
+                m_threads.push_back(std::this_thread::get_id());
+            }
+            m_changed.notify_all();
+        };
+    }
+    // Waits until an event of that kind about that source (none: Ended) has come.
+    bool waitFor(Kind kind, const std::string& name, const std::string& description = {}) {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, 10s, [&] {
+            for (const auto& event : m_events) {
+                if (event.kind == kind && event.source.name == name &&
+                    (description.empty() || event.source.description == description)) {
+                    return true;
+                }
+            }
+            return false;
+        });
+    }
+    std::vector<CaptureSourceEvent> about(const std::string& name) {
+        std::lock_guard lock(m_mutex);
+        std::vector<CaptureSourceEvent> found;
+        for (const auto& event : m_events) {
+            if (event.source.name == name) {
+                found.push_back(event);
+            }
+        }
+        return found;
+    }
+    std::vector<CaptureSourceEvent> all() {
+        std::lock_guard lock(m_mutex);
+        return m_events;
+    }
+    std::vector<std::thread::id> threads() {
+        std::lock_guard lock(m_mutex);
+        return m_threads;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<CaptureSourceEvent> m_events;
+    std::vector<std::thread::id> m_threads;
+};
+
+}  // namespace
+
+TEST(PulseSources, WatchSeesSourcesComeChangeAndGo) {
+    PulseCaptureSystem system;
+    SourceEvents events;
+    std::string error;
+    auto watch = system.watchSources(events.listener(), error);
+    ASSERT_TRUE(watch) << error;
+    ASSERT_TRUE(events.waitFor(Kind::Added, "zelmora_null.monitor", "Monitor of Zelmora-Null"));
+
+    // A description is changed through the server's command line.
+    const std::string cli = loadModule("module-cli-protocol-unix");
+    const std::string plugged = loadModule(
+        "module-null-sink sink_name=zelmora_plugged "
+        "sink_properties=device.description=Zelmora-Plugged");
+    ASSERT_FALSE(plugged.empty());
+    ASSERT_TRUE(
+        events.waitFor(Kind::Added, "zelmora_plugged.monitor", "Monitor of Zelmora-Plugged"));
+
+    std::string openError;
+    const auto ignore = [](CaptureDevice&, const CaptureEvent&) {};
+    EXPECT_TRUE(system.openSource("zelmora_plugged.monitor", CaptureFormat{}, ignore, openError))
+        << openError;
+    EXPECT_FALSE(system.openSource("zelmora_nowhere", CaptureFormat{}, ignore, openError));
+    EXPECT_FALSE(openError.empty());
+
+    commandOutput("pactl set-source-volume zelmora_plugged.monitor 50%");  // not a rename
+    commandOutput(
+        "pacmd update-source-proplist zelmora_plugged.monitor device.description=Zelmora-Renamed");
+    ASSERT_TRUE(events.waitFor(Kind::Changed, "zelmora_plugged.monitor", "Zelmora-Renamed"));
+    commandOutput("pactl unload-module " + plugged);
+    ASSERT_TRUE(events.waitFor(Kind::Removed, "zelmora_plugged.monitor"));
+    commandOutput("pactl unload-module " + cli);
+
+    const auto told = events.about("zelmora_plugged.monitor");
+    ASSERT_EQ(told.size(), 3u);
+    EXPECT_EQ(told[0].kind, Kind::Added);
+    EXPECT_EQ(told[1].kind, Kind::Changed);
+    EXPECT_EQ(told[2].kind, Kind::Removed);
+    const auto threads = events.threads();
+    for (const auto& thread : threads) {
+        EXPECT_NE(thread, std::this_thread::get_id());
+        EXPECT_EQ(thread, threads.front());
+    }
+    watch.reset();
+}
+
+TEST(PulseSources, ServerThatGoesAwayEndsTheWatch) {
+    const std::string dir = environment("ZELMORA_PULSE_DIR");
+    // Later tests need the server again, whatever happens here.
+    struct Restart {
+        std::string command;
+        ~Restart() { commandOutput(command); }
+    } restart{environment("ZELMORA_PRIVATE_SERVER") + " start " + dir};
+
+    PulseCaptureSystem system;
+    SourceEvents events;
+    std::string error;
+    auto watch = system.watchSources(events.listener(), error);
+    ASSERT_TRUE(watch) << error;
+    ASSERT_TRUE(events.waitFor(Kind::Added, "zelmora_null.monitor"));
+    std::string pid;
+    std::ifstream(dir + "/pulse/pid") >> pid;
+    ASSERT_FALSE(pid.empty());
+    commandOutput("kill -9 " + pid);
+
+    ASSERT_TRUE(events.waitFor(Kind::Ended, ""));
+    const auto all = events.all();
+    EXPECT_EQ(all.back().kind, Kind::Ended);
+    EXPECT_EQ(all.back().reason, "Connection terminated");
+    ASSERT_GE(all.size(), 2u);
+    EXPECT_EQ(all[all.size() - 2].kind, Kind::Removed);  // the list empties before the end
+    EXPECT_EQ(events.about("zelmora_null.monitor").back().kind, Kind::Removed);
+    watch.reset();
+
+    EXPECT_FALSE(system.watchSources(events.listener(), error));
+    EXPECT_FALSE(error.empty());
+}
