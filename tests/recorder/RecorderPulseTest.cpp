@@ -172,7 +172,7 @@ TEST_F(PulseRecording, DeviceThatCannotBeHadLeavesTheEarlierTakeAsItWas) {
     };
     const auto recordAndEnd = [&](int number) {
         window.messages.clear();
-        onImpatient.start({number, 64, path()});
+        onImpatient.start({number, 64, path(), {}});
         return RunEventsUntil([&] { return !window.recording && !onImpatient.isRecording(); });
     };
 
