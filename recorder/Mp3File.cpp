@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <QCoreApplication>
 #include <QFile>
 #include <algorithm>
 #include <cerrno>
@@ -41,16 +42,16 @@ QString SystemReason(int error) {
 // What a file of `mode` is, for a message that says why it cannot be recorded into.
 QString KindOf(mode_t mode) {
     if (S_ISDIR(mode)) {
-        return QStringLiteral("a folder");
+        return QCoreApplication::translate("Recorder", "a folder");
     }
     if (S_ISFIFO(mode)) {
-        return QStringLiteral("a named pipe");
+        return QCoreApplication::translate("Recorder", "a named pipe");
     }
     if (S_ISSOCK(mode)) {
-        return QStringLiteral("a socket");
+        return QCoreApplication::translate("Recorder", "a socket");
     }
     if (S_ISCHR(mode) || S_ISBLK(mode)) {
-        return QStringLiteral("a device");
+        return QCoreApplication::translate("Recorder", "a device");
     }
     return QStringLiteral("something else");
 }

@@ -23,12 +23,14 @@ QString EncoderOpenProblem(const EncoderResult& result, const QString& path) {
                        "Recorder", "The file %1 could not be created: %2. Nothing was recorded.")
                 .arg(Shown(path), result.reason);
         case EncoderStatus::FileNotRegular:
-            return QString(
+            return QCoreApplication::translate(
+                       "Recorder",
                        "The file cannot be recorded into: %1 is %2, not a regular file. Please "
                        "choose another file. Nothing was recorded.")
                 .arg(Shown(path), result.reason);
         case EncoderStatus::FileLocked:
-            return QString(
+            return QCoreApplication::translate(
+                       "Recorder",
                        "%1 is being recorded by another program, so it cannot be recorded into "
                        "now. Please choose another file. Nothing was recorded.")
                 .arg(Shown(path));
