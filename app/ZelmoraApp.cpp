@@ -7,6 +7,7 @@
 #include "AboutDlg.h"
 #include "CommandLine.h"
 #include "TerminationSignals.h"
+#include "Translations.h"
 
 CZelmoraApp theApp;
 
@@ -60,6 +61,7 @@ int CZelmoraApp::InitInstance(int& argc, char** argv) {
     QApplication::setOrganizationName(QStringLiteral(ZELMORA_COMPANY));
     // Ties the windows to the desktop entry (its icon and name in the taskbar, on Wayland too).
     QApplication::setDesktopFileName(QStringLiteral("com.halvek.Zelmora"));
+    const Translations translations;
 
     Session session;
     return RunSession(session);

@@ -194,13 +194,10 @@ EncoderResult Mp3Encoder::open(uint32_t bitrate, const QString& path) {
         return loaded;
     }
     close();
-    QString error;
-    if (!m_outputFile.create(path, error)) {
-        return {EncoderStatus::FileNotCreated, error};
-    }
     m_bytesWritten = 0;
     const LameApi& api = Api();
     m_beConfig = EncoderConfigFor(bitrate);
+    // The stream first: a stream LAME refuses leaves the file alone.
     std::unique_ptr<lame_global_struct, LameStreamCloser> stream(api.lame_init(),
                                                                  LameStreamCloser{api.lame_close});
     if (!stream) {
@@ -209,6 +206,17 @@ EncoderResult Mp3Encoder::open(uint32_t bitrate, const QString& path) {
     if (const int result = ApplyEncoderConfig(api, stream.get(), m_beConfig); result < 0) {
         return {EncoderStatus::StreamNotInitialised,
                 QStringLiteral("LAME refused the encoder settings (error %1)").arg(result)};
+    }
+    QString error;
+    switch (m_outputFile.open(path, error)) {
+        case Mp3FileStatus::Ok:
+            break;
+        case Mp3FileStatus::NotOpened:
+            return {EncoderStatus::FileNotCreated, error};
+        case Mp3FileStatus::NotRegularFile:
+            return {EncoderStatus::FileNotRegular, error};
+        case Mp3FileStatus::Locked:
+            return {EncoderStatus::FileLocked, error};
     }
     m_outputArea.resize(kOutputAreaSize);
     m_stream = std::move(stream);
@@ -284,4 +292,27 @@ EncoderResult Mp3Encoder::close() {
     m_samplesEncoded = false;
     m_failure.clear();
     return result;
+}
+
+EncoderResult Mp3Encoder::abandon() {
+    if (m_samplesEncoded && m_failure.isEmpty()) {
+        return close();
+    }
+    m_stream.reset();
+    QString error;
+    EncoderResult result;
+    if (!m_outputFile.abandon(error)) {
+        result = {EncoderStatus::WriteFailed, error};
+    }
+    m_samplesEncoded = false;
+    m_failure.clear();
+    return result;
+}
+
+EncoderResult Mp3Encoder::syncFile() const {
+    QString error;
+    if (!m_outputFile.sync(error)) {
+        return {EncoderStatus::WriteFailed, error};
+    }
+    return {};
 }

@@ -53,7 +53,15 @@ static_assert(sizeof(BE_CONFIG) == 331, "BE_CONFIG is the library interface's 33
 // The record for one stream at `bitrate` kbit/s: all zero but for the recorder's settings.
 BE_CONFIG EncoderConfigFor(uint32_t bitrate);
 
-enum class EncoderStatus { Ok, LibraryMissing, FileNotCreated, StreamNotInitialised, WriteFailed };
+enum class EncoderStatus {
+    Ok,
+    LibraryMissing,
+    FileNotCreated,  // the system refused to open or create it
+    FileNotRegular,  // a folder, a device, a named pipe or a socket stands at the path
+    FileLocked,      // another recorder records into it
+    StreamNotInitialised,
+    WriteFailed,
+};
 
 struct EncoderResult {
     EncoderStatus status = EncoderStatus::Ok;
@@ -85,10 +93,12 @@ public:
     // released, and the next call tries again. Any thread.
     static EncoderResult load();
 
-    // Opens a stream at `bitrate` kbit/s from 44.1 kHz 16-bit stereo into a new file at `path`,
-    // created or truncated. LibraryMissing leaves the file untouched; FileNotCreated carries the
-    // system's reason and opens no stream; StreamNotInitialised leaves the file created and
-    // empty. A stream still open from before is closed first.
+    // Opens a stream at `bitrate` kbit/s from 44.1 kHz 16-bit stereo into the file at `path`,
+    // created if there is none and locked against other recorders (Mp3File). What the file held
+    // goes only with the stream's first bytes, or at a close without any. Every failure leaves
+    // the file untouched and opens no stream: LibraryMissing, StreamNotInitialised, and
+    // FileNotCreated, FileNotRegular and FileLocked with the reason. A stream still open from
+    // before is closed first.
     EncoderResult open(uint32_t bitrate, const QString& path);
 
     // Encodes `byteCount` bytes of interleaved signed 16-bit stereo samples and appends the MP3
@@ -103,6 +113,14 @@ public:
     // when the tail cannot be written (the file is cut back as above) or the close fails. Safe
     // after any result of open, and with no stream at all.
     EncoderResult close();
+
+    // Ends a stream whose recording failed: when it took sound, as close() does; before any,
+    // the file is left exactly as it was before open() (removed, if open() created it).
+    EncoderResult abandon();
+
+    // Pushes the bytes appended so far to the disk. It touches nothing that encode() changes,
+    // so it may run on another thread while encode() runs, between open() and close().
+    EncoderResult syncFile() const;
 
     // The bytes the latest stream's file holds: so far while it is open, in all once closed.
     uint64_t bytesWritten() const { return m_bytesWritten; }

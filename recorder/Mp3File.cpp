@@ -1,7 +1,9 @@
 #include "Mp3File.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <QCoreApplication>
 #include <QFile>
 #include <algorithm>
 #include <cerrno>
@@ -35,6 +37,23 @@ uint32_t Layer3FrameLength(const unsigned char* h) {
 
 QString SystemReason(int error) {
     return QString::fromStdString(std::generic_category().message(error));
+}
+
+// What a file of `mode` is, for a message that says why it cannot be recorded into.
+QString KindOf(mode_t mode) {
+    if (S_ISDIR(mode)) {
+        return QCoreApplication::translate("Recorder", "a folder");
+    }
+    if (S_ISFIFO(mode)) {
+        return QCoreApplication::translate("Recorder", "a named pipe");
+    }
+    if (S_ISSOCK(mode)) {
+        return QCoreApplication::translate("Recorder", "a socket");
+    }
+    if (S_ISCHR(mode) || S_ISBLK(mode)) {
+        return QCoreApplication::translate("Recorder", "a device");
+    }
+    return QStringLiteral("something else");
 }
 
 }  // namespace
@@ -75,21 +94,96 @@ Mp3File::~Mp3File() {
     close(ignored);
 }
 
-bool Mp3File::create(const QString& path, QString& error) {
+namespace {
+
+// What stands at `path` instead of a regular file, for the message; from the path, since a
+// named pipe or a socket cannot be opened without a reader to look at.
+QString KindAt(const QByteArray& path) {
+    struct stat info {};
+    if (::stat(path.constData(), &info) != 0) {
+        return QStringLiteral("something else");
+    }
+    return KindOf(info.st_mode);
+}
+
+}  // namespace
+
+Mp3FileStatus Mp3File::open(const QString& path, QString& error) {
     QString ignored;
     close(ignored);
-    m_fd = ::open(QFile::encodeName(path).constData(),
-                  O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0666);
-    if (m_fd < 0) {
-        error = SystemReason(errno);
-        return false;
+    const QByteArray name = QFile::encodeName(path);
+    // Non-blocking, so that a named pipe without a reader is refused at once instead of
+    // waiting for one; never a controlling terminal from a terminal's device.
+    constexpr int kFlags = O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    // Whether the file is made here decides whether abandon() may remove it: O_EXCL says so.
+    // The path can change between the tries; the last one creates without asking, and such a
+    // file is never removed.
+    int fd = -1;
+    bool created = false;
+    for (int attempt = 0; attempt < 3 && fd < 0; ++attempt) {
+        fd = ::open(name.constData(), kFlags | O_CREAT | O_EXCL, 0666);
+        if (fd >= 0) {
+            created = true;
+        } else if (errno == EEXIST) {
+            fd = ::open(name.constData(), kFlags);
+            if (fd < 0 && errno != ENOENT) {
+                break;
+            }
+        } else {
+            break;
+        }
     }
+    if (fd < 0 && errno == ENOENT) {
+        fd = ::open(name.constData(), kFlags | O_CREAT, 0666);
+    }
+    if (fd < 0) {
+        const int reason = errno;
+        // A named pipe without a reader or a socket (ENXIO), a folder (EISDIR).
+        if (reason == ENXIO || reason == EISDIR) {
+            error = KindAt(name);
+            return Mp3FileStatus::NotRegularFile;
+        }
+        error = SystemReason(reason);
+        return Mp3FileStatus::NotOpened;
+    }
+    // Checked on the open file, so that nothing can change what it is after the check.
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        error = KindOf(info.st_mode);
+        ::close(fd);
+        return Mp3FileStatus::NotRegularFile;
+    }
+    (void)::fcntl(fd, F_SETFL, O_WRONLY | O_APPEND);
+    // An open-file-description lock: it conflicts with every other open of the file, in this
+    // process too, and goes with the descriptor's close. A file system without locks (ENOLCK,
+    // EINVAL) is recorded into unlocked, as before.
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    if (::fcntl(fd, F_OFD_SETLK, &lock) != 0 && (errno == EAGAIN || errno == EACCES)) {
+        ::close(fd);
+        error = QStringLiteral("locked");
+        return Mp3FileStatus::Locked;
+    }
+    m_fd = fd;
+    m_created = created;
+    m_truncated = false;
+    m_path = name;
     m_size = 0;
     m_frames = {};
-    return true;
+    return Mp3FileStatus::Ok;
 }
 
 bool Mp3File::append(const unsigned char* data, size_t size, QString& error) {
+    if (!m_truncated) {
+        // Only now does the earlier content go: a recording that fails before its first sound
+        // leaves the file as it was.
+        if (::ftruncate(m_fd, 0) != 0) {
+            error = SystemReason(errno);
+            return false;
+        }
+        m_truncated = true;
+    }
     m_frames.append(data, size);
     size_t written = 0;
     while (written < size) {
@@ -110,16 +204,56 @@ bool Mp3File::append(const unsigned char* data, size_t size, QString& error) {
     return true;
 }
 
+bool Mp3File::sync(QString& error) const {
+    if (m_fd < 0) {
+        return true;
+    }
+    if (::fdatasync(m_fd) != 0) {
+        error = SystemReason(errno);
+        return false;
+    }
+    return true;
+}
+
 bool Mp3File::close(QString& error) {
     if (m_fd < 0) {
         return true;
     }
-    // Linux releases the descriptor even when close fails, so it is never retried.
-    const int result = ::close(m_fd);
-    m_fd = -1;
-    if (result != 0) {
+    // A recording without sound replaces the earlier file by an empty one, as Stop asked.
+    bool ok = m_truncated || ::ftruncate(m_fd, 0) == 0;
+    if (!ok) {
         error = SystemReason(errno);
-        return false;
     }
+    m_truncated = true;
+    if (ok) {
+        ok = sync(error);
+    }
+    // Linux releases the descriptor even when close fails, so it is never retried.
+    if (::close(m_fd) != 0 && ok) {
+        error = SystemReason(errno);
+        ok = false;
+    }
+    m_fd = -1;
+    return ok;
+}
+
+bool Mp3File::abandon(QString& error) {
+    if (m_fd < 0) {
+        return true;
+    }
+    if (m_truncated) {
+        return close(error);
+    }
+    if (m_created) {
+        // Only the file made here, and only while the path still names it.
+        struct stat opened {};
+        struct stat named {};
+        if (::fstat(m_fd, &opened) == 0 && ::stat(m_path.constData(), &named) == 0 &&
+            opened.st_dev == named.st_dev && opened.st_ino == named.st_ino) {
+            (void)::unlink(m_path.constData());
+        }
+    }
+    ::close(m_fd);
+    m_fd = -1;
     return true;
 }

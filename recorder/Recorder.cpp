@@ -4,6 +4,7 @@
 #include <QObject>
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cstdlib>
 #include <deque>
 #include <string>
@@ -34,6 +35,9 @@ uint32_t ScanBitrate(const QString& text) {
 }
 
 namespace {
+
+// How often a recording's file is pushed to the disk while it records.
+constexpr std::chrono::seconds kSyncInterval(2);
 
 // The largest magnitude of each channel of interleaved 16-bit stereo, full scale 1.
 std::array<float, 2> PeakOf(const char* data, uint32_t bytes) {
@@ -112,6 +116,7 @@ void Recorder::start(const RecordingJob& job) {
         std::lock_guard lock(m_mutex);
         m_ended = false;
         m_writeFailed = false;
+        m_notAFile = false;
         m_problems.clear();
         m_framesLost = 0;
         m_frames = 0;
@@ -151,8 +156,10 @@ void Recorder::end(bool handToPlayer) {
     m_awake.reset();
 
     QStringList problems;
+    bool notAFile = false;
     {
         std::lock_guard lock(m_mutex);
+        notAFile = m_notAFile;
         problems = std::move(m_problems);
         m_problems.clear();
         if (m_framesLost > 0) {
@@ -163,7 +170,8 @@ void Recorder::end(bool handToPlayer) {
     m_progress.bytesWritten = m_encoder.bytesWritten();
     m_window.showProgress(m_progress);
     m_window.recordingStopped();
-    if (handToPlayer) {
+    // A named pipe or a device is no file to play, and opening one might never end.
+    if (handToPlayer && !notAFile) {
         m_window.playFile(m_job.path);
     }
     if (!problems.isEmpty()) {
@@ -173,15 +181,21 @@ void Recorder::end(bool handToPlayer) {
 
 void Recorder::RecordThreadProc(std::stop_token stopToken, const RecordingJob& job,
                                 uint64_t serial) {
-    const EncoderResult opened = m_encoder.open(job.bitrate, job.path);
-    if (opened.ok()) {
-        capture(stopToken, job, serial);
-    } else {
+    // Without the encoder nothing is opened at all.
+    if (const EncoderResult loaded = Mp3Encoder::load(); !loaded.ok()) {
         std::lock_guard lock(m_mutex);
-        m_problems.push_back(EncoderOpenProblem(opened, job.path));
+        m_problems.push_back(EncoderOpenProblem(loaded, job.path));
         endOnItsOwn(serial);
+        return;
     }
-    const EncoderResult closed = m_encoder.close();
+    capture(stopToken, job, serial);
+    bool failed = false;
+    {
+        std::lock_guard lock(m_mutex);
+        failed = m_ended;
+    }
+    // A recording that failed before its first sound leaves the file as it was.
+    const EncoderResult closed = failed ? m_encoder.abandon() : m_encoder.close();
     if (!closed.ok()) {
         std::lock_guard lock(m_mutex);
         if (!m_writeFailed) {
@@ -204,17 +218,34 @@ void Recorder::capture(std::stop_token stopToken, const RecordingJob& job, uint6
         m_requeueing = true;
     }
     std::string error;
-    std::unique_ptr<CaptureDevice> device = m_captureSystem.open(
-        job.device, format,
-        [this, &job, serial](CaptureDevice& from, const CaptureEvent& event) {
-            onCaptureEvent(from, event, job, serial);
-        },
-        error);
+    // By the source's name when the window has one: a number holds only for the listing it
+    // came from, and sources come and go while the window is open.
+    CaptureCallback callback = [this, &job, serial](CaptureDevice& from,
+                                                    const CaptureEvent& event) {
+        onCaptureEvent(from, event, job, serial);
+    };
+    std::unique_ptr<CaptureDevice> device =
+        job.source.empty()
+            ? m_captureSystem.open(job.device, format, std::move(callback), error)
+            : m_captureSystem.openSource(job.source, format, std::move(callback), error);
     if (!device) {
         std::lock_guard lock(m_mutex);
         m_capturing = false;
         m_problems.push_back(DeviceOpenProblem(error));
         endOnItsOwn(serial);
+        return;
+    }
+    // The file only once the device is open, so that a device that cannot be had leaves it
+    // alone. No buffer comes back before start(), so the encoder is still the worker's alone.
+    if (const EncoderResult opened = m_encoder.open(job.bitrate, job.path); !opened.ok()) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_capturing = false;
+            m_notAFile = opened.status == EncoderStatus::FileNotRegular;
+            m_problems.push_back(EncoderOpenProblem(opened, job.path));
+            endOnItsOwn(serial);
+        }
+        device.reset();
         return;
     }
     for (size_t i = 0; i < buffers.size(); ++i) {
@@ -225,7 +256,19 @@ void Recorder::capture(std::stop_token stopToken, const RecordingJob& job, uint6
     device->start();
     {
         std::unique_lock lock(m_mutex);
-        m_wake.wait(lock, stopToken, [this] { return m_ended; });
+        // Every few seconds what was written goes to the disk, here and not on the capture
+        // path, so that no buffer waits for the disk and a power cut loses those seconds only.
+        while (!m_wake.wait_for(lock, stopToken, kSyncInterval, [this] { return m_ended; }) &&
+               !stopToken.stop_requested()) {
+            lock.unlock();
+            const EncoderResult synced = m_encoder.syncFile();
+            lock.lock();
+            if (!synced.ok() && !m_writeFailed) {
+                m_writeFailed = true;
+                m_problems.push_back(WriteFailedProblem(synced.reason, job.path));
+                endOnItsOwn(serial);
+            }
+        }
     }
     // Without m_mutex: both return only after the buffers they hand back went through
     // onBufferDone, which encodes what they hold, the partly filled one included. Buffers go

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <stop_token>
+#include <string>
 #include <thread>
 
 #include "CaptureDevice.h"
@@ -19,7 +20,8 @@
 struct RecordingJob {
     int device = -1;         // the number kept with the selected input; -1 the default source
     uint32_t bitrate = 128;  // kbit/s
-    QString path;            // the MP3 file, created or truncated
+    QString path;            // the MP3 file: created, or replaced once the sound comes
+    std::string source;      // the selected input's stable name: opened by it, when not empty
 };
 
 // The bitrate of a bitrate list entry such as "64 Kbps": the decimal integer at its start,
@@ -68,13 +70,15 @@ public:
     bool isRecording() const { return m_running; }
 
     // Releases the player's file, starts the worker, asks the desktop not to sleep until the
-    // recording ends, however it ends, and tells the window it started. The
-    // worker opens the encoder stream and the file, then the device; a failure there ends the
-    // recording as Stop would, with its message. Does nothing while a recording runs.
+    // recording ends, however it ends, and tells the window it started. The worker opens the
+    // device, then the encoder stream and the file; a failure there ends the recording as Stop
+    // would, with its message, and leaves the file as it was. Does nothing while a recording
+    // runs.
     void start(const RecordingJob& job);
 
-    // The Stop press: returns once everything captured is in the file and the file is closed,
-    // the window told and the file handed to the player. Does nothing while none runs.
+    // The Stop press: returns once everything captured is in the file, the file is on the disk
+    // and closed, the window told and the file handed to the player. Does nothing while none
+    // runs.
     void stop();
 
     // The window's end: a running recording is stopped and its file completed, without handing
@@ -119,6 +123,7 @@ private:
     bool m_requeueing = false;   // handed-back buffers go back to the device (until it stops)
     bool m_ended = false;        // the recording ended on its own
     bool m_writeFailed = false;  // told once
+    bool m_notAFile = false;     // the path names no regular file: nothing for the player
     QStringList m_problems;      // what to tell the user when it ends
     uint64_t m_framesLost = 0;
     uint64_t m_frames = 0;

@@ -81,18 +81,18 @@ TEST_F(EncoderLoading, IncompleteLibraryIsRefusedThenRetriedAndASuccessHolds) {
     EXPECT_GT(fs::file_size(m_earlier), 0u);
 }
 
-TEST_F(EncoderLoading, StreamTheLibraryRefusesLeavesAnEmptyFile) {
+TEST_F(EncoderLoading, StreamTheLibraryRefusesLeavesTheFileAsItWas) {
     const StandInLibrary refusing(ZELMORA_STAND_IN_REFUSING);
     ASSERT_TRUE(Mp3Encoder::load().ok());
     EXPECT_TRUE(IsMapped(OwnFolderLibrary())) << "the program's own folder comes first";
 
     const EncoderResult result = encoder.open(64, QString::fromStdString(m_earlier));
     EXPECT_EQ(result.status, EncoderStatus::StreamNotInitialised);
-    EXPECT_EQ(fs::file_size(m_earlier), 0u) << "the file is created before the stream";
+    EXPECT_EQ(earlierContent(), "an earlier recording");
     const std::vector<int16_t> silence(2 * 44100);
     EXPECT_TRUE(encoder.encode(silence.data(), uint32_t(silence.size() * 2)).ok());
     EXPECT_TRUE(encoder.close().ok());
-    EXPECT_EQ(fs::file_size(m_earlier), 0u);
+    EXPECT_EQ(earlierContent(), "an earlier recording");
 }
 
 // Runs through private-mounts.sh --hide-lame, which hides the installed LAME from it.

@@ -116,17 +116,42 @@ INSTANTIATE_TEST_SUITE_P(MainWindowBitrates, EncoderFrames,
 
 using EncoderFiles = EncoderTest;
 
-TEST_F(EncoderFiles, OpeningTruncatesAndARecordingWithoutSoundLeavesNoBytes) {
+std::string Contents(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// An earlier file goes with the stream's first bytes, or at a close without any; a stream
+// abandoned before its first bytes leaves it as it was, and removes only a file it made.
+TEST_F(EncoderFiles, EarlierFileGoesOnlyWithTheFirstBytesOrAClose) {
     const std::string file = path("earlier.mp3");
     std::ofstream(file) << "an earlier recording";
     const std::vector<int16_t> tone = StereoTone(1);
 
     ASSERT_TRUE(encoder.open(64, QString::fromStdString(file)).ok());
-    EXPECT_EQ(fs::file_size(file), 0u) << "truncated before the first chunk";
+    EXPECT_EQ(Contents(file), "an earlier recording") << "emptied before any sound";
     EXPECT_TRUE(encoder.encode(tone.data(), 0).ok());
     EXPECT_TRUE(encoder.encode(tone.data(), 3).ok());  // less than one stereo sample
+    EXPECT_TRUE(encoder.abandon().ok());
+    EXPECT_EQ(Contents(file), "an earlier recording");
+
+    ASSERT_TRUE(encoder.open(64, QString::fromStdString(file)).ok());
     EXPECT_TRUE(encoder.close().ok());
     EXPECT_EQ(fs::file_size(file), 0u) << "no samples, so no flushed frame of silence";
+
+    const std::string fresh = path("fresh.mp3");
+    ASSERT_TRUE(encoder.open(64, QString::fromStdString(fresh)).ok());
+    EXPECT_TRUE(encoder.abandon().ok());
+    EXPECT_FALSE(fs::exists(fresh));
+
+    // With sound, abandoning keeps it all, the tail included, as a close does.
+    std::ofstream(file) << "an earlier recording";
+    ASSERT_TRUE(encoder.open(64, QString::fromStdString(file)).ok());
+    ASSERT_TRUE(encoder.encode(tone.data(), kChunkBytes).ok());
+    EXPECT_TRUE(encoder.abandon().ok());
+    const DecodedMp3 sound = DecodeMp3(file);
+    EXPECT_EQ(sound.error, "");
+    EXPECT_GE(sound.seconds(), 1.0);
 }
 
 bool IsOpenCloseOnExec(const std::string& file) {
@@ -159,14 +184,16 @@ TEST_F(EncoderFiles, FileThatCannotBeCreatedIsReportedWithTheSystemReason) {
     const std::vector<int16_t> tone = StereoTone(1);
     const struct {
         std::string path;
+        EncoderStatus status;
         const char* reason;
     } cases[] = {
-        {path("missing-folder/recording.mp3"), "No such file or directory"},
-        {m_dir.path().toStdString(), "Is a directory"},
+        {path("missing-folder/recording.mp3"), EncoderStatus::FileNotCreated,
+         "No such file or directory"},
+        {m_dir.path().toStdString(), EncoderStatus::FileNotRegular, "a folder"},
     };
     for (const auto& c : cases) {
         const EncoderResult result = encoder.open(64, QString::fromStdString(c.path));
-        EXPECT_EQ(result.status, EncoderStatus::FileNotCreated) << c.path;
+        EXPECT_EQ(result.status, c.status) << c.path;
         EXPECT_EQ(result.reason.toStdString(), c.reason);
         // No stream is open: chunks and closes change nothing and report nothing.
         EXPECT_TRUE(encoder.encode(tone.data(), kChunkBytes).ok());

@@ -1,7 +1,9 @@
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QRegularExpression>
 #include <algorithm>
 #include <cstdio>
@@ -243,5 +245,87 @@ INSTANTIATE_TEST_SUITE_P(
                       Freeze{"TenSecondsStop2sAfter", Freeze::Process, 10, 2},
                       Freeze{"SourceSuspendedThreeSeconds", Freeze::Source, 3, 1}),
     [](const ::testing::TestParamInfo<Freeze>& info) { return std::string(info.param.name); });
+
+QByteArray Contents(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A Record whose device cannot be had leaves the earlier take exactly as it was: a source
+// unplugged since the list was made, and a server that stopped answering.
+TEST_F(PulseRecording, DeviceThatCannotBeHadLeavesTheEarlierTakeAsItWas) {
+    const QByteArray earlier = "an earlier take";
+    {
+        QFile file(path());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(earlier);
+    }
+    PulseCaptureSystem impatient(1000ms);
+    Recorder onImpatient(impatient, window);
+    const auto numberOf = [&impatient](const std::string& name) {
+        const std::vector<std::string> names = impatient.deviceNames();
+        return static_cast<int>(std::find(names.begin(), names.end(), name) - names.begin());
+    };
+    const auto recordAndEnd = [&](int number) {
+        window.messages.clear();
+        onImpatient.start({number, 64, path(), {}});
+        return RunEventsUntil([&] { return !window.recording && !onImpatient.isRecording(); });
+    };
+
+    const std::optional<QString> gone =
+        Pactl({"load-module", "module-null-sink", "sink_name=zelmora_gone", "rate=44100",
+               "channels=2", "sink_properties=device.description=Zelmora-Gone"});
+    ASSERT_TRUE(gone);
+    const int unplugged = numberOf("Monitor of Zelmora-Gone");
+    ASSERT_TRUE(Pactl({"unload-module", *gone}));
+    ASSERT_TRUE(recordAndEnd(unplugged));
+    ASSERT_EQ(window.messages.size(), 1);
+    EXPECT_TRUE(window.messages[0].contains("input device could not be opened"))
+        << window.messages[0].toStdString();
+    EXPECT_EQ(Contents(path()), earlier);
+
+    const int monitor = numberOf(kMonitor.toStdString());
+    const long server = PulseServerPid();
+    ASSERT_GT(server, 0);
+    ::kill(static_cast<pid_t>(server), SIGSTOP);
+    const bool ended = recordAndEnd(monitor);
+    ::kill(static_cast<pid_t>(server), SIGCONT);
+    ASSERT_TRUE(ended);
+    ASSERT_EQ(window.messages.size(), 1);
+    EXPECT_TRUE(window.messages[0].contains("input device could not be opened"))
+        << window.messages[0].toStdString();
+    EXPECT_EQ(Contents(path()), earlier);
+}
+
+// With the device open, a file that cannot be recorded into is refused and the device closed
+// again: one that another recorder records, which goes on undisturbed, and a named pipe,
+// which is never waited on.
+TEST_F(PulseRecording, FileThatCannotBeRecordedIntoIsRefused) {
+    recorder->start(job());
+    runFor(1000ms);
+    FakeRecorderWindow otherWindow;
+    Recorder other(pulse, otherWindow);
+    const auto refused = [&](const QString& told) {
+        otherWindow.messages.clear();
+        other.start(job());
+        EXPECT_TRUE(RunEventsUntil([&] { return !otherWindow.recording && !other.isRecording(); }));
+        ASSERT_EQ(otherWindow.messages.size(), 1);
+        EXPECT_TRUE(otherWindow.messages[0].contains(told))
+            << otherWindow.messages[0].toStdString();
+    };
+    refused(path() + " is being recorded by another program");
+    runFor(500ms);
+    stop();
+    ASSERT_TRUE(idle());
+    EXPECT_TRUE(window.messages.isEmpty()) << window.messages.join("|").toStdString();
+    const RecordedSound mp3 = ReadRecording(path());
+    ASSERT_TRUE(mp3.ok());
+    EXPECT_NEAR(mp3.seconds(), 1.5, 0.2);
+    EXPECT_NEAR(mp3.frequency(), 440, 2);
+
+    outputPath = folder.filePath("pipe");
+    ASSERT_EQ(mkfifo(QFile::encodeName(outputPath).constData(), 0600), 0);
+    refused(outputPath + " is a named pipe, not a regular file");
+}
 
 }  // namespace

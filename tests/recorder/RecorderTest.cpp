@@ -1,8 +1,15 @@
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <QFile>
 #include <QFileInfo>
 #include <csignal>
 
+#include "ChildProcess.h"
 #include "RecordedSound.h"
 #include "RecorderFixture.h"
 
@@ -176,7 +183,8 @@ TEST_F(Recording, FileThatCannotBeCreatedIsReportedWithTheSystemsReason) {
     ASSERT_EQ(window.messages.size(), 1);
     EXPECT_TRUE(window.messages[0].contains("no-such-folder/Recording.mp3 could not be created"));
     EXPECT_TRUE(window.messages[0].contains("No such file or directory"));
-    EXPECT_FALSE(capture.capturing());
+    EXPECT_EQ(capture.lastOpenedNumber(), -1) << "the device comes first";
+    EXPECT_FALSE(capture.deviceOpen());
 }
 
 TEST_F(Recording, SourceThatGoesAwayEndsTheRecordingAsStopWould) {
@@ -225,15 +233,163 @@ TEST_F(Recording, FailedWriteEndsTheRecordingAndKeepsWhatWasWritten) {
     EXPECT_TRUE(mp3.ok());
     EXPECT_GT(mp3.seconds(), 1.5);
     EXPECT_LE(QFileInfo(path()).size(), 20000);
+}
 
-    window.messages.clear();
-    outputPath = "/dev/full";
+QByteArray Contents(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteFile(const QString& path, const QByteArray& contents) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(contents), contents.size());
+}
+
+const QByteArray kEarlierTake = "an earlier take";
+
+// The earlier take at the path goes only when sound comes to replace it; a Stop before any
+// sound still leaves the empty file that was asked for.
+TEST_F(Recording, EarlierTakeStaysUntilTheFirstSound) {
+    WriteFile(path(), kEarlierTake);
+    ASSERT_TRUE(record());
+    EXPECT_EQ(Contents(path()), kEarlierTake);
+    stop();
+    EXPECT_EQ(QFileInfo(path()).size(), 0);
+
+    WriteFile(path(), kEarlierTake);
     ASSERT_TRUE(record());
     capture.advance(kRate);
-    ASSERT_TRUE(idle());
-    ASSERT_EQ(window.messages.size(), 1);
-    EXPECT_TRUE(window.messages[0].contains("failed (No space left on device)"))
-        << window.messages[0].toStdString();
+    stop();
+    EXPECT_NEAR(ReadRecording(path()).seconds(), 1.0, 1152.0 / kRate);
+}
+
+// A Record that fails before the first sound, with an earlier take at the path and without:
+// the take is exactly as it was, and no file is left where there was none.
+TEST_F(Recording, RecordThatCannotStartLeavesTheFileAsItWas) {
+    const struct {
+        const char* name;
+        std::string openError;  // the device's, when it cannot be opened
+        bool failBeforeSound;   // the device fails once it captures
+        const char* told;
+    } cases[] = {
+        {"device cannot be opened", "No such entity", false, "input device could not be opened"},
+        {"device fails before any sound", "", true, "stopped delivering sound"},
+    };
+    for (const auto& c : cases) {
+        for (const bool earlier : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (earlier ? ", earlier take" : ", no file"));
+            QFile::remove(path());
+            if (earlier) {
+                WriteFile(path(), kEarlierTake);
+            }
+            window.messages.clear();
+            capture.failOpeningWith(c.openError);
+            recorder->start(job());
+            if (c.failBeforeSound) {
+                ASSERT_TRUE(RunEventsUntil([this] { return capture.capturing(); }));
+                capture.fail("Entity killed");
+            }
+            ASSERT_TRUE(idle());
+            ASSERT_EQ(window.messages.size(), 1);
+            EXPECT_TRUE(window.messages[0].contains(c.told)) << window.messages[0].toStdString();
+            EXPECT_FALSE(capture.deviceOpen());
+            if (earlier) {
+                EXPECT_EQ(Contents(path()), kEarlierTake);
+            } else {
+                EXPECT_FALSE(QFileInfo::exists(path()));
+            }
+        }
+    }
+    capture.failOpeningWith("");
+}
+
+// Anything but a regular file at the path is refused at once with its message: the worker
+// waits for no reader, writes nothing into it, closes the device again and hands nothing to
+// the player.
+TEST_F(Recording, OnlyARegularFileIsRecordedInto) {
+    const QString pipe = folder.filePath("pipe");
+    const QString readPipe = folder.filePath("pipe-with-reader");
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    ASSERT_EQ(mkfifo(QFile::encodeName(readPipe).constData(), 0600), 0);
+    const int reader =
+        ::open(QFile::encodeName(readPipe).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    const QString socketPath = folder.filePath("socket");
+    const int listening = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listening, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray socketName = QFile::encodeName(socketPath);
+    ASSERT_LT(size_t(socketName.size()), sizeof address.sun_path);
+    std::copy(socketName.begin(), socketName.end(), address.sun_path);
+    ASSERT_EQ(::bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+
+    const struct {
+        QString path;
+        const char* kind;
+    } cases[] = {
+        {pipe, "a named pipe"},      {readPipe, "a named pipe"}, {socketPath, "a socket"},
+        {folder.path(), "a folder"}, {"/dev/null", "a device"},  {"/dev/full", "a device"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        outputPath = c.path;
+        window.messages.clear();
+        window.playerUrls.clear();
+        recorder->start(job());
+        ASSERT_TRUE(idle());
+        ASSERT_EQ(window.messages.size(), 1);
+        EXPECT_TRUE(window.messages[0].contains(
+            QString("%1 is %2, not a regular file").arg(c.path, c.kind)))
+            << window.messages[0].toStdString();
+        EXPECT_FALSE(capture.deviceOpen());
+        EXPECT_EQ(window.playerUrls, QStringList({""}));
+    }
+    char byte = 0;
+    EXPECT_LE(::read(reader, &byte, 1), 0) << "something was written into the pipe";
+    ::close(reader);
+    ::close(listening);
+}
+
+// A second recorder into a file that one records is refused, whether it runs in this process
+// or in another (hold-lock holds the lock as another Zelmora would); the first goes on
+// undisturbed, and once it has closed the file it may be recorded into again.
+TEST_F(Recording, FileThatAnotherRecorderRecordsIsRefused) {
+    const auto refused = [this] {
+        ClockedCaptureSystem otherCapture;
+        FakeRecorderWindow otherWindow;
+        Recorder other(otherCapture, otherWindow);
+        other.start(job());
+        const bool ended =
+            RunEventsUntil([&] { return !otherWindow.recording && !other.isRecording(); });
+        EXPECT_TRUE(ended);
+        EXPECT_FALSE(otherCapture.deviceOpen());
+        EXPECT_EQ(otherWindow.messages.size(), 1);
+        return ended && otherWindow.messages.size() == 1 &&
+               otherWindow.messages[0].contains(path() + " is being recorded by another program");
+    };
+
+    ASSERT_TRUE(record());
+    capture.advance(kRate);
+    EXPECT_TRUE(refused());
+    capture.advance(kRate);
+    stop();
+    EXPECT_TRUE(window.messages.isEmpty()) << window.messages.join("|").toStdString();
+    EXPECT_NEAR(ReadRecording(path()).seconds(), 2.0, 1152.0 / kRate);
+
+    const QByteArray before = Contents(path());
+    {
+        ChildProcess holder({ZELMORA_HOLD_LOCK, path().toStdString()});
+        ASSERT_EQ(holder.readLine(), "locked");
+        EXPECT_TRUE(refused());
+        EXPECT_EQ(Contents(path()), before);
+    }
+    ASSERT_TRUE(record());
+    capture.advance(kRate);
+    stop();
+    EXPECT_TRUE(window.messages.isEmpty()) << window.messages.join("|").toStdString();
+    EXPECT_NEAR(ReadRecording(path()).seconds(), 1.0, 1152.0 / kRate);
 }
 
 }  // namespace

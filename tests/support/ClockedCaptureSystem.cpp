@@ -275,6 +275,11 @@ bool ClockedCaptureSystem::capturing() const {
     return m_current != nullptr && m_current->capturing();
 }
 
+bool ClockedCaptureSystem::deviceOpen() const {
+    std::lock_guard lock(m_mutex);
+    return m_current != nullptr;
+}
+
 void ClockedCaptureSystem::advance(uint64_t frames) {
     withDevice([frames](ClockedCaptureDevice& d) { d.advance(frames); });
 }

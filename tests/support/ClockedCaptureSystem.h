@@ -33,6 +33,8 @@ public:
     int lastOpenedNumber() const { return m_lastOpened; }
     // A device is open and started.
     bool capturing() const;
+    // A device is open, started or not.
+    bool deviceOpen() const;
     // Moves the clock of the open device by `frames` and returns once the sound made meanwhile
     // went through the callback; without an open device nothing happens.
     void advance(uint64_t frames);
