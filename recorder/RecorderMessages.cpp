@@ -1,5 +1,6 @@
 #include "RecorderMessages.h"
 
+#include <QCoreApplication>
 #include <QDir>
 
 namespace {
@@ -56,4 +57,11 @@ QString FramesLostProblem(uint64_t frames, uint32_t framesPerSecond) {
 
 QString WorkerNotStartedProblem(const char* reason) {
     return QString("The recording could not be started (%1).").arg(reason);
+}
+
+QString OnlySilenceProblem() {
+    return QCoreApplication::translate(
+        "RecorderMessages",
+        "The recording holds only silence: check that the right input is chosen and not "
+        "muted. The recording has been kept.");
 }
