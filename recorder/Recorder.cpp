@@ -151,7 +151,8 @@ void Recorder::end(bool handToPlayer) {
         if (m_framesLost > 0) {
             problems.push_back(FramesLostProblem(m_framesLost, CaptureFormat{}.samplesPerSec));
         }
-        if (m_live.frames > 0 && !m_live.soundHeard) {
+        // Said at Stop, where the take is played; not to a window that is going away.
+        if (handToPlayer && m_live.frames > 0 && !m_live.soundHeard) {
             problems.push_back(OnlySilenceProblem());
         }
         m_progress = m_live;
