@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <cstdio>
 
+#include "Translations.h"
 #include "ZelmoraConfig.h"
 
 namespace {
@@ -14,39 +15,59 @@ constexpr int kUsageError = 2;
 
 struct QtOwnOption {
     const char* name;
-    const char* valueName;  // nullptr for a flag
+    const char* valueName;  // nullptr for a flag; as the help shows it, so translated
     const char* description;
 };
 
+QString Translated(const char* text) {
+    return QCoreApplication::translate("CommandLine", text);
+}
+
 // The options QGuiApplication, QApplication and the display plugins read for themselves.
 constexpr QtOwnOption kQtOwnOptions[] = {
-    {"platform", "name", "The windowing platform: xcb, wayland, offscreen."},
-    {"platformpluginpath", "path", "A folder to look for platform plugins in."},
-    {"platformtheme", "name", "The desktop's theme plugin."},
-    {"plugin", "name", "An extra plugin to load (input devices)."},
-    {"qwindowgeometry", "geometry", "The main window's place and size."},
-    {"qwindowicon", "file", "The main window's icon."},
-    {"qwindowtitle", "title", "The main window's title."},
-    {"session", "id", "The session the desktop restores the program into."},
-    {"style", "name", "The widget style."},
-    {"stylesheet", "file", "A style sheet for every widget."},
-    {"display", "name", "The X display to use (xcb)."},
-    {"name", "name", "The application's name for the X resources (xcb)."},
-    {"qmljsdebugger", "settings", "Settings of Qt's script debugger."},
-    {"reverse", nullptr, "Lays the windows out from right to left."},
-    {"widgetcount", nullptr, "Prints how many widgets were left at the end."},
-    {"nograb", nullptr, "Never grabs the mouse or the keyboard (xcb)."},
-    {"dograb", nullptr, "Grabs even under a debugger (xcb)."},
-    {"sync", nullptr, "Talks to the X server synchronously (xcb)."},
+    {"platform", QT_TRANSLATE_NOOP("CommandLine", "name"),
+     QT_TRANSLATE_NOOP("CommandLine", "The windowing platform: xcb, wayland, offscreen.")},
+    {"platformpluginpath", QT_TRANSLATE_NOOP("CommandLine", "path"),
+     QT_TRANSLATE_NOOP("CommandLine", "A folder to look for platform plugins in.")},
+    {"platformtheme", QT_TRANSLATE_NOOP("CommandLine", "name"),
+     QT_TRANSLATE_NOOP("CommandLine", "The desktop's theme plugin.")},
+    {"plugin", QT_TRANSLATE_NOOP("CommandLine", "name"),
+     QT_TRANSLATE_NOOP("CommandLine", "An extra plugin to load (input devices).")},
+    {"qwindowgeometry", QT_TRANSLATE_NOOP("CommandLine", "geometry"),
+     QT_TRANSLATE_NOOP("CommandLine", "The main window's place and size.")},
+    {"qwindowicon", QT_TRANSLATE_NOOP("CommandLine", "file"),
+     QT_TRANSLATE_NOOP("CommandLine", "The main window's icon.")},
+    {"qwindowtitle", QT_TRANSLATE_NOOP("CommandLine", "title"),
+     QT_TRANSLATE_NOOP("CommandLine", "The main window's title.")},
+    {"session", QT_TRANSLATE_NOOP("CommandLine", "id"),
+     QT_TRANSLATE_NOOP("CommandLine", "The session the desktop restores the program into.")},
+    {"style", QT_TRANSLATE_NOOP("CommandLine", "name"),
+     QT_TRANSLATE_NOOP("CommandLine", "The widget style.")},
+    {"stylesheet", QT_TRANSLATE_NOOP("CommandLine", "file"),
+     QT_TRANSLATE_NOOP("CommandLine", "A style sheet for every widget.")},
+    {"display", QT_TRANSLATE_NOOP("CommandLine", "name"),
+     QT_TRANSLATE_NOOP("CommandLine", "The X display to use (xcb).")},
+    {"name", QT_TRANSLATE_NOOP("CommandLine", "name"),
+     QT_TRANSLATE_NOOP("CommandLine", "The application's name for the X resources (xcb).")},
+    {"qmljsdebugger", QT_TRANSLATE_NOOP("CommandLine", "settings"),
+     QT_TRANSLATE_NOOP("CommandLine", "Settings of Qt's script debugger.")},
+    {"reverse", nullptr,
+     QT_TRANSLATE_NOOP("CommandLine", "Lays the windows out from right to left.")},
+    {"widgetcount", nullptr,
+     QT_TRANSLATE_NOOP("CommandLine", "Prints how many widgets were left at the end.")},
+    {"nograb", nullptr,
+     QT_TRANSLATE_NOOP("CommandLine", "Never grabs the mouse or the keyboard (xcb).")},
+    {"dograb", nullptr, QT_TRANSLATE_NOOP("CommandLine", "Grabs even under a debugger (xcb).")},
+    {"sync", nullptr,
+     QT_TRANSLATE_NOOP("CommandLine", "Talks to the X server synchronously (xcb).")},
 };
 
 // Qt's own options are accepted so that they reach the application object; they are listed by
 // --help-all only.
 void AddQtOwnOptions(QCommandLineParser& parser, bool listed) {
     for (const QtOwnOption& own : kQtOwnOptions) {
-        QCommandLineOption option(QString::fromLatin1(own.name),
-                                  QString::fromLatin1(own.description),
-                                  own.valueName ? QString::fromLatin1(own.valueName) : QString());
+        QCommandLineOption option(QString::fromLatin1(own.name), Translated(own.description),
+                                  own.valueName ? Translated(own.valueName) : QString());
         if (!listed) {
             option.setFlags(QCommandLineOption::HiddenFromHelp);
         }
@@ -68,7 +89,10 @@ std::optional<int> AnswerCommandLine(int argc, char** argv) {
     const QString program = QFileInfo(QCoreApplication::arguments().constFirst()).fileName();
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
+    // The help in the user's language, as the window will be.
+    const Translations translations;
+    parser.setApplicationDescription(QCoreApplication::translate(
+        "CommandLine",
         "Records sound from a microphone, a line input or the computer's playback and encodes "
         "it to MP3 while it records."));
     // -platform is one option, as Qt reads it, not -p -l -a ...
@@ -79,7 +103,8 @@ std::optional<int> AnswerCommandLine(int argc, char** argv) {
     AddQtOwnOptions(parser, helpAll);
 
     if (!parser.parse(QCoreApplication::arguments())) {
-        Print(stderr, QStringLiteral("%1: %2\nTry '%1 --help' for more information.\n")
+        Print(stderr, QCoreApplication::translate("CommandLine",
+                                                  "%1: %2\nTry '%1 --help' for more information.\n")
                           .arg(program, parser.errorText()));
         return kUsageError;
     }
@@ -93,8 +118,9 @@ std::optional<int> AnswerCommandLine(int argc, char** argv) {
         return 0;
     }
     if (!parser.positionalArguments().isEmpty()) {
-        Print(stderr, QStringLiteral("%1: unexpected argument '%2'\nTry '%1 --help' for more "
-                                     "information.\n")
+        Print(stderr, QCoreApplication::translate("CommandLine",
+                                                  "%1: unexpected argument '%2'\nTry '%1 --help' "
+                                                  "for more information.\n")
                           .arg(program, parser.positionalArguments().constFirst()));
         return kUsageError;
     }

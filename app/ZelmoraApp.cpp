@@ -7,6 +7,7 @@
 #include "CommandLine.h"
 #include "PulseCaptureSystem.h"
 #include "Recorder.h"
+#include "Translations.h"
 #include "ZelmoraConfig.h"
 #include "ZelmoraDlg.h"
 
@@ -54,6 +55,7 @@ int CZelmoraApp::InitInstance(int& argc, char** argv) {
     QApplication::setOrganizationName(QStringLiteral(ZELMORA_COMPANY));
     // Ties the windows to the desktop entry (its icon and name in the taskbar, on Wayland too).
     QApplication::setDesktopFileName(QStringLiteral("com.halvek.Zelmora"));
+    const Translations translations;
 
     Session session;
     ConnectMainWindow(session.window, session.recorder);

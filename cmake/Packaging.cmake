@@ -27,6 +27,6 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${ZELMORA_HOME_PAGE_URL}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "libmp3lame0, qt6-qpa-plugins, gstreamer1.0-plugins-base, gstreamer1.0-plugins-good")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ffmpeg, gstreamer1.0-libav, qt6-wayland, xdg-utils")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ffmpeg, gstreamer1.0-libav, qt6-translations-l10n, qt6-wayland, xdg-utils")
 
 include(CPack)

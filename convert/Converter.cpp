@@ -26,8 +26,7 @@ namespace {
 constexpr std::chrono::milliseconds kKillDelay{2000};
 
 ConversionOutcome failure(const QString& reason) {
-    return {ConversionOutcome::End::Failed,
-            QStringLiteral("The conversion failed: %1").arg(reason)};
+    return {ConversionOutcome::End::Failed, Converter::tr("The conversion failed: %1").arg(reason)};
 }
 
 // ffmpeg names the file it writes in its messages; the user knows only the target.
@@ -41,17 +40,17 @@ ConversionOutcome describeFailure(const ProcessResult& result, const QString& te
     switch (result.end) {
         case ProcessResult::End::NotStarted:
             return {ConversionOutcome::End::Failed,
-                    QStringLiteral("The converter \"ffmpeg\" could not be started. Please "
-                                   "install FFmpeg and try again.")};
+                    Converter::tr("The converter \"ffmpeg\" could not be started. Please "
+                                  "install FFmpeg and try again.")};
         case ProcessResult::End::Stopped:
-            return {ConversionOutcome::End::Stopped, QStringLiteral("The conversion was stopped.")};
+            return {ConversionOutcome::End::Stopped, Converter::tr("The conversion was stopped.")};
         case ProcessResult::End::Crashed:
-            return failure(QStringLiteral("ffmpeg stopped unexpectedly."));
+            return failure(Converter::tr("ffmpeg stopped unexpectedly."));
         case ProcessResult::End::Exited:
             break;
     }
     if (result.lastLines.isEmpty()) {
-        return failure(QStringLiteral("ffmpeg ended with code %1.").arg(result.exitCode));
+        return failure(Converter::tr("ffmpeg ended with code %1.").arg(result.exitCode));
     }
     return failure(nameTheTarget(result.lastLines.last(), temporary, target));
 }
@@ -205,7 +204,7 @@ ConversionOutcome convertRecording(const ConversionJob& job, std::stop_token sto
         return describeFailure(result, temporary, job.target);
     }
     if (!QFileInfo::exists(temporary)) {
-        return failure(QStringLiteral("ffmpeg wrote no file."));
+        return failure(Converter::tr("ffmpeg wrote no file."));
     }
     // rename(2), not QFile::rename: it replaces the target in one step, so that the target is
     // the old file or the whole new one at every moment; the user has agreed to replace it.
@@ -214,10 +213,10 @@ ConversionOutcome convertRecording(const ConversionJob& job, std::stop_token sto
                             QFile::encodeName(job.target).toStdString(), error);
     if (error) {
         QFile::remove(temporary);
-        return failure(QStringLiteral("%1 could not be saved: %2")
+        return failure(Converter::tr("%1 could not be saved: %2")
                            .arg(job.target, QString::fromStdString(error.message())));
     }
-    return {ConversionOutcome::End::Converted, QStringLiteral("Converted and Saved")};
+    return {ConversionOutcome::End::Converted, Converter::tr("Converted and Saved")};
 }
 
 QString askForConvertTarget(QWidget* parent, const QString& format) {
@@ -225,7 +224,7 @@ QString askForConvertTarget(QWidget* parent, const QString& format) {
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(format);
-    dialog.setNameFilter(QStringLiteral("%1 Files (*.%1)").arg(format));
+    dialog.setNameFilter(Converter::tr("%1 Files (*.%1)").arg(format));
     if (dialog.exec() != QDialog::Accepted) {
         return {};
     }
@@ -244,7 +243,7 @@ void Converter::convertAndSave(QWidget& window, const QString& recording) {
     }
     // A folder passes too: ffmpeg then says why it cannot read it.
     if (!QFileInfo::exists(recording)) {
-        ShowOwnedMessage(window, QStringLiteral("Please record a file first."));
+        ShowOwnedMessage(window, Converter::tr("Please record a file first."));
         return;
     }
 
@@ -256,15 +255,15 @@ void Converter::convertAndSave(QWidget& window, const QString& recording) {
     const QDir folder = QFileInfo(target).absoluteDir();
     if (!folder.exists()) {
         ShowOwnedMessage(
-            window, QStringLiteral("The folder \"%1\" does not exist.").arg(folder.absolutePath()));
+            window, Converter::tr("The folder \"%1\" does not exist.").arg(folder.absolutePath()));
         return;
     }
     // By device and inode: ffmpeg, handed the same file under another name, would read what
     // the rename then replaces.
     if (isSameFile(recording, target)) {
         ShowOwnedMessage(window,
-                         QStringLiteral("The recording cannot be converted into itself. Please "
-                                        "choose another file."));
+                         Converter::tr("The recording cannot be converted into itself. Please "
+                                       "choose another file."));
         return;
     }
 
@@ -275,14 +274,14 @@ void Converter::convertAndSave(QWidget& window, const QString& recording) {
                                 const ConversionJob& job) { ConvertThreadProc(stop, job); },
                          ConversionJob{recording, settings.format, settings.bitrate, target});
     } catch (const std::system_error& error) {
-        ShowOwnedMessage(window, QStringLiteral("The conversion could not be started: %1")
+        ShowOwnedMessage(window, Converter::tr("The conversion could not be started: %1")
                                      .arg(QString::fromLocal8Bit(error.what())));
         return;
     }
     m_running = true;
     m_tellStop = true;
     // Before the worker can post its end: that post runs on this thread, after this function.
-    emit stateChanged({true, QStringLiteral("Saving...")});
+    emit stateChanged({true, Converter::tr("Saving...")});
 }
 
 void Converter::stop(Report report) {

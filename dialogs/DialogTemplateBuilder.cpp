@@ -1,6 +1,7 @@
 #include "DialogTemplateBuilder.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QEvent>
 #include <QGroupBox>
@@ -14,6 +15,15 @@ namespace {
 
 QString TextOf(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// A template text in the user's language, when the template has a translation context.
+QString TranslatedTextOf(std::string_view text, const char* context) {
+    if (context == nullptr || text.empty()) {
+        return TextOf(text);
+    }
+    const QByteArray key(text.data(), static_cast<qsizetype>(text.size()));
+    return QCoreApplication::translate(context, key.constData());
 }
 
 Qt::WindowFlags WindowFlagsOf(std::uint32_t style) {
@@ -55,9 +65,9 @@ public:
     }
 };
 
-QWidget* MakeControl(const ControlTemplate& control, QDialog& dialog,
+QWidget* MakeControl(const ControlTemplate& control, const char* context, QDialog& dialog,
                      const HostedControlFactory& makeHosted) {
-    const QString text = TextOf(control.text);
+    const QString text = TranslatedTextOf(control.text, context);
     switch (control.kind) {
         case ControlKind::PushButton: {
             auto* button = new QPushButton(text, &dialog);
@@ -93,7 +103,8 @@ DialogControls BuildDialogTemplate(QDialog& dialog, const DialogTemplate& dialog
                                    const HostedControlFactory& makeHosted) {
     const DialogBaseUnits base = DialogBaseUnitsOf(dialog.font());
     dialog.setWindowFlags(WindowFlagsOf(dialogTemplate.style));
-    dialog.setWindowTitle(TextOf(dialogTemplate.caption));
+    dialog.setWindowTitle(
+        TranslatedTextOf(dialogTemplate.caption, dialogTemplate.translationContext));
     dialog.setFixedSize(
         MapDialogRect(QRect(0, 0, dialogTemplate.cx, dialogTemplate.cy), base).size());
     dialog.installEventFilter(new FixedSizeKeeper(&dialog));
@@ -101,7 +112,8 @@ DialogControls BuildDialogTemplate(QDialog& dialog, const DialogTemplate& dialog
     std::vector<DialogControls::Control> made;
     QWidget* previousTabStop = nullptr;
     for (const ControlTemplate& control : dialogTemplate.controls) {
-        QWidget* widget = MakeControl(control, dialog, makeHosted);
+        QWidget* widget =
+            MakeControl(control, dialogTemplate.translationContext, dialog, makeHosted);
         if (!widget) {
             continue;
         }

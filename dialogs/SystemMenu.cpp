@@ -1,6 +1,7 @@
 #include "SystemMenu.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QMenu>
 #include <QWidget>
 
@@ -8,8 +9,9 @@
 
 QMenu* CreateSystemMenu(QWidget& window) {
     auto* menu = new QMenu(&window);
-    AppendSystemMenuItem(*menu, QObject::tr("Mi&nimize"), SC_MINIMIZE);
-    AppendSystemMenuItem(*menu, QObject::tr("&Close"), SC_CLOSE);
+    AppendSystemMenuItem(*menu, QCoreApplication::translate("SystemMenu", "Mi&nimize"),
+                         SC_MINIMIZE);
+    AppendSystemMenuItem(*menu, QCoreApplication::translate("SystemMenu", "&Close"), SC_CLOSE);
     return menu;
 }
 
@@ -41,7 +43,7 @@ void AddAboutItem(QMenu& systemMenu) {
         return;
     }
     systemMenu.addSeparator();
-    AppendSystemMenuItem(systemMenu,
-                         QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())),
+    const QByteArray key(text.data(), static_cast<qsizetype>(text.size()));
+    AppendSystemMenuItem(systemMenu, QCoreApplication::translate("StringTable", key.constData()),
                          IDM_ABOUTBOX);
 }

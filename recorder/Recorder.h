@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <stop_token>
+#include <string>
 #include <thread>
 
 #include "CaptureDevice.h"
@@ -21,6 +22,7 @@ struct RecordingJob {
     int device = -1;         // the number kept with the selected input; -1 the default source
     uint32_t bitrate = 128;  // kbit/s
     QString path;            // the MP3 file, created or truncated
+    std::string source;      // the selected input's stable name: opened by it, when not empty
 };
 
 // The bitrate of a bitrate list entry such as "64 Kbps": the decimal integer at its start,

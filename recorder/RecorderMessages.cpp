@@ -12,34 +12,41 @@ QString Shown(const QString& path) {
 QString EncoderOpenProblem(const EncoderResult& result, const QString& path) {
     switch (result.status) {
         case EncoderStatus::LibraryMissing:
-            return QString(
+            return QCoreApplication::translate(
+                       "Recorder",
                        "The MP3 encoder could not be loaded (%1). Zelmora needs the LAME MP3 "
                        "encoder library, libmp3lame, to record; please install it (on Debian "
                        "and Ubuntu, the package libmp3lame0). Nothing was recorded.")
                 .arg(result.reason);
         case EncoderStatus::FileNotCreated:
-            return QString("The file %1 could not be created: %2. Nothing was recorded.")
+            return QCoreApplication::translate(
+                       "Recorder", "The file %1 could not be created: %2. Nothing was recorded.")
                 .arg(Shown(path), result.reason);
         default:
-            return QString("The MP3 encoder could not be started (%1). Nothing was recorded.")
+            return QCoreApplication::translate(
+                       "Recorder",
+                       "The MP3 encoder could not be started (%1). Nothing was recorded.")
                 .arg(result.reason);
     }
 }
 
 QString DeviceOpenProblem(const std::string& reason) {
-    return QString("The input device could not be opened (%1). Nothing was recorded.")
+    return QCoreApplication::translate(
+               "Recorder", "The input device could not be opened (%1). Nothing was recorded.")
         .arg(QString::fromStdString(reason));
 }
 
 QString DeviceFailedProblem(const QString& reason) {
-    return QString(
+    return QCoreApplication::translate(
+               "Recorder",
                "The input device stopped delivering sound (%1), so the recording was stopped. "
                "What was recorded until then has been kept.")
         .arg(reason);
 }
 
 QString WriteFailedProblem(const QString& reason, const QString& path) {
-    return QString(
+    return QCoreApplication::translate(
+               "Recorder",
                "Writing to %1 failed (%2), so the recording was stopped. What was written "
                "until then has been kept and can be played.")
         .arg(Shown(path), reason);
@@ -49,19 +56,21 @@ QString FramesLostProblem(uint64_t frames, uint32_t framesPerSecond) {
     const double seconds = static_cast<double>(frames) / framesPerSecond;
     const QString amount = seconds >= 0.1 ? QString("%1 s").arg(seconds, 0, 'f', 1)
                                           : QString("%1 ms").arg(seconds * 1000, 0, 'f', 0);
-    return QString(
+    return QCoreApplication::translate(
+               "Recorder",
                "About %1 of sound could not be captured in time and is missing from the "
                "recording.")
         .arg(amount);
 }
 
 QString WorkerNotStartedProblem(const char* reason) {
-    return QString("The recording could not be started (%1).").arg(reason);
+    return QCoreApplication::translate("Recorder", "The recording could not be started (%1).")
+        .arg(reason);
 }
 
 QString OnlySilenceProblem() {
     return QCoreApplication::translate(
-        "RecorderMessages",
+        "Recorder",
         "The recording holds only silence: check that the right input is chosen and not "
         "muted. The recording has been kept.");
 }

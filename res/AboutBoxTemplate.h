@@ -8,10 +8,19 @@
 // at its end is cut off with the desktop's fonts.
 inline constexpr ControlTemplate kAboutBoxControls[] = {
     {kNoControlId, ControlKind::Static,
-     "This software uses MP3 Lame Encoder located at https://lame.sourceforge.io/", 7, 6, 250, 16,
-     Visible | LeftText},
+     QT_TRANSLATE_NOOP(
+         "IDD_ABOUTBOX",
+         "This software uses MP3 Lame Encoder located at https://lame.sourceforge.io/"),
+     7, 6, 250, 16, Visible | LeftText},
 };
 
 inline constexpr DialogTemplate kAboutBoxTemplate{
-    IDD_ABOUTBOX, "About Zelmora", 265, 41, Caption | SystemMenu, kAboutBoxControls, {},
+    IDD_ABOUTBOX,
+    QT_TRANSLATE_NOOP("IDD_ABOUTBOX", "About Zelmora"),
+    265,
+    41,
+    Caption | SystemMenu,
+    kAboutBoxControls,
+    {},
+    "IDD_ABOUTBOX",
 };

@@ -8,6 +8,8 @@
 #include <span>
 #include <string_view>
 
+#include "TranslatableText.h"
+
 enum class ControlKind {
     PushButton,
     ComboBox,
@@ -68,4 +70,8 @@ struct DialogTemplate {
     std::uint32_t style = 0;
     std::span<const ControlTemplate> controls;
     std::span<const ListEntry> listEntries;
+    // The translation context of the caption and the control texts, the template's name; none:
+    // the texts are shown as they stand. List entries are values (bitrates, formats), never
+    // translated.
+    const char* translationContext = nullptr;
 };

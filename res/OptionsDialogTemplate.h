@@ -14,10 +14,14 @@ enum OptionsControlId : int {
 // The Options dialog, IDD_OPTIONS: the converter's target format and bitrate. No list entry
 // begins with the text of another entry of its list, so a prefix search finds the entry itself.
 inline constexpr ControlTemplate kOptionsDialogControls[] = {
-    {IDOK, ControlKind::PushButton, "OK", 31, 104, 50, 14, Visible | DefaultButton | TabStop},
-    {IDCANCEL, ControlKind::PushButton, "Cancel", 85, 104, 50, 14, Visible | TabStop},
-    {kNoControlId, ControlKind::GroupBox, "Format", 7, 7, 153, 40, Visible},
-    {kNoControlId, ControlKind::GroupBox, "Bitrate", 7, 56, 153, 40, Visible},
+    {IDOK, ControlKind::PushButton, QT_TRANSLATE_NOOP("IDD_OPTIONS", "OK"), 31, 104, 50, 14,
+     Visible | DefaultButton | TabStop},
+    {IDCANCEL, ControlKind::PushButton, QT_TRANSLATE_NOOP("IDD_OPTIONS", "Cancel"), 85, 104, 50, 14,
+     Visible | TabStop},
+    {kNoControlId, ControlKind::GroupBox, QT_TRANSLATE_NOOP("IDD_OPTIONS", "Format"), 7, 7, 153, 40,
+     Visible},
+    {kNoControlId, ControlKind::GroupBox, QT_TRANSLATE_NOOP("IDD_OPTIONS", "Bitrate"), 7, 56, 153,
+     40, Visible},
     {IDC_FORMAT, ControlKind::ComboBox, "", 58, 23, 48, 30,
      Visible | DropDownList | VScroll | TabStop},
     {IDC_CONVERT_BITRATE, ControlKind::ComboBox, "", 57, 72, 48, 30,
@@ -33,10 +37,11 @@ inline constexpr ListEntry kOptionsDialogListEntries[] = {
 
 inline constexpr DialogTemplate kOptionsDialogTemplate{
     IDD_OPTIONS,
-    "Options",
+    QT_TRANSLATE_NOOP("IDD_OPTIONS", "Options"),
     180,
     140,
     Caption | SystemMenu,
     kOptionsDialogControls,
     kOptionsDialogListEntries,
+    "IDD_OPTIONS",
 };

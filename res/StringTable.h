@@ -3,12 +3,13 @@
 #include <string_view>
 
 #include "ResourceIds.h"
+#include "TranslatableText.h"
 
 // The string resources, by identifier; a missing one is the empty text.
 constexpr std::string_view LoadResourceString(int id) {
     switch (id) {
         case IDS_ABOUTBOX:
-            return "&About Zelmora...";
+            return QT_TRANSLATE_NOOP("StringTable", "&About Zelmora...");
         default:
             return {};
     }

@@ -37,7 +37,7 @@ bool isWebAddress(const QUrl& url) {
 }
 
 QString ownPage() {
-    return QStringLiteral(
+    return CExplorer1::tr(
                "<p><b>%1</b> %2 records sound from a microphone, a line input or what "
                "the computer plays, and encodes it to MP3 while it records. When you "
                "stop, the recording plays in this window.</p>"

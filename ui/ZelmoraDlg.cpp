@@ -28,6 +28,7 @@
 #include "DefaultOutputPath.h"
 #include "DialogTemplateBuilder.h"
 #include "DialogTheme.h"
+#include "InputSourceList.h"
 #include "RecordingStatus.h"
 #include "SystemMenu.h"
 #include "ZelmoraConfig.h"
@@ -37,14 +38,15 @@ namespace {
 
 // The steps of a Linux desktop: GNOME's and KDE's sound settings have an Input page, the volume
 // control (pavucontrol) a Recording tab.
-const QString kHelpText = QStringLiteral(
+constexpr const char* kHelpText = QT_TRANSLATE_NOOP(
+    "CZelmoraDlg",
     "If you are unable to record then you need to select the line of source - \n\n - Open the "
     "sound settings, or the volume control\n\n - Go to the Input page, or the volume control's "
     "Recording tab \n\n - Select the source of recording and unmute it \n\n - Close and try "
     "your recording again");
 
-// For screen readers: the template's labels and the controls they name; the controls without a
-// label get a name of their own.
+// For screen readers: the template's labels (as the template's translation has them) and the
+// controls they name; the controls without a label get a name of their own.
 struct LabelledControl {
     const char* label;
     int id;
@@ -58,8 +60,8 @@ struct NamedControl {
     int id;
 };
 constexpr NamedControl kNamedControls[] = {
-    {"Bitrate", IDC_BITRATE},
-    {"Output file", IDC_OUTPUT_PATH},
+    {QT_TRANSLATE_NOOP("CZelmoraDlg", "Bitrate"), IDC_BITRATE},
+    {QT_TRANSLATE_NOOP("CZelmoraDlg", "Output file"), IDC_OUTPUT_PATH},
 };
 
 // The program's own widgets in the template: the player and the information view.
@@ -83,6 +85,11 @@ CZelmoraDlg::CZelmoraDlg(CaptureSystem& captureSystem, const QString& infoAddres
       m_hIcon(ApplicationIcon()),
       m_converter(new Converter(this)),
       m_systemMenu(CreateSystemMenu(*this)) {}
+
+CZelmoraDlg::~CZelmoraDlg() {
+    // Before the controls it fills: its watch ends, and nothing it posted arrives afterwards.
+    m_inputSources.reset();
+}
 
 bool CZelmoraDlg::OnInitDialog() {
     // 1. The controls of the template with the bitrate entries; the members bound to theirs.
@@ -113,7 +120,8 @@ bool CZelmoraDlg::OnInitDialog() {
     FillInputSources();
     auto* sources = m_controls.item<QComboBox>(IDC_INPUT_SOURCE);
     if (sources->count() == 0) {
-        ShowInformation(QStringLiteral("No Input Device Available"));
+        // The window stays usable: a source that appears later fills the list and is chosen.
+        ShowInformation(tr("No Input Device Available"));
     }
     // 9. The first name in sorted order; nothing with an empty list.
     sources->setCurrentIndex(sources->count() > 0 ? 0 : -1);
@@ -224,14 +232,15 @@ void CZelmoraDlg::NameControls() {
     const QList<QLabel*> labels = findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
     for (const LabelledControl& labelled : kLabelledControls) {
         for (QLabel* label : labels) {
-            if (label->text() == QLatin1String(labelled.label)) {
+            if (label->text() == QCoreApplication::translate(
+                                     kZelmoraDialogTemplate.translationContext, labelled.label)) {
                 label->setBuddy(m_controls.item(labelled.id));
             }
         }
     }
     for (const NamedControl& named : kNamedControls) {
         QWidget* control = m_controls.item(named.id);
-        const QString name = QString::fromLatin1(named.name);
+        const QString name = tr(named.name);
         control->setAccessibleName(name);
         if (qobject_cast<QComboBox*>(control)) {
             // On Linux, Qt gives a drop-down list its current entry as its name and has screen
@@ -245,15 +254,11 @@ void CZelmoraDlg::NameControls() {
 }
 
 void CZelmoraDlg::FillInputSources() {
-    // Each entry keeps its device's number, which the sorted list's position is not. A device
-    // whose details could not be read has no name and is left out.
-    const std::vector<std::string> names = m_captureSystem.deviceNames();
-    for (std::size_t number = 0; number < names.size(); ++number) {
-        if (!names[number].empty()) {
-            m_controls.addString(IDC_INPUT_SOURCE, QString::fromStdString(names[number]),
-                                 static_cast<int>(number));
-        }
-    }
+    // Sorted by description; each entry keeps its source's name and, where it has one, its
+    // device's number, which the sorted list's position is not.
+    m_inputSources =
+        std::make_unique<InputSourceList>(m_captureSystem, m_controls, IDC_INPUT_SOURCE);
+    m_inputSources->start();
 }
 
 bool CZelmoraDlg::event(QEvent* event) {
@@ -329,12 +334,13 @@ void CZelmoraDlg::OnRecordStop() {
         return;
     }
     emit recordRequested(RecordingJob{selectedDeviceNumber(), ScanBitrate(controlText(IDC_BITRATE)),
-                                      controlText(IDC_OUTPUT_PATH)});
+                                      controlText(IDC_OUTPUT_PATH),
+                                      selectedSourceName().toStdString()});
 }
 
 void CZelmoraDlg::SetRecordingState(bool recording) {
     m_recording = recording;
-    setControlText(IDOK, recording ? QStringLiteral("Stop") : QStringLiteral("Record"));
+    setControlText(IDOK, recording ? tr("Stop") : tr("Record"));
     // Record/Stop itself stays usable; the output path is read-only anyway and the player and
     // the information page are never disabled.
     for (const int id : {IDC_BROWSE, IDC_HOME_PAGE, IDC_HELP_BUTTON, IDC_CONVERT_SAVE,
@@ -401,7 +407,7 @@ void CZelmoraDlg::OnHomePage() {
 }
 
 void CZelmoraDlg::OnHelpButton() {
-    QMessageBox box(QMessageBox::Question, QGuiApplication::applicationDisplayName(), kHelpText,
+    QMessageBox box(QMessageBox::Question, QGuiApplication::applicationDisplayName(), tr(kHelpText),
                     QMessageBox::Ok, this);
     box.exec();
 }
@@ -453,11 +459,11 @@ void CZelmoraDlg::setControlText(int id, const QString& text) {
 }
 
 int CZelmoraDlg::selectedDeviceNumber() const {
-    const auto* sources = m_controls.item<QComboBox>(IDC_INPUT_SOURCE);
-    if (!sources || sources->currentIndex() < 0) {
-        return -1;
-    }
-    return sources->currentData().toInt();
+    return m_inputSources ? m_inputSources->selectedNumber() : -1;
+}
+
+QString CZelmoraDlg::selectedSourceName() const {
+    return m_inputSources ? m_inputSources->selectedName() : QString();
 }
 
 void CZelmoraDlg::setTitle(const QString& title) {

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QIcon>
+#include <memory>
 
 #include "DialogControls.h"
 #include "Recorder.h"
@@ -11,6 +12,7 @@ class COcx1;
 class COptionsDialog;
 class CaptureSystem;
 class Converter;
+class InputSourceList;
 class QAction;
 class QMenu;
 class RecordingStatus;
@@ -25,9 +27,11 @@ class CZelmoraDlg : public QDialog, public RecorderWindow {
     Q_OBJECT
 
 public:
-    // The input-source list is filled from captureSystem's devices; the information page is
-    // loaded from infoAddress (the build setting ZELMORA_INFO_URL).
+    // The input-source list is filled from captureSystem's sources and follows them while the
+    // window lives; captureSystem must outlive the window. The information page is loaded from
+    // infoAddress (the build setting ZELMORA_INFO_URL).
     CZelmoraDlg(CaptureSystem& captureSystem, const QString& infoAddress);
+    ~CZelmoraDlg() override;
 
     // Creates the controls and sets the window up, the recorder last, before any input.
     bool OnInitDialog();
@@ -56,6 +60,7 @@ public:
     QString controlText(int id) const;
     void setControlText(int id, const QString& text);
     int selectedDeviceNumber() const;
+    QString selectedSourceName() const;  // the selected input's stable name; empty: none
     void setTitle(const QString& title);
     void putPlayerUrl(const QString& text);
     void showMessage(const QString& text);
@@ -100,6 +105,7 @@ private:
     void OnConversionState(const ConversionState& state);
 
     CaptureSystem& m_captureSystem;
+    std::unique_ptr<InputSourceList> m_inputSources;  // from OnInitDialog; ends first
     const QString m_infoAddress;
     bool m_pageRequestPending = false;  // until the first paint
     QIcon m_hIcon;

@@ -12,6 +12,7 @@ mkdir -p "$scratch/home" "$scratch/config" "$scratch/data" "$scratch/cache" "$sc
 chmod 700 "$scratch/runtime"
 
 status=0
+language=""  # the LANGUAGE the program runs with; none by default
 # run EXPECTED_STATUS ARGUMENTS...: the program's output in $scratch/out and $scratch/err.
 # EXPECTED_STATUS "failed": neither success nor a refused command line.
 run() {
@@ -21,7 +22,7 @@ run() {
         XDG_DATA_HOME="$scratch/data" XDG_CACHE_HOME="$scratch/cache" \
         XDG_RUNTIME_DIR="$scratch/runtime" PULSE_SERVER="unix:$scratch/no-server" \
         ${ASAN_OPTIONS:+ASAN_OPTIONS="$ASAN_OPTIONS"} ${LSAN_OPTIONS:+LSAN_OPTIONS="$LSAN_OPTIONS"} \
-        ${UBSAN_OPTIONS:+UBSAN_OPTIONS="$UBSAN_OPTIONS"} \
+        ${UBSAN_OPTIONS:+UBSAN_OPTIONS="$UBSAN_OPTIONS"} ${language:+LANGUAGE="$language"} \
         "$program" "$@" >"$scratch/out" 2>"$scratch/err" </dev/null
     local actual=$?
     if [[ $expected == failed ]] && ((actual != 0 && actual != 2)); then
@@ -64,4 +65,12 @@ expect_err "--help"
 [[ ! -s $scratch/out ]] || { echo "an unknown option wrote to standard output"; status=1; }
 run 2 recording.mp3
 expect_err "recording.mp3"
+# The help in the user's language: the program's own texts and Qt's.
+language=de
+run 0 --help-all
+expect_out "Nimmt Ton von einem Mikrofon"
+expect_out "Die Fensterplattform"
+run 2 --no-such-option
+expect_err "Weitere Informationen mit"
+language=""
 exit $status

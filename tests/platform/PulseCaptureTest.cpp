@@ -235,14 +235,20 @@ TEST_F(PulseCapture, SoundWaitsForABufferAndWhatNoneTakesAtStopIsLost) {
     const double elapsed = std::chrono::duration<double>(Clock::now() - started).count();
     device->stop();  // with no buffer queued since the second second
 
-    const auto entries = log.entries();
-    ASSERT_EQ(entries.size(), 4u);
-    EXPECT_EQ(entries[1].buffer, 0);
-    EXPECT_EQ(entries[1].bytes, CaptureLog::kBufferBytes);
-    EXPECT_EQ(entries[2].buffer, 1);
-    EXPECT_EQ(entries[2].bytes, CaptureLog::kBufferBytes);
-    EXPECT_EQ(entries[3].message, CaptureMessage::FramesLost);
-    EXPECT_NEAR(static_cast<double>(entries[3].frames) / kRate, elapsed - 2.0, 0.15);
+    // Both buffers full, in order; the rest reported lost, in one report or, on a loaded
+    // machine where the gap is seen while it still grows, in several.
+    std::vector<CaptureLog::Entry> filled;
+    for (const auto& entry : log.entries()) {
+        if (entry.message == CaptureMessage::Data) {
+            filled.push_back(entry);
+        }
+    }
+    ASSERT_EQ(filled.size(), 2u);
+    EXPECT_EQ(filled[0].buffer, 0);
+    EXPECT_EQ(filled[0].bytes, CaptureLog::kBufferBytes);
+    EXPECT_EQ(filled[1].buffer, 1);
+    EXPECT_EQ(filled[1].bytes, CaptureLog::kBufferBytes);
+    EXPECT_NEAR(static_cast<double>(log.framesLost()) / kRate, elapsed - 2.0, 0.15);
     const ToneAnalysis tone = ToneAnalysis::of(log.samples(), kRate);
     EXPECT_NEAR(tone.frequency, 440.0, 1.0);
     EXPECT_NEAR(tone.loudSeconds, 2.0, 0.05);

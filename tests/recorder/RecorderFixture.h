@@ -32,7 +32,7 @@ protected:
     virtual CaptureSystem& captureSystem() { return capture; }
 
     // What the window gathers at the Record press.
-    RecordingJob job() const { return {device, bitrate, outputPath}; }
+    RecordingJob job() const { return {device, bitrate, outputPath, {}}; }
     QString path() const { return outputPath; }
 
     // Record pressed; true once the device captures.

@@ -21,6 +21,7 @@
 #include <QTextBrowser>
 #include <QTimer>
 #include <functional>
+#include <map>
 
 #include "AboutDlg.h"
 #include "CExplorer1.h"
@@ -29,6 +30,7 @@
 #include "ConvertOptions.h"
 #include "DialogTheme.h"
 #include "DialogUnits.h"
+#include "InputSourceList.h"
 #include "LocalHttpServer.h"
 #include "Recorder.h"
 #include "SystemMenu.h"
@@ -49,21 +51,89 @@ extern "C" const char* __asan_default_options() {
 
 namespace {
 
+using SourceKind = CaptureSourceEvent::Kind;
+
 // Devices that have names and nothing else: the list's contents are what is under test. An
-// empty name stands for a device whose details cannot be read.
+// empty name stands for a device whose details cannot be read. Device N is the source
+// "source-N"; the test tells the window's watch what comes, changes and goes, as a server's
+// watch would.
 class NamedDevices final : public CaptureSystem {
 public:
-    explicit NamedDevices(std::vector<std::string> names) : m_names(std::move(names)) {}
+    explicit NamedDevices(std::vector<std::string> names) : m_names(std::move(names)) {
+        for (std::size_t number = 0; number < m_names.size(); ++number) {
+            if (!m_names[number].empty()) {
+                m_present[sourceName(number)] = m_names[number];
+            }
+        }
+    }
     std::vector<std::string> deviceNames() override { return m_names; }
+    std::vector<CaptureSource> sources() override {
+        std::vector<CaptureSource> listed;
+        for (std::size_t number = 0; number < m_names.size(); ++number) {
+            listed.push_back({sourceName(number), m_names[number]});
+        }
+        return listed;
+    }
     std::unique_ptr<CaptureDevice> open(int, const CaptureFormat&, CaptureCallback,
                                         std::string& error) override {
         error = "no such device";
         return nullptr;
     }
+    std::unique_ptr<CaptureSourceWatch> watchSources(CaptureSourceListener listener,
+                                                     std::string&) override {
+        ++m_watchesStarted;
+        m_listener = std::move(listener);
+        for (const auto& [name, description] : m_present) {
+            m_listener({SourceKind::Added, {name, description}, {}});
+        }
+        return std::make_unique<Watch>(*this);
+    }
+
+    static std::string sourceName(std::size_t number) { return "source-" + std::to_string(number); }
+    // What the watch tells, if one runs; Ended goes after a Removed for every source.
+    void tell(SourceKind kind, const std::string& name = {}, const std::string& description = {}) {
+        if (kind == SourceKind::Ended) {
+            const auto present = m_present;
+            for (const auto& [gone, text] : present) {
+                tell(SourceKind::Removed, gone, text);
+            }
+        } else if (kind == SourceKind::Removed) {
+            m_present.erase(name);
+        } else {
+            m_present[name] = description;
+        }
+        if (m_listener) {
+            m_listener({kind, {name, description}, {}});
+        }
+        if (kind == SourceKind::Ended) {
+            m_listener = nullptr;
+        }
+    }
+    bool watching() const { return m_listener != nullptr; }
+    int watchesStarted() const { return m_watchesStarted; }
 
 private:
+    struct Watch final : CaptureSourceWatch {
+        explicit Watch(NamedDevices& devices) : devices(devices) {}
+        ~Watch() override { devices.m_listener = nullptr; }
+        NamedDevices& devices;
+    };
+
     std::vector<std::string> m_names;
+    std::map<std::string, std::string> m_present;  // by source name, while the watch runs
+    CaptureSourceListener m_listener;
+    int m_watchesStarted = 0;
 };
+
+// The input list's entries as shown, and the selected one's text.
+QStringList EntriesOf(const CZelmoraDlg& dialog) {
+    auto* sources = dialog.GetDlgItem<QComboBox>(IDC_INPUT_SOURCE);
+    QStringList entries;
+    for (int i = 0; i < sources->count(); ++i) {
+        entries << sources->itemText(i);
+    }
+    return entries;
+}
 
 // Runs `handle` on the next modal window of type Window that opens, from the event loop of
 // whoever runs it (a message box, a file dialog). Gives up after five seconds.
@@ -98,6 +168,9 @@ private slots:
     void cleanupTestCase();
     void startupTextsSelectionsAndSortedDevices();
     void noDeviceMessageComesBeforeTheWindow();
+    void inputListFollowsTheSourcesAndKeepsTheChoice();
+    void inputListFollowsTheSourcesDuringARecording();
+    void inputListEmptiesWithTheServerAndWatchesAgain();
     void defaultPathIsHomeWithoutMusicFolder();
     void defaultPathNeverNamesAnExistingFile_data();
     void defaultPathNeverNamesAnExistingFile();
@@ -151,7 +224,7 @@ void TestZelmoraDlg::startupTextsSelectionsAndSortedDevices() {
     QList<int> numbers;
     for (int i = 0; i < sources->count(); ++i) {
         names << sources->itemText(i);
-        numbers << sources->itemData(i).toInt();
+        numbers << sources->itemData(i, InputSourceList::kNumberRole).toInt();
     }
     QCOMPARE(names, QStringList({"Alpha Line", QString::fromStdString(longName), "Zeta Mic"}));
     QCOMPARE(numbers, QList<int>({2, 3, 0}));
@@ -208,6 +281,112 @@ void TestZelmoraDlg::noDeviceMessageComesBeforeTheWindow() {
     QCOMPARE(dialog.selectedDeviceNumber(), -1);
     QCOMPARE(dialog.controlText(IDC_INPUT_SOURCE), QString());
     QCOMPARE(dialog.controlText(IDC_BITRATE), QStringLiteral("64 Kbps"));
+
+    // The window stays usable: a source plugged in later is chosen and recorded from by name.
+    none.tell(SourceKind::Added, "usb-mic", "USB Microphone");
+    QTRY_COMPARE(dialog.controlText(IDC_INPUT_SOURCE), QStringLiteral("USB Microphone"));
+    QVERIFY(dialog.GetDlgItem(IDC_INPUT_SOURCE)->isEnabled());
+    std::vector<RecordingJob> jobs;
+    connect(&dialog, &CZelmoraDlg::recordRequested, this,
+            [&](const RecordingJob& job) { jobs.push_back(job); });
+    dialog.GetDlgItem<QPushButton>(IDOK)->click();
+    QCOMPARE(jobs.size(), size_t(1));
+    QCOMPARE(jobs[0].source, std::string("usb-mic"));
+    QCOMPARE(jobs[0].device, -1);  // it has no number of the first listing
+}
+
+// Sources come, are renamed and go while the window is idle: each sorted into place under its
+// description, the user's choice kept by the source's name, a choice that goes falling to the
+// first entry.
+void TestZelmoraDlg::inputListFollowsTheSourcesAndKeepsTheChoice() {
+    NamedDevices devices({"Mic B", "Line D"});
+    {
+        CZelmoraDlg dialog(devices, m_infoAddress);
+        dialog.OnInitDialog();
+        QVERIFY(devices.watching());
+        // The watch's first Added events, for the sources listed already, change nothing.
+        QCOMPARE(EntriesOf(dialog), QStringList({"Line D", "Mic B"}));
+        dialog.setControlText(IDC_INPUT_SOURCE, QStringLiteral("Mic B"));
+
+        const struct {
+            SourceKind kind;
+            std::string name, description;
+            QStringList entries;
+            QString selected;
+        } steps[] = {
+            {SourceKind::Added, "source-c", "camera C", {"camera C", "Line D", "Mic B"}, "Mic B"},
+            {SourceKind::Changed,
+             "source-0",
+             "Alpha Mic",
+             {"Alpha Mic", "camera C", "Line D"},
+             "Alpha Mic"},
+            {SourceKind::Changed,
+             "source-1",
+             "Zulu Line",
+             {"Alpha Mic", "camera C", "Zulu Line"},
+             "Alpha Mic"},
+            {SourceKind::Removed, "source-c", {}, {"Alpha Mic", "Zulu Line"}, "Alpha Mic"},
+            {SourceKind::Removed, "source-0", {}, {"Zulu Line"}, "Zulu Line"},
+            {SourceKind::Removed, "source-1", {}, {}, QString()},
+            {SourceKind::Added, "source-e", "Echo E", {"Echo E"}, "Echo E"},
+        };
+        for (const auto& step : steps) {
+            devices.tell(step.kind, step.name, step.description);
+            QTRY_COMPARE(EntriesOf(dialog), step.entries);
+            QCOMPARE(dialog.controlText(IDC_INPUT_SOURCE), step.selected);
+        }
+        QCOMPARE(dialog.selectedSourceName(), QStringLiteral("source-e"));
+        // A renamed source of the first listing keeps its number.
+        devices.tell(SourceKind::Added, "source-1", "Line D");
+        QTRY_COMPARE(EntriesOf(dialog), QStringList({"Echo E", "Line D"}));
+        dialog.setControlText(IDC_INPUT_SOURCE, QStringLiteral("Line D"));
+        QCOMPARE(dialog.selectedDeviceNumber(), -1);  // it went and came back: a new source
+    }
+    // The window's end ends its watch.
+    QVERIFY(!devices.watching());
+}
+
+// During a recording the list is disabled but kept up to date, the recording's source stays
+// chosen while it is there.
+void TestZelmoraDlg::inputListFollowsTheSourcesDuringARecording() {
+    NamedDevices devices({"Mic B", "Line D"});
+    CZelmoraDlg dialog(devices, m_infoAddress);
+    dialog.OnInitDialog();
+    dialog.setControlText(IDC_INPUT_SOURCE, QStringLiteral("Mic B"));
+    dialog.recordingStarted();
+    auto* sources = dialog.GetDlgItem(IDC_INPUT_SOURCE);
+    devices.tell(SourceKind::Added, "source-a", "Aux A");
+    QTRY_COMPARE(EntriesOf(dialog), QStringList({"Aux A", "Line D", "Mic B"}));
+    QCOMPARE(dialog.controlText(IDC_INPUT_SOURCE), QStringLiteral("Mic B"));
+    QVERIFY(!sources->isEnabled());
+    devices.tell(SourceKind::Changed, "source-0", "Headset");
+    QTRY_COMPARE(EntriesOf(dialog), QStringList({"Aux A", "Headset", "Line D"}));
+    QCOMPARE(dialog.controlText(IDC_INPUT_SOURCE), QStringLiteral("Headset"));
+    QVERIFY(!sources->isEnabled());
+    // The recording's source goes: its device ends the recording; the choice falls to the first.
+    devices.tell(SourceKind::Removed, "source-0");
+    QTRY_COMPARE(EntriesOf(dialog), QStringList({"Aux A", "Line D"}));
+    QCOMPARE(dialog.controlText(IDC_INPUT_SOURCE), QStringLiteral("Aux A"));
+    dialog.recordingStopped();
+    QVERIFY(sources->isEnabled());
+    QCOMPARE(dialog.selectedSourceName(), QStringLiteral("source-a"));
+}
+
+// The server goes: the list empties; a watch is tried again until one starts, and its sources
+// fill the list.
+void TestZelmoraDlg::inputListEmptiesWithTheServerAndWatchesAgain() {
+    NamedDevices devices({"Mic B", "Line D"});
+    CZelmoraDlg dialog(devices, m_infoAddress);
+    dialog.OnInitDialog();
+    QCOMPARE(devices.watchesStarted(), 1);
+    devices.tell(SourceKind::Ended);
+    QTRY_COMPARE(EntriesOf(dialog), QStringList());
+    QCOMPARE(dialog.controlText(IDC_INPUT_SOURCE), QString());
+    devices.tell(SourceKind::Added, "source-0", "Mic B");  // comes back with the server
+    QTRY_VERIFY_WITH_TIMEOUT(devices.watchesStarted() == 2,
+                             5 * InputSourceList::kRetryMilliseconds);
+    QTRY_COMPARE(EntriesOf(dialog), QStringList({"Mic B"}));
+    QCOMPARE(dialog.controlText(IDC_INPUT_SOURCE), QStringLiteral("Mic B"));
 }
 
 void TestZelmoraDlg::defaultPathIsHomeWithoutMusicFolder() {
@@ -549,6 +728,7 @@ void TestZelmoraDlg::recordPressGathersTheJobAndOneStateHandlerFollowsTheRecorde
     record->click();
     QCOMPARE(jobs.size(), size_t(1));
     QCOMPARE(jobs[0].device, 0);  // the first listed, though it sorts last
+    QCOMPARE(jobs[0].source, NamedDevices::sourceName(0));
     QCOMPARE(jobs[0].bitrate, 16u);
     QCOMPARE(jobs[0].path, QDir(m_home.path()).filePath("take.mp3"));
     QCOMPARE(dialog.controlText(IDOK), QStringLiteral("Record"));  // until the recorder says

@@ -2,14 +2,20 @@
 // real recorder and LAME, and ffmpeg to check the file.
 #include <unistd.h>
 #include <QApplication>
+#include <QCollator>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <csignal>
+#include <string>
 
+#include "ChildProcess.h"
 #include "ControlIds.h"
 #include "PulseCaptureSystem.h"
 #include "PulseServer.h"
@@ -32,6 +38,37 @@ namespace {
 // vfork-like start leaves ThreadSanitizer believing this process is a forked child, which then
 // may start no thread, and the recording starts several.
 
+// An output plugged into the private server for one test, pulled out again at its end whatever
+// happens, so that later tests find the server as it was.
+class PluggedSink {
+public:
+    PluggedSink(const std::string& name, const std::string& description) {
+        m_module = commandOutput(
+            "pactl load-module module-null-sink sink_name=" + name +
+            " rate=44100 channels=2 sink_properties=device.description=" + description);
+        m_module.erase(m_module.find_last_not_of('\n') + 1);
+    }
+    ~PluggedSink() { unplug(); }
+    bool plugged() const { return !m_module.empty(); }
+    void unplug() {
+        if (plugged()) {
+            commandOutput("pactl unload-module " + m_module);
+            m_module.clear();
+        }
+    }
+
+private:
+    std::string m_module;
+};
+
+QStringList EntriesOf(const QComboBox& list) {
+    QStringList entries;
+    for (int i = 0; i < list.count(); ++i) {
+        entries << list.itemText(i);
+    }
+    return entries;
+}
+
 }  // namespace
 
 class TestZelmoraDlgRecording : public QObject {
@@ -39,6 +76,7 @@ class TestZelmoraDlgRecording : public QObject {
 
 private slots:
     void enterRecordsAndEscFinishesTheRecording();
+    void pluggedSourceAppearsSortedRecordsAndGoes();
 
 private:
     // The information page from a port where nothing listens: it plays no part here.
@@ -91,6 +129,53 @@ void TestZelmoraDlgRecording::enterRecordsAndEscFinishesTheRecording() {
     QVERIFY2(
         check.seconds > 0.9 && check.seconds < wallSeconds + 0.3,
         qPrintable(QString("%1 s in the file, %2 s recorded").arg(check.seconds).arg(wallSeconds)));
+}
+
+// A source plugged in while the window is open is sorted into the list and can be recorded
+// from; pulled out, it leaves the list; the user's choice stays with its source throughout.
+void TestZelmoraDlgRecording::pluggedSourceAppearsSortedRecordsAndGoes() {
+    PulseCaptureSystem sound;
+    CZelmoraDlg dialog(sound, m_infoAddress);
+    dialog.OnInitDialog();
+    Recorder recorder(sound, dialog);
+    ConnectMainWindow(dialog, recorder);
+    auto* sources = dialog.GetDlgItem<QComboBox>(IDC_INPUT_SOURCE);
+    const QString monitor = QStringLiteral("Monitor of Zelmora-Null");
+    const QString plugged = QStringLiteral("Monitor of Zelmora-Added");
+    dialog.setControlText(IDC_INPUT_SOURCE, monitor);
+    QCOMPARE(dialog.controlText(IDC_INPUT_SOURCE), monitor);
+
+    PluggedSink sink("zelmora_added", "Zelmora-Added");
+    QVERIFY(sink.plugged());
+    QTRY_VERIFY_WITH_TIMEOUT(sources->findText(plugged) >= 0, 10000);
+    QStringList sorted = EntriesOf(*sources);
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(sorted.begin(), sorted.end(), collator);
+    QCOMPARE(EntriesOf(*sources), sorted);
+    QVERIFY(sources->findText(plugged) < sources->findText(monitor));
+    QCOMPARE(dialog.controlText(IDC_INPUT_SOURCE), monitor);  // moved down, still chosen
+
+    // Its own tone is what the recording holds. The recording ends as the window's end would
+    // end it, so that nothing is handed to the player (see above).
+    const std::unique_ptr<ChildProcess> tone = FeedToneInto(QStringLiteral("zelmora_added"), 660);
+    dialog.setControlText(IDC_INPUT_SOURCE, plugged);
+    QTemporaryDir folder;
+    const QString path = QDir(folder.path()).filePath("plugged.mp3");
+    dialog.setControlText(IDC_OUTPUT_PATH, path);
+    dialog.GetDlgItem<QPushButton>(IDOK)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.progress().seconds() >= 1.0, 15000);
+    recorder.finish();
+    const RecordedSound recorded = ReadRecording(path);
+    QVERIFY2(recorded.ok(), qPrintable(QString::fromStdString(recorded.decoded.error)));
+    QVERIFY2(recorded.seconds() >= 0.9, qPrintable(QString::number(recorded.seconds())));
+    QVERIFY2(qAbs(recorded.frequency() - 660) < 10,
+             qPrintable(QString::number(recorded.frequency())));
+
+    dialog.setControlText(IDC_INPUT_SOURCE, monitor);
+    sink.unplug();
+    QTRY_VERIFY_WITH_TIMEOUT(sources->findText(plugged) < 0, 10000);
+    QCOMPARE(dialog.controlText(IDC_INPUT_SOURCE), monitor);
 }
 
 QTEST_MAIN(TestZelmoraDlgRecording)

@@ -1,0 +1,136 @@
+// The program in German (the test runs with LANGUAGE=de): the translations the build compiles
+// into it are found and installed as at start-up, and the windows, the window menu, the
+// recorder's messages and Qt's own buttons show them.
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStyle>
+#include <QTest>
+#include <memory>
+
+#include "AboutDlg.h"
+#include "CaptureDevice.h"
+#include "ControlIds.h"
+#include "ConvertOptions.h"
+#include "RecorderMessages.h"
+#include "Translations.h"
+#include "ZelmoraDlg.h"
+
+namespace {
+
+// One device, so that the window starts without its message about an empty list.
+class OneDevice final : public CaptureSystem {
+public:
+    std::vector<std::string> deviceNames() override { return {"Mikrofon"}; }
+    std::unique_ptr<CaptureDevice> open(int, const CaptureFormat&, CaptureCallback,
+                                        std::string& error) override {
+        error = "no such device";
+        return nullptr;
+    }
+};
+
+QStringList MenuTexts(const QMenu& menu) {
+    QStringList texts;
+    for (const QAction* action : menu.actions()) {
+        if (!action->isSeparator()) {
+            texts << action->text();
+        }
+    }
+    return texts;
+}
+
+// German texts are longer than the English ones the templates were sized for: each must still
+// fit its control, or its end is cut off.
+void VerifyTextsFit(const QWidget& dialog) {
+    for (const QPushButton* button : dialog.findChildren<QPushButton*>()) {
+        const int margin = button->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button);
+        const QString text = QString(button->text()).remove(QLatin1Char('&'));
+        QVERIFY2(button->fontMetrics().horizontalAdvance(text) + margin <= button->width(),
+                 qPrintable(text));
+    }
+    for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+        if (label->isVisibleTo(&dialog)) {
+            QVERIFY2(label->heightForWidth(label->width()) <= label->height(),
+                     qPrintable(label->text()));
+        }
+    }
+}
+
+}  // namespace
+
+class TestTranslations : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void mainWindowInGerman();
+    void otherDialogsInGerman();
+    void recorderMessagesAndQtOwnTextsInGerman();
+
+private:
+    std::unique_ptr<Translations> m_translations;
+};
+
+void TestTranslations::initTestCase() {
+    m_translations = std::make_unique<Translations>();
+    QVERIFY(m_translations->translated());
+}
+
+void TestTranslations::mainWindowInGerman() {
+    OneDevice devices;
+    CZelmoraDlg window(devices, QString());
+    QVERIFY(window.OnInitDialog());
+    QCOMPARE(window.controlText(IDOK), QStringLiteral("Aufnehmen"));
+    QCOMPARE(window.controlText(IDC_BROWSE), QStringLiteral("Suchen..."));
+    QCOMPARE(window.controlText(IDC_HELP_BUTTON), QStringLiteral("Hilfe"));
+    window.recordingStarted();
+    QCOMPARE(window.controlText(IDOK), QStringLiteral("Stopp"));
+    window.recordingStopped();
+    QCOMPARE(window.controlText(IDOK), QStringLiteral("Aufnehmen"));
+
+    // The labels still name their controls for screen readers, by their translated texts.
+    QStringList labelled;
+    for (const QLabel* label : window.findChildren<QLabel*>()) {
+        if (label->buddy() == window.GetDlgItem<QWidget>(IDC_INPUT_SOURCE)) {
+            labelled << label->text();
+        }
+    }
+    QVERIFY2(labelled.contains(QStringLiteral("Eingang")), qPrintable(labelled.join(u',')));
+
+    const auto* menu = window.findChild<QMenu*>();
+    QVERIFY(menu);
+    const QStringList items = MenuTexts(*menu);
+    for (const char* item : {"Mi&nimieren", "S&chließen", "&Über Zelmora..."}) {
+        QVERIFY2(items.contains(QString::fromUtf8(item)), qPrintable(items.join(u',')));
+    }
+    VerifyTextsFit(window);
+}
+
+void TestTranslations::otherDialogsInGerman() {
+    CAboutDlg about(nullptr);
+    QVERIFY(about.OnInitDialog());
+    QCOMPARE(about.windowTitle(), QStringLiteral("Über Zelmora"));
+    VerifyTextsFit(about);
+
+    COptionsDialog options(nullptr);
+    QCOMPARE(options.windowTitle(), QStringLiteral("Optionen"));
+    QStringList buttons;
+    for (const QPushButton* button : options.findChildren<QPushButton*>()) {
+        buttons << button->text();
+    }
+    QVERIFY2(buttons.contains(QStringLiteral("Abbrechen")), qPrintable(buttons.join(u',')));
+    VerifyTextsFit(options);
+}
+
+void TestTranslations::recorderMessagesAndQtOwnTextsInGerman() {
+    // The engine's messages, translated without widgets.
+    QVERIFY(DeviceOpenProblem("busy").startsWith(QStringLiteral("Das Eingabegerät")));
+    // Qt's own, from the system's translations of Qt.
+    QMessageBox box;
+    QCOMPARE(box.addButton(QMessageBox::Yes)->text(), QStringLiteral("&Ja"));
+}
+
+QTEST_MAIN(TestTranslations)
+#include "tst_translations.moc"

@@ -1,0 +1,144 @@
+#include "InputSourceList.h"
+
+#include <QComboBox>
+#include <QMetaObject>
+#include <QTimer>
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "CaptureDevice.h"
+#include "DialogControls.h"
+
+InputSourceList::InputSourceList(CaptureSystem& captureSystem, const DialogControls& controls,
+                                 int listId)
+    : m_captureSystem(captureSystem),
+      m_controls(controls),
+      m_listId(listId),
+      m_retry(new QTimer(this)) {
+    m_retry->setSingleShot(true);
+    connect(m_retry, &QTimer::timeout, this, &InputSourceList::watch);
+}
+
+InputSourceList::~InputSourceList() {
+    // Waits for a listener call in progress; the invocations it posted go with this object.
+    m_watch.reset();
+}
+
+void InputSourceList::start() {
+    // Watching first and listing after: a source that comes or goes in between is told by the
+    // watch after the listing has been shown, and an Added for a source listed already only
+    // updates its entry.
+    watch();
+    const std::vector<CaptureSource> sources = m_captureSystem.sources();
+    if (!sources.empty()) {
+        for (std::size_t number = 0; number < sources.size(); ++number) {
+            add(QString::fromStdString(sources[number].name),
+                QString::fromStdString(sources[number].description), static_cast<int>(number));
+        }
+        return;
+    }
+    // A capture system that knows its devices only by number and description.
+    const std::vector<std::string> names = m_captureSystem.deviceNames();
+    for (std::size_t number = 0; number < names.size(); ++number) {
+        add(QString(), QString::fromStdString(names[number]), static_cast<int>(number));
+    }
+}
+
+void InputSourceList::watch() {
+    // Synchronous, but bounded: without a server the connection is refused at once, and a
+    // server that does not answer is given up after the capture system's answer time-out.
+    std::string error;
+    m_watch = m_captureSystem.watchSources(
+        [this](const CaptureSourceEvent& event) {
+            {
+                std::lock_guard lock(m_mutex);
+                m_pending.push_back(event);
+            }
+            QMetaObject::invokeMethod(this, "deliver", Qt::QueuedConnection);
+        },
+        error);
+    if (m_watch) {
+        m_retryDelay = kRetryMilliseconds;
+    } else {
+        m_retry->start(m_retryDelay);
+        m_retryDelay = std::min(2 * m_retryDelay, kLongestRetryMilliseconds);
+    }
+}
+
+void InputSourceList::deliver() {
+    for (;;) {
+        CaptureSourceEvent event;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_pending.empty()) {
+                return;
+            }
+            event = std::move(m_pending.front());
+            m_pending.pop_front();
+        }
+        apply(event);
+    }
+}
+
+void InputSourceList::apply(const CaptureSourceEvent& event) {
+    using Kind = CaptureSourceEvent::Kind;
+    if (event.kind == Kind::Ended) {
+        // Every source was reported removed before this; the watch is not called from here.
+        m_watch.reset();
+        m_retry->start(m_retryDelay);
+        return;
+    }
+    QComboBox& entries = list();
+    const QString selected = selectedName();
+    const QString name = QString::fromStdString(event.source.name);
+    const int known = find(name);
+    if (known >= 0 && event.kind != Kind::Removed &&
+        entries.itemText(known) == QString::fromStdString(event.source.description)) {
+        return;  // an Added for a source listed already, or a change that shows nowhere
+    }
+    int number = -1;
+    if (known >= 0) {
+        number = entries.itemData(known, kNumberRole).toInt();
+        // A changed description moves the entry to its new place in the order.
+        entries.removeItem(known);
+    }
+    if (event.kind != Kind::Removed) {
+        add(name, QString::fromStdString(event.source.description), number);
+    }
+    // The choice stays with its source; one that went falls to the first entry, as does an
+    // empty list's first entry.
+    const int choice = selected.isEmpty() ? entries.currentIndex() : find(selected);
+    entries.setCurrentIndex(choice >= 0 ? choice : (entries.count() > 0 ? 0 : -1));
+}
+
+void InputSourceList::add(const QString& name, const QString& description, int number) {
+    // A device whose details could not be read has no description and is left out.
+    if (description.isEmpty()) {
+        return;
+    }
+    const int position = m_controls.addString(m_listId, description, name);
+    list().setItemData(position, number, kNumberRole);
+}
+
+int InputSourceList::find(const QString& name) const {
+    if (name.isEmpty()) {
+        return -1;
+    }
+    return list().findData(name, kNameRole, Qt::MatchExactly);
+}
+
+QString InputSourceList::selectedName() const {
+    const QComboBox& entries = list();
+    return entries.currentIndex() >= 0 ? entries.currentData(kNameRole).toString() : QString();
+}
+
+int InputSourceList::selectedNumber() const {
+    const QComboBox& entries = list();
+    return entries.currentIndex() >= 0 ? entries.currentData(kNumberRole).toInt() : -1;
+}
+
+QComboBox& InputSourceList::list() const {
+    return *m_controls.item<QComboBox>(m_listId);
+}

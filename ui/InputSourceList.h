@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <deque>
+#include <memory>
+#include <mutex>
+
+#include "CaptureSources.h"
+
+class CaptureSystem;
+class DialogControls;
+class QComboBox;
+class QTimer;
+
+// The window's input-source list: the capture system's sources under their descriptions, in the
+// list's sort order. Each entry keeps the source's stable name and, for the sources of the first
+// listing, its device number. The list follows the sources as they come, change and go, and
+// keeps the user's choice by the source's name, not by its position; a choice that goes falls
+// to the first entry. When the server goes, the list empties and a new watch is tried every few
+// seconds until one starts.
+class InputSourceList final : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int kNameRole = Qt::UserRole;
+    static constexpr int kNumberRole = Qt::UserRole + 1;
+    // How long to wait before watching again after a watch has ended; each attempt that fails
+    // doubles the wait, up to the longest, so that a server that does not answer, which holds
+    // each attempt up to its answer time-out, leaves the window usable most of the time.
+    static constexpr int kRetryMilliseconds = 3000;
+    static constexpr int kLongestRetryMilliseconds = 60000;
+
+    // The list is `controls`' entry `listId`; both must outlive this.
+    InputSourceList(CaptureSystem& captureSystem, const DialogControls& controls, int listId);
+    // Ends the watch first: no event reaches the list afterwards.
+    ~InputSourceList() override;
+
+    // Starts watching, then fills the list with the sources there now; the events that follow
+    // keep it up to date. Selects nothing: the caller picks the first entry.
+    void start();
+
+    // The selected entry's source name; empty with none selected or for a device that has no
+    // name (a capture system that lists only descriptions).
+    QString selectedName() const;
+    // The selected entry's device number; -1 with none selected or for a source that appeared
+    // after the first listing, which is opened by its name.
+    int selectedNumber() const;
+
+private:
+    Q_INVOKABLE void deliver();  // on the user-interface thread: the events posted so far
+    void watch();
+    void apply(const CaptureSourceEvent& event);
+    void add(const QString& name, const QString& description, int number);
+    int find(const QString& name) const;
+    QComboBox& list() const;
+
+    CaptureSystem& m_captureSystem;
+    const DialogControls& m_controls;
+    const int m_listId;
+    QTimer* m_retry;  // a child: runs while there is no watch
+    int m_retryDelay = kRetryMilliseconds;
+
+    // Filled by the watch's delivery thread, emptied on the user-interface thread. The posted
+    // invocation carries nothing but this object's name for the slot: Qt's queue locks are
+    // invisible to ThreadSanitizer, so data handed over inside it would look like a race.
+    std::mutex m_mutex;
+    std::deque<CaptureSourceEvent> m_pending;
+
+    std::unique_ptr<CaptureSourceWatch> m_watch;  // last: ends before what its listener uses
+};
