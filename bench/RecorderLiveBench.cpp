@@ -89,7 +89,7 @@ struct LiveRecorder {
         const std::vector<std::string> names = pulse.deviceNames();
         const auto monitor = std::find(names.begin(), names.end(), "Monitor of Zelmora-Null");
         ready = monitor != names.end();
-        job = {static_cast<int>(monitor - names.begin()), 64, folder.filePath("Recording.mp3")};
+        job = {static_cast<int>(monitor - names.begin()), 64, folder.filePath("Recording.mp3"), {}};
     }
 
     // The user-interface thread's event loop, idle as in the application, for `duration`.
