@@ -26,5 +26,5 @@ echo "== ffmpeg -f pulse: 60 s at 64 kbit/s (CPU: user and system of the child, 
 bash -c "ffmpeg -hide_banner -loglevel error -f pulse -i zelmora_null.monitor -t 60 \
     -ac 2 -ar 44100 -b:a 64k -y '$dir/ffmpeg.mp3'; times"
 
-echo "== recorder"
-"$build/bench/recorder_live_bench"
+echo "== recorder (the status on the offscreen platform)"
+QT_QPA_PLATFORM=offscreen "$build/bench/recorder_live_bench"

@@ -79,3 +79,10 @@ QString WorkerNotStartedProblem(const char* reason) {
     return QCoreApplication::translate("Recorder", "The recording could not be started (%1).")
         .arg(reason);
 }
+
+QString OnlySilenceProblem() {
+    return QCoreApplication::translate(
+        "Recorder",
+        "The recording holds only silence: check that the right input is chosen and not "
+        "muted. The recording has been kept.");
+}

@@ -13,3 +13,5 @@ QString DeviceFailedProblem(const QString& reason);
 QString WriteFailedProblem(const QString& reason, const QString& path);
 QString FramesLostProblem(uint64_t frames, uint32_t framesPerSecond);
 QString WorkerNotStartedProblem(const char* reason);
+// The recording holds sound, all of it silence: the take is kept all the same.
+QString OnlySilenceProblem();
