@@ -433,6 +433,30 @@ Weitere Informationen mit »%1 --help«.
         <source>The recording holds only silence: check that the right input is chosen and not muted. The recording has been kept.</source>
         <translation>Die Aufnahme enthält nur Stille: Prüfen Sie, ob der richtige Eingang gewählt und nicht stummgeschaltet ist. Die Aufnahme wurde behalten.</translation>
     </message>
+    <message>
+        <source>a folder</source>
+        <translation>ein Ordner</translation>
+    </message>
+    <message>
+        <source>a named pipe</source>
+        <translation>eine benannte Pipe</translation>
+    </message>
+    <message>
+        <source>a socket</source>
+        <translation>ein Socket</translation>
+    </message>
+    <message>
+        <source>a device</source>
+        <translation>ein Gerät</translation>
+    </message>
+    <message>
+        <source>The file cannot be recorded into: %1 is %2, not a regular file. Please choose another file. Nothing was recorded.</source>
+        <translation>In diese Datei kann nicht aufgenommen werden: %1 ist %2, keine gewöhnliche Datei. Bitte wählen Sie eine andere Datei. Es wurde nichts aufgenommen.</translation>
+    </message>
+    <message>
+        <source>%1 is being recorded by another program, so it cannot be recorded into now. Please choose another file. Nothing was recorded.</source>
+        <translation>In %1 nimmt gerade ein anderes Programm auf, daher kann jetzt nicht hinein aufgenommen werden. Bitte wählen Sie eine andere Datei. Es wurde nichts aufgenommen.</translation>
+    </message>
 </context>
 <context>
     <name>RecordingStatus</name>
