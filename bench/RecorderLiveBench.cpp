@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The recorder against a live source, beside the bare anchor (capture_anchor) on the same feed:
 // run both through bench/run-recorder-live.sh, which starts the private sound server and its
 // tone feed. Reported:

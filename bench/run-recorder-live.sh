@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs the recorder's live benchmarks beside the bare anchor and ffmpeg, in one session, on the
 # same real-time tone feed of a private sound server.
 #   bench/run-recorder-live.sh BUILD_DIR     (e.g. build/normal, built with cmake --build)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the recorder relies on of a capture device, run against the stand-in the recorder's
 // tests use and against the sound server itself, so that the stand-in is shown to behave like
 // the real device.

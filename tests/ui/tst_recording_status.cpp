@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The recording's status in the player's place, on real widgets, fed by the real recorder and
 // LAME from the stand-in capture system on a controlled clock: what it shows follows the sound
 // captured, never the wall clock.
