@@ -182,4 +182,4 @@ private:
 };
 
 QTEST_GUILESS_MAIN(ConvertWithFfmpeg)
-#include "tst_ConvertWithFfmpeg.moc"
+#include "ConvertWithFfmpegTest.moc"

@@ -122,4 +122,4 @@ private:
 };
 
 QTEST_GUILESS_MAIN(ConvertPieces)
-#include "tst_ConvertPieces.moc"
+#include "ConvertPiecesTest.moc"

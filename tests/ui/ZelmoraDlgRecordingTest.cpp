@@ -180,4 +180,4 @@ void TestZelmoraDlgRecording::pluggedSourceAppearsSortedRecordsAndGoes() {
 }
 
 QTEST_MAIN(TestZelmoraDlgRecording)
-#include "tst_zelmora_dlg_recording.moc"
+#include "ZelmoraDlgRecordingTest.moc"

@@ -134,4 +134,4 @@ void TestTranslations::recorderMessagesAndQtOwnTextsInGerman() {
 }
 
 QTEST_MAIN(TestTranslations)
-#include "tst_translations.moc"
+#include "TranslationsTest.moc"

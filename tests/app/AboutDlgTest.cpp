@@ -102,4 +102,4 @@ void TestAboutDlg::aboutItemAndItsCommands() {
 }
 
 QTEST_MAIN(TestAboutDlg)
-#include "tst_about_dlg.moc"
+#include "AboutDlgTest.moc"

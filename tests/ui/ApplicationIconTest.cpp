@@ -60,4 +60,4 @@ private slots:
 };
 
 QTEST_MAIN(TestApplicationIcon)
-#include "tst_application_icon.moc"
+#include "ApplicationIconTest.moc"

@@ -180,4 +180,4 @@ private:
 };
 
 QTEST_GUILESS_MAIN(ConverterRunner)
-#include "tst_ConverterRunner.moc"
+#include "ConverterRunnerTest.moc"

@@ -178,4 +178,4 @@ void TestRecordingStatus::warnsOfSilenceUntilSoundArrivesAndMarksClipping() {
 }
 
 QTEST_MAIN(TestRecordingStatus)
-#include "tst_recording_status.moc"
+#include "RecordingStatusTest.moc"

@@ -593,4 +593,4 @@ private:
 };
 
 QTEST_MAIN(ConvertAndSaveTest)
-#include "tst_ConvertAndSave.moc"
+#include "ConvertAndSaveTest.moc"

@@ -127,4 +127,4 @@ void TestZelmoraApp::returnsWhenTheWindowEnds() {
 }
 
 QTEST_APPLESS_MAIN(TestZelmoraApp)
-#include "tst_zelmora_app.moc"
+#include "ZelmoraAppTest.moc"

@@ -125,4 +125,4 @@ int main(int argc, char* argv[]) {
     return QTest::qExec(&test, argc, argv);
 }
 
-#include "tst_dialog_layout.moc"
+#include "DialogLayoutTest.moc"

@@ -148,4 +148,4 @@ private:
 };
 
 QTEST_MAIN(OptionsDialogTest)
-#include "tst_OptionsDialog.moc"
+#include "OptionsDialogTest.moc"

@@ -79,4 +79,4 @@ void TestTerminationSignals::signalFinishesTheTake() {
 }
 
 QTEST_GUILESS_MAIN(TestTerminationSignals)
-#include "tst_termination_signals.moc"
+#include "TerminationSignalsTest.moc"
