@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Makes the picture of the main window for the README: the window as it opens, once its
 // information page has settled, grabbed on whatever platform Qt runs on (offscreen here).
 //   zelmora_screenshot FILE.png

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bare live anchor for the recorder's benchmarks: the least a program can do to record a
 // source to MP3. It reads one second at a time with libpulse's simple API and encodes it with
 // LAME linked directly, with the recorder's encoder settings, then finishes its file.

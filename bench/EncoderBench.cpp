@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CPU time to encode one minute of music-like 44.1 kHz stereo through the binding, beside bare
 // LAME (linked directly, same settings) on the same samples. Goal: at most 1.05 times bare LAME.
 //   encoder_bench --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The information view against hostile pages from a server on 127.0.0.1, on the offscreen
 // platform: time from the page's last byte to the page (or the view's own page) painted, and
 // the UI thread's longest stall from the request to that paint, measured by a 1 ms timer.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the player costs: start-up time and memory before its first file, against a bare
 // dialog and against making the media backend at once; and the time from put_URL(path) to
 // the playing state and to the first sound, cold (a fresh process) and warm.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starts like the main window would, with or without the player, and prints, once the first
 // frame is painted, the resident memory in KiB; with "play FILE" it then hands FILE to the
 // player and prints the milliseconds to the playing state and to the first sound.

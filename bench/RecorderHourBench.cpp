@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One hour of sound through the recorder, from the stand-in device with its clock running
 // faster than real time (--speed, 30 by default): no frame may be lost, and the peak memory of
 // the first minute of sound must be that of the last.

@@ -1,24 +1,31 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The recorder against a live source, beside the bare anchor (capture_anchor) on the same feed:
 // run both through bench/run-recorder-live.sh, which starts the private sound server and its
 // tone feed. Reported:
 //   RecordOneMinute  whole-process CPU seconds per recorded second of a one-minute recording
+//   RecordOneMinuteWithStatus  the same with the window's recording status shown (on the
+//                    platform QT_QPA_PLATFORM names), and its meter's repaints per second and area
 //   StopLatency      from the Stop press to the file complete and handed to the player
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QEventLoop>
+#include <QPaintEvent>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <random>
+#include <type_traits>
 #include <vector>
 
 #include "FakeRecorderWindow.h"
+#include "LevelMeter.h"
 #include "PulseCaptureSystem.h"
 #include "RecordedSound.h"
 #include "Recorder.h"
+#include "RecordingStatus.h"
 
 namespace {
 
@@ -31,11 +38,49 @@ double CpuSeconds() {
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+// The window as the recorder sees it, showing the recording's status as the main window does.
+class StatusWindow : public FakeRecorderWindow {
+public:
+    StatusWindow() {
+        status.resize(460, 44);  // the player's rectangle at the usual font
+        status.meter()->installEventFilter(&paints);
+        status.show();
+    }
+    void recordingStarted() override {
+        FakeRecorderWindow::recordingStarted();
+        status.start();
+    }
+    void recordingStopped() override {
+        FakeRecorderWindow::recordingStopped();
+        status.stop();
+    }
+    void showProgress(const RecordingProgress& shown) override {
+        FakeRecorderWindow::showProgress(shown);
+        status.showProgress(shown);
+    }
+
+    // Counts the meter's paints and the pixels they cover.
+    struct PaintCounter : QObject {
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::Paint) {
+                ++count;
+                const QRect area = static_cast<QPaintEvent*>(event)->rect();
+                pixels += static_cast<uint64_t>(area.width()) * area.height();
+            }
+            return QObject::eventFilter(watched, event);
+        }
+        uint64_t count = 0;
+        uint64_t pixels = 0;
+    } paints;
+    RecordingStatus status;
+};
+
 // The window, the capture system and the recorder of one benchmark, recording the null
 // sink's monitor.
+template <class Window = FakeRecorderWindow>
 struct LiveRecorder {
     QTemporaryDir folder;
-    FakeRecorderWindow window;
+    Window window;
     PulseCaptureSystem pulse;
     Recorder recorder{pulse, window};
     RecordingJob job;
@@ -45,7 +90,7 @@ struct LiveRecorder {
         const std::vector<std::string> names = pulse.deviceNames();
         const auto monitor = std::find(names.begin(), names.end(), "Monitor of Zelmora-Null");
         ready = monitor != names.end();
-        job = {static_cast<int>(monitor - names.begin()), 64, folder.filePath("Recording.mp3")};
+        job = {static_cast<int>(monitor - names.begin()), 64, folder.filePath("Recording.mp3"), {}};
     }
 
     // The user-interface thread's event loop, idle as in the application, for `duration`.
@@ -56,28 +101,47 @@ struct LiveRecorder {
     }
 };
 
-void RecordOneMinute(benchmark::State& state) {
+template <class Window>
+void RecordOneMinuteOf(benchmark::State& state) {
     for (auto _ : state) {
-        LiveRecorder recorder;
+        LiveRecorder<Window> recorder;
         if (!recorder.ready) {
             state.SkipWithError("no source \"Monitor of Zelmora-Null\": is the server running?");
             return;
         }
         const double cpuBefore = CpuSeconds();
         recorder.recorder.start(recorder.job);
-        LiveRecorder::runFor(std::chrono::seconds(60));
+        LiveRecorder<Window>::runFor(std::chrono::seconds(60));
         recorder.recorder.stop();
         const double cpu = CpuSeconds() - cpuBefore;
         const double recorded = ReadRecording(recorder.window.playerUrls.back()).seconds();
         state.counters["recorded_s"] = recorded;
         state.counters["cpu_s_per_recorded_s"] = cpu / recorded;
         state.counters["messages"] = recorder.window.messages.size();
+        state.counters["progress_per_s"] = recorder.window.progress.size() / recorded;
+        if constexpr (std::is_same_v<Window, StatusWindow>) {
+            const auto& paints = recorder.window.paints;
+            state.counters["meter_paints_per_s"] = paints.count / recorded;
+            state.counters["meter_px_per_paint"] =
+                paints.count > 0 ? static_cast<double>(paints.pixels) / paints.count : 0;
+            const QSize meter = recorder.window.status.meter()->size();
+            state.counters["meter_w"] = meter.width();
+            state.counters["meter_h"] = meter.height();
+        }
     }
+}
+
+void RecordOneMinute(benchmark::State& state) {
+    RecordOneMinuteOf<FakeRecorderWindow>(state);
+}
+
+void RecordOneMinuteWithStatus(benchmark::State& state) {
+    RecordOneMinuteOf<StatusWindow>(state);
 }
 
 void StopLatency(benchmark::State& state) {
     for (auto _ : state) {
-        LiveRecorder recorder;
+        LiveRecorder<> recorder;
         if (!recorder.ready) {
             state.SkipWithError("no source \"Monitor of Zelmora-Null\": is the server running?");
             return;
@@ -87,7 +151,7 @@ void StopLatency(benchmark::State& state) {
         std::vector<double> latencies;
         for (int take = 0; take < 20; ++take) {
             recorder.recorder.start(recorder.job);
-            LiveRecorder::runFor(std::chrono::milliseconds(length(random)));
+            LiveRecorder<>::runFor(std::chrono::milliseconds(length(random)));
             const auto pressed = Clock::now();
             recorder.recorder.stop();  // returns with the file closed and handed to the player
             latencies.push_back(
@@ -102,12 +166,13 @@ void StopLatency(benchmark::State& state) {
 }
 
 BENCHMARK(RecordOneMinute)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(RecordOneMinuteWithStatus)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(StopLatency)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

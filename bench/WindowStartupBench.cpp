@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up of the main window against a bare dialog with as many widgets, in the same run:
 // time from starting the process to the first painted frame, and peak memory by then, each
 // the median of ten fresh processes. The bare dialog runs twice: as it is, and loading the

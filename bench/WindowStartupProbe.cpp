@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starts one window and prints, once its first frame is painted, the process's peak resident
 // memory in KiB. Built twice: with the main window of Zelmora, and, as the yardstick, with a
 // bare dialog of as many plain widgets (and none of Zelmora's libraries).

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs the recorder's live benchmarks beside the bare anchor and ffmpeg, in one session, on the
 # same real-time tone feed of a private sound server.
 #   bench/run-recorder-live.sh BUILD_DIR     (e.g. build/normal, built with cmake --build)
@@ -26,5 +27,5 @@ echo "== ffmpeg -f pulse: 60 s at 64 kbit/s (CPU: user and system of the child, 
 bash -c "ffmpeg -hide_banner -loglevel error -f pulse -i zelmora_null.monitor -t 60 \
     -ac 2 -ar 44100 -b:a 64k -y '$dir/ffmpeg.mp3'; times"
 
-echo "== recorder"
-"$build/bench/recorder_live_bench"
+echo "== recorder (the status on the offscreen platform)"
+QT_QPA_PLATFORM=offscreen "$build/bench/recorder_live_bench"

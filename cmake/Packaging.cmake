@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A Debian package of everything `cmake --install` puts in place: `cpack` in the build folder
 # (or `cmake --build BUILD --target package`) writes zelmora_VERSION_ARCH.deb.
 # The maintainer (ZELMORA_MAINTAINER) is set in res/, whose changelog names it too.

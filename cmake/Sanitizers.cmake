@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # ZELMORA_SANITIZE: empty, "address,undefined" or "thread".
 set(ZELMORA_SANITIZE "" CACHE STRING "Sanitizers to build with: address,undefined or thread")
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The template builder: makes a dialog's window and controls from a template in res/ at run

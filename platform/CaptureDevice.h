@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <cstdint>
@@ -31,16 +32,22 @@ struct CaptureBuffer {  // owned by whoever queued it
 
 inline constexpr uint32_t kCaptureBufferDone = 0x1;
 
-// What a device tells its callback. FramesLost: a gap, the stream's sound against the
+// What a device tells its callback. Filled: sound has just been written into a queued buffer at
+// [offset, offset + bytes), right after what the buffer already held; told for each fragment the
+// server hands over (some 20 ms), so the receiver learns of the sound long before the buffer
+// comes back. Those bytes stay as they are until the buffer comes back with Data; the receiver
+// may read them but not queue the buffer. FramesLost: a gap, the stream's sound against the
 // monotonic clock, reported once the gap has ended or at the stop. Failed: the stream has ended
 // (source gone, "Entity killed"; server gone, "Connection terminated"); the buffer being
 // filled, if it holds sound, has been handed back before it; empty ones stay queued until
 // reset(). Open comes first, Close last.
-enum class CaptureMessage { Open, Close, Data, FramesLost, Failed };
+enum class CaptureMessage { Open, Close, Filled, Data, FramesLost, Failed };
 
 struct CaptureEvent {
     CaptureMessage message = CaptureMessage::Data;
-    CaptureBuffer* buffer = nullptr;  // Data: the buffer handed back
+    CaptureBuffer* buffer = nullptr;  // Data: the buffer handed back; Filled: the one written
+    uint32_t offset = 0;              // Filled: where the new sound starts in the buffer
+    uint32_t bytes = 0;               // Filled: how much of it
     uint64_t frames = 0;              // FramesLost: frames lost in a gap
     std::string reason;               // Failed
 
@@ -52,6 +59,13 @@ struct CaptureEvent {
     static CaptureEvent data(CaptureBuffer* buffer) {
         CaptureEvent event = of(CaptureMessage::Data);
         event.buffer = buffer;
+        return event;
+    }
+    static CaptureEvent filled(CaptureBuffer* buffer, uint32_t offset, uint32_t bytes) {
+        CaptureEvent event = of(CaptureMessage::Filled);
+        event.buffer = buffer;
+        event.offset = offset;
+        event.bytes = bytes;
         return event;
     }
     static CaptureEvent framesLost(uint64_t frames) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "PulseCaptureDevice.h"
 
 #include <QLoggingCategory>
@@ -334,6 +335,9 @@ void PulseCaptureDevice::readAvailable() {
         const size_t chunk = std::min<uint64_t>(
             {bytes - m_peekOffset, capacity - m_filled, m_takeLimit - m_takenBytes});
         std::memcpy(buffer.data + m_filled, static_cast<const char*>(data) + m_peekOffset, chunk);
+        if (chunk > 0) {
+            post(CaptureEvent::filled(&buffer, m_filled, static_cast<uint32_t>(chunk)));
+        }
         m_filled += static_cast<uint32_t>(chunk);
         m_peekOffset += chunk;
         m_takenBytes += chunk;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "Recorder.h"
 
 #include <QMetaObject>
@@ -39,17 +40,8 @@ namespace {
 // How often a recording's file is pushed to the disk while it records.
 constexpr std::chrono::seconds kSyncInterval(2);
 
-// The largest magnitude of each channel of interleaved 16-bit stereo, full scale 1.
-std::array<float, 2> PeakOf(const char* data, uint32_t bytes) {
-    const auto* samples = reinterpret_cast<const int16_t*>(data);
-    const size_t count = bytes / sizeof(int16_t);
-    std::array<int, 2> peak{};
-    for (size_t i = 0; i + 1 < count; i += 2) {
-        peak[0] = std::max(peak[0], std::abs(static_cast<int>(samples[i])));
-        peak[1] = std::max(peak[1], std::abs(static_cast<int>(samples[i + 1])));
-    }
-    return {static_cast<float>(peak[0]) / 32768.0f, static_cast<float>(peak[1]) / 32768.0f};
-}
+// Progress goes to the window after this much sound: some 20 times a second while capturing.
+constexpr uint64_t kPublishFrames = 44100 / 20;
 
 }  // namespace
 
@@ -119,7 +111,13 @@ void Recorder::start(const RecordingJob& job) {
         m_notAFile = false;
         m_problems.clear();
         m_framesLost = 0;
-        m_frames = 0;
+        m_live = {};
+        m_framesPublished = 0;
+    }
+    {
+        std::lock_guard lock(m_publishMutex);
+        m_published = {};
+        m_publishPending = false;
     }
     m_progress = {};
     m_job = job;
@@ -165,7 +163,11 @@ void Recorder::end(bool handToPlayer) {
         if (m_framesLost > 0) {
             problems.push_back(FramesLostProblem(m_framesLost, CaptureFormat{}.samplesPerSec));
         }
-        m_progress.frames = m_frames;
+        // Said at Stop, where the take is played; not to a window that is going away.
+        if (handToPlayer && m_live.frames > 0 && !m_live.soundHeard) {
+            problems.push_back(OnlySilenceProblem());
+        }
+        m_progress = m_live;
     }
     m_progress.bytesWritten = m_encoder.bytesWritten();
     m_window.showProgress(m_progress);
@@ -289,6 +291,9 @@ void Recorder::capture(std::stop_token stopToken, const RecordingJob& job, uint6
 void Recorder::onCaptureEvent(CaptureDevice& device, const CaptureEvent& event,
                               const RecordingJob& job, uint64_t serial) {
     switch (event.message) {
+        case CaptureMessage::Filled:
+            onFilled(event, job, serial);
+            break;
         case CaptureMessage::Data:
             onBufferDone(device, *event.buffer, job, serial);
             break;
@@ -324,20 +329,75 @@ void Recorder::onBufferDone(CaptureDevice& device, CaptureBuffer& buffer, const 
             m_problems.push_back(WriteFailedProblem(written.reason, job.path));
             endOnItsOwn(serial);
         }
-        m_frames += buffer.bytesRecorded / CaptureFormat{}.blockAlign;
-        const RecordingProgress progress{m_frames, m_encoder.bytesWritten(),
-                                         PeakOf(buffer.data, buffer.bytesRecorded)};
-        post([this, serial, progress] {
-            if (serial == m_serial && m_running) {
-                m_progress = progress;
-                m_window.showProgress(progress);
-            }
-        });
+        // Once a second: a statvfs is cheap next to the encoding.
+        m_live.secondsLeft = SecondsOfSpaceLeft(job.path, job.bitrate);
+        publish(true, serial);
     }
     if (m_requeueing && !m_ended) {
         buffer.bytesRecorded = 0;
         buffer.flags = 0;
         device.addBuffer(buffer);
+    }
+}
+
+void Recorder::onFilled(const CaptureEvent& event, const RecordingJob& job, uint64_t serial) {
+    std::lock_guard lock(m_mutex);
+    if (!m_capturing || event.buffer == nullptr || event.bytes == 0) {
+        return;
+    }
+    // The sound lies in our own buffer, which the device leaves alone until it hands it back.
+    const SoundLevel level = LevelOf(event.buffer->data + event.offset, event.bytes);
+    const uint64_t frames = event.bytes / CaptureFormat{}.blockAlign;
+    if (m_live.frames == 0) {
+        m_live.secondsLeft = SecondsOfSpaceLeft(job.path, job.bitrate);
+    }
+    m_live.frames += frames;
+    for (size_t c = 0; c < level.peak.size(); ++c) {
+        m_live.peak[c] = std::max(m_live.peak[c], level.peak[c]);
+        m_live.clipped[c] = m_live.clipped[c] || level.clipped[c];
+    }
+    if (std::max(level.peak[0], level.peak[1]) < RecordingProgress::kSilencePeak) {
+        m_live.silentFrames += frames;
+    } else {
+        m_live.silentFrames = 0;
+        m_live.soundHeard = true;
+    }
+    publish(false, serial);
+}
+
+void Recorder::publish(bool always, uint64_t serial) {
+    if (!always && m_live.frames - m_framesPublished < kPublishFrames) {
+        return;
+    }
+    m_framesPublished = m_live.frames;
+    m_live.bytesWritten = m_encoder.bytesWritten();
+    bool postNow = false;
+    {
+        std::lock_guard lock(m_publishMutex);
+        RecordingProgress next = m_live;
+        if (m_publishPending) {  // the figures not yet taken join these
+            for (size_t c = 0; c < next.peak.size(); ++c) {
+                next.peak[c] = std::max(next.peak[c], m_published.peak[c]);
+            }
+        }
+        m_published = next;
+        postNow = !m_publishPending;
+        m_publishPending = true;
+    }
+    m_live.peak = {};
+    if (postNow) {
+        post([this, serial] {
+            RecordingProgress progress;
+            {
+                std::lock_guard lock(m_publishMutex);
+                progress = m_published;
+                m_publishPending = false;
+            }
+            if (serial == m_serial && m_running) {
+                m_progress = progress;
+                m_window.showProgress(progress);
+            }
+        });
     }
 }
 

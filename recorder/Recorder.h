@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QString>
@@ -14,6 +15,7 @@
 
 #include "CaptureDevice.h"
 #include "Mp3Encoder.h"
+#include "RecordingProgress.h"
 
 // Everything one recording needs, gathered on the user-interface thread at the Record press
 // and handed whole to the recorder, which reads nothing else.
@@ -27,15 +29,6 @@ struct RecordingJob {
 // The bitrate of a bitrate list entry such as "64 Kbps": the decimal integer at its start,
 // after any blanks and an optional sign, as "%d Kbps" scans it; 128 when there is none.
 uint32_t ScanBitrate(const QString& text);
-
-// How far a recording has come, published for the window to show.
-struct RecordingProgress {
-    uint64_t frames = 0;          // sound handed to the encoder, in frames of 44.1 kHz
-    uint64_t bytesWritten = 0;    // the MP3 file's size
-    std::array<float, 2> peak{};  // the latest buffer's peak per channel, full scale 1
-
-    double seconds() const { return static_cast<double>(frames) / 44100.0; }
-};
 
 // The window, as the recorder tells it what happens. Every call runs on the user-interface
 // thread.
@@ -97,6 +90,12 @@ private:
                         uint64_t serial);
     void onBufferDone(CaptureDevice& device, CaptureBuffer& buffer, const RecordingJob& job,
                       uint64_t serial);
+    // A fragment of sound has landed in a buffer: its level, read where it lies.
+    void onFilled(const CaptureEvent& event, const RecordingJob& job, uint64_t serial);
+    // With m_mutex held: hands the progress to the user-interface thread, always or once enough
+    // sound has come since the last time (some 20 times a second at most). Posts coalesce: while
+    // one is on its way the newer figures join it.
+    void publish(bool always, uint64_t serial);
     // With m_mutex held: the worker closes at once and the user-interface thread stops the
     // recording as if Stop had been pressed.
     void endOnItsOwn(uint64_t serial);
@@ -126,7 +125,14 @@ private:
     bool m_notAFile = false;     // the path names no regular file: nothing for the player
     QStringList m_problems;      // what to tell the user when it ends
     uint64_t m_framesLost = 0;
-    uint64_t m_frames = 0;
+    RecordingProgress m_live;  // peak: since the last publication
+    uint64_t m_framesPublished = 0;
+
+    // The latest progress published, until the user-interface thread takes it; held only to
+    // copy it.
+    std::mutex m_publishMutex;
+    RecordingProgress m_published;
+    bool m_publishPending = false;  // a post to take it is on its way
 
     // The worker's while it runs (the notification thread's under m_mutex while capturing);
     // the user-interface thread's once it is joined.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "RecorderMessages.h"
 
 #include <QCoreApplication>
@@ -78,4 +79,11 @@ QString FramesLostProblem(uint64_t frames, uint32_t framesPerSecond) {
 QString WorkerNotStartedProblem(const char* reason) {
     return QCoreApplication::translate("Recorder", "The recording could not be started (%1).")
         .arg(reason);
+}
+
+QString OnlySilenceProblem() {
+    return QCoreApplication::translate(
+        "Recorder",
+        "The recording holds only silence: check that the right input is chosen and not "
+        "muted. The recording has been kept.");
 }

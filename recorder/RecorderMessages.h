@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QString>
@@ -13,3 +14,5 @@ QString DeviceFailedProblem(const QString& reason);
 QString WriteFailedProblem(const QString& reason, const QString& path);
 QString FramesLostProblem(uint64_t frames, uint32_t framesPerSecond);
 QString WorkerNotStartedProblem(const char* reason);
+// The recording holds sound, all of it silence: the take is kept all the same.
+QString OnlySilenceProblem();

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Identifiers of the main window's controls. The recorder and the converter reach controls

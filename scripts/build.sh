@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Configures and builds one of Zelmora's builds in build/NAME.
 #   scripts/build.sh NAME [TARGET]    NAME: normal, asan or tsan; TARGET: all when left out
 #   scripts/build.sh NAME --tests-labelled LABEL   only the programs of the tests with LABEL

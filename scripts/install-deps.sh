@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian 12 packages Zelmora needs; only what is missing, so a second run takes
 # seconds.
 #   install-deps.sh run    to build and run Zelmora (scripts/run.sh)

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing to build and run Zelmora (nothing that only the tests need), builds
 # it (the build folder of `scripts/test.sh normal`, without the tests) and starts it.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes docs/main-window.png, the README's picture of the main window: the window grabbed on
 # Qt's offscreen platform, its input list filled from a private sound server.
 set -euo pipefail

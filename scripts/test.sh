@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds Zelmora and runs every test: a normal build, one with
 # AddressSanitizer and UBSan, and one with ThreadSanitizer for the tests that involve threads.
 #   scripts/test.sh                 all three

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes each test's own home: its HOME and XDG folders, empty, so that no test reads or
 # writes the real user's files, nor what another test or an earlier run left there.
 #   make-test-homes.sh DIR TEST...

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ZelmoraDlg.h"
 
 #include <QAbstractButton>
@@ -29,6 +30,7 @@
 #include "DialogTemplateBuilder.h"
 #include "DialogTheme.h"
 #include "InputSourceList.h"
+#include "RecordingStatus.h"
 #include "SystemMenu.h"
 #include "ZelmoraConfig.h"
 #include "ZelmoraDialogTemplate.h"
@@ -95,6 +97,10 @@ bool CZelmoraDlg::OnInitDialog() {
     m_controls = BuildDialogTemplate(*this, kZelmoraDialogTemplate, MakeHostedControl);
     m_player = m_controls.item<COcx1>(IDC_PLAYER);
     m_browser = m_controls.item<CExplorer1>(IDC_INFO_PAGE);
+    // The player holds nothing while recording: the status takes its rectangle.
+    m_status = new RecordingStatus(this);
+    m_status->setGeometry(m_player->geometry());
+    m_status->hide();
     ConnectMessageMap();
     NameControls();
     AddMenuKey();
@@ -342,11 +348,20 @@ void CZelmoraDlg::SetRecordingState(bool recording) {
     m_recording = recording;
     setControlText(IDOK, recording ? tr("Stop") : tr("Record"));
     // Record/Stop itself stays usable; the output path is read-only anyway and the player and
-    // the information page are never switched.
+    // the information page are never disabled.
     for (const int id : {IDC_BROWSE, IDC_HOME_PAGE, IDC_HELP_BUTTON, IDC_CONVERT_SAVE,
                          IDC_CONVERT_OPTIONS, IDC_INPUT_SOURCE, IDC_BITRATE}) {
         setControlEnabled(id, !recording);
     }
+    // While recording the status stands where the player was; at the end the player comes
+    // back, to be handed the take.
+    if (recording) {
+        m_status->start();
+    } else {
+        m_status->stop();
+    }
+    m_status->setVisible(recording);
+    m_player->setVisible(!recording);
 }
 
 void CZelmoraDlg::recordingStarted() {
@@ -368,6 +383,9 @@ void CZelmoraDlg::playFile(const QString& path) {
 
 void CZelmoraDlg::showProgress(const RecordingProgress& progress) {
     m_progress = progress;
+    if (m_recording) {
+        m_status->showProgress(progress);
+    }
 }
 
 void CZelmoraDlg::OnBrowse() {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QDialog>
@@ -15,6 +16,7 @@ class Converter;
 class InputSourceList;
 class QAction;
 class QMenu;
+class RecordingStatus;
 struct ConversionState;
 
 // The main window: input source, output file, bitrate, Record/Stop, Home Page and Help, the
@@ -71,6 +73,7 @@ public:
     void showProgress(const RecordingProgress& progress) override;
 
     bool isRecording() const { return m_recording; }
+    RecordingStatus* recordingStatus() const { return m_status; }
 
     // The session ends (logout, shutdown, a termination signal): the window ends at once,
     // without a question. A recording is finished as at the close box; a conversion is stopped
@@ -99,7 +102,8 @@ private:
     void AddMenuKey();
     void FillInputSources();
     void ShowInformation(const QString& text);
-    // The one place that sets Record/Stop's caption and which controls take input.
+    // The one place that sets Record/Stop's caption and which controls take input, and that
+    // puts the recording's status in the player's place or the player back.
     void SetRecordingState(bool recording);
     void AddConversionItems();
     // The conversion's state: every control the recorder switches, Record/Stop too, and the
@@ -112,6 +116,7 @@ private:
     bool m_pageRequestPending = false;  // until the first paint
     QIcon m_hIcon;
     COcx1* m_player = nullptr;
+    RecordingStatus* m_status = nullptr;  // in the player's place while recording
     CExplorer1* m_browser = nullptr;
     COptionsDialog* m_optionsDialog = nullptr;
     Converter* m_converter;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Build-time tool: renders the application icon's SVG to one 32-bit PNG per pixel size.
 //   zelmora_render_icon SOURCE.svg OUTPUT_DIR SIZE...   writes OUTPUT_DIR/zelmora-SIZE.png
 #include <QImage>

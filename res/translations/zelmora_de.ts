@@ -342,6 +342,29 @@ Weitere Informationen mit »%1 --help«.
     </message>
 </context>
 <context>
+    <name>LevelMeter</name>
+    <message>
+        <source>Input level</source>
+        <translation>Eingangspegel</translation>
+    </message>
+    <message>
+        <source>silent</source>
+        <translation>still</translation>
+    </message>
+    <message>
+        <source>%1 dBFS</source>
+        <translation>%1 dBFS</translation>
+    </message>
+    <message>
+        <source>%1, clipped</source>
+        <translation>%1, übersteuert</translation>
+    </message>
+    <message>
+        <source>Left %1; right %2</source>
+        <translation>Links %1; rechts %2</translation>
+    </message>
+</context>
+<context>
     <name>PlayerControls</name>
     <message>
         <source>Stop</source>
@@ -405,6 +428,93 @@ Weitere Informationen mit »%1 --help«.
     <message>
         <source>The recording could not be started (%1).</source>
         <translation>Die Aufnahme konnte nicht gestartet werden (%1).</translation>
+    </message>
+    <message>
+        <source>The recording holds only silence: check that the right input is chosen and not muted. The recording has been kept.</source>
+        <translation>Die Aufnahme enthält nur Stille: Prüfen Sie, ob der richtige Eingang gewählt und nicht stummgeschaltet ist. Die Aufnahme wurde behalten.</translation>
+    </message>
+    <message>
+        <source>a folder</source>
+        <translation>ein Ordner</translation>
+    </message>
+    <message>
+        <source>a named pipe</source>
+        <translation>eine benannte Pipe</translation>
+    </message>
+    <message>
+        <source>a socket</source>
+        <translation>ein Socket</translation>
+    </message>
+    <message>
+        <source>a device</source>
+        <translation>ein Gerät</translation>
+    </message>
+    <message>
+        <source>The file cannot be recorded into: %1 is %2, not a regular file. Please choose another file. Nothing was recorded.</source>
+        <translation>In diese Datei kann nicht aufgenommen werden: %1 ist %2, keine gewöhnliche Datei. Bitte wählen Sie eine andere Datei. Es wurde nichts aufgenommen.</translation>
+    </message>
+    <message>
+        <source>%1 is being recorded by another program, so it cannot be recorded into now. Please choose another file. Nothing was recorded.</source>
+        <translation>In %1 nimmt gerade ein anderes Programm auf, daher kann jetzt nicht hinein aufgenommen werden. Bitte wählen Sie eine andere Datei. Es wurde nichts aufgenommen.</translation>
+    </message>
+</context>
+<context>
+    <name>RecordingStatus</name>
+    <message>
+        <source>%1 kB</source>
+        <translation>%1 kB</translation>
+    </message>
+    <message>
+        <source>%1 MB</source>
+        <translation>%1 MB</translation>
+    </message>
+    <message>
+        <source>%1 h %2 min left</source>
+        <translation>noch %1 h %2 min</translation>
+    </message>
+    <message>
+        <source>%1 min left</source>
+        <translation>noch %1 min</translation>
+    </message>
+    <message>
+        <source>%1 s left</source>
+        <translation>noch %1 s</translation>
+    </message>
+    <message>
+        <source>Recording status</source>
+        <translation>Aufnahmestatus</translation>
+    </message>
+    <message>
+        <source>Elapsed time</source>
+        <translation>Verstrichene Zeit</translation>
+    </message>
+    <message>
+        <source>Size and time left</source>
+        <translation>Größe und verbleibende Zeit</translation>
+    </message>
+    <message>
+        <source>No sound is reaching the input</source>
+        <translation>Am Eingang kommt kein Ton an</translation>
+    </message>
+    <message>
+        <source>Check that the right input is chosen and not muted.</source>
+        <translation>Prüfen Sie, ob der richtige Eingang gewählt und nicht stummgeschaltet ist.</translation>
+    </message>
+    <message>
+        <source>waiting for sound</source>
+        <translation>warte auf Ton</translation>
+    </message>
+    <message>
+        <source>no sound reaching the input</source>
+        <translation>am Eingang kommt kein Ton an</translation>
+    </message>
+    <message>
+        <source>sound arriving</source>
+        <translation>Ton kommt an</translation>
+    </message>
+    <message>
+        <source>Recording, %1, %2</source>
+        <translation>Aufnahme, %1, %2</translation>
     </message>
 </context>
 <context>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The application's own session on the private sound server, driven through its window: once
 // the window shows, it records the null sink's monitor into the file named by its argument and
 // prints "recording <pressed> <second>" once the first second is in the file: the moments of the

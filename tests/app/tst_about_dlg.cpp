@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The About box and its window-menu item, on real widgets.
 #include <QApplication>
 #include <QLabel>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Logging out, shutting down and Ctrl+C send SIGTERM, SIGHUP and SIGINT: the real session,
 // recording on the private sound server in a process of its own, finishes its file and exits
 // as after the close box.

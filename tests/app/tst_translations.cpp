@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program in German (the test runs with LANGUAGE=de): the translations the build compiles
 // into it are found and installed as at start-up, and the windows, the window menu, the
 // recorder's messages and Qt's own buttons show them.

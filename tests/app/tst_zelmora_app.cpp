@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The application's start and end: InitInstance runs the main window on the private sound
 // server and returns, for the process to exit, once the window ends, however it ends.
 #include <QApplication>

@@ -1,9 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the recorder relies on of a capture device, run against the stand-in the recorder's
 // tests use and against the sound server itself, so that the stand-in is shown to behave like
 // the real device.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -151,6 +153,50 @@ TYPED_TEST(CaptureContract, StopHandsBackThePartlyFilledBufferAndResetTheRest) {
     entries = log.entries();
     ASSERT_EQ(entries.size(), 6u);
     EXPECT_EQ(entries.back().message, CaptureMessage::Close);
+}
+
+// The recorder's level meter reads each fragment of sound as it lands, long before its buffer
+// comes back.
+TYPED_TEST(CaptureContract, EachFragmentIsToldAsItLandsBeforeItsBufferComesBack) {
+    CaptureLog log;
+    auto device = this->capture(log);
+    ASSERT_TRUE(device);
+    this->source.letPass(2.5);
+    log.requeue = false;
+    device->stop();
+    device->reset();
+    device.reset();
+
+    const auto entries = log.entries();
+    const auto fills = log.fills();
+    ASSERT_FALSE(fills.empty());
+    // Walked in the order told: each buffer's fragments follow on from its start, and add up to
+    // what it brings back.
+    std::array<uint32_t, 3> told{};
+    std::array<int, 3> fragments{};
+    auto fill = fills.begin();
+    for (size_t i = 0; i < entries.size(); ++i) {
+        for (; fill != fills.end() && fill->entriesBefore == i; ++fill) {
+            ASSERT_GE(fill->buffer, 0);
+            ASSERT_LT(fill->buffer, 3);
+            EXPECT_EQ(fill->offset, told[fill->buffer]);
+            EXPECT_GT(fill->bytes, 0u);
+            told[fill->buffer] += fill->bytes;
+            ++fragments[fill->buffer];
+        }
+        if (entries[i].message == CaptureMessage::Data) {
+            const int buffer = entries[i].buffer;
+            EXPECT_EQ(told[buffer], entries[i].bytes) << "entry " << i;
+            if (entries[i].bytes == CaptureLog::kBufferBytes) {
+                EXPECT_GE(fragments[buffer], 10) << "a second told in so few fragments";
+            }
+            told[buffer] = 0;
+            fragments[buffer] = 0;
+        }
+    }
+    EXPECT_EQ(fill, fills.end()) << "sound told that never came back";
+    // What was there to read when told is what came back.
+    EXPECT_TRUE(log.filledSamples() == log.samples());
 }
 
 TYPED_TEST(CaptureContract, NothingComesAfterCloseThoughTheCallbackWasStillQueueingABuffer) {

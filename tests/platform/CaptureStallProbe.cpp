@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Captures the default source from "capturing" until a line comes on its input, so that a test
 // can stop and continue this process meanwhile and ask it to stop at a moment of its choosing
 // (a line written while it is stopped is read as it continues, as a Stop pressed during a

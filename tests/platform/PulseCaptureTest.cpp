@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The capture layer against the private sound server that the test command starts, fed with
 // a 440 Hz tone in real time through its null sink.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Watching the sources of the private sound server that the test command starts, as outputs
 // and inputs are plugged in, renamed and pulled out, and as the server itself goes away.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sleep inhibitor against stand-ins for the desktop portal and logind on private buses.
 // Qt connects to the session and system buses once per process, from the environment, so
 // each case runs in a process of its own (one ctest entry per case) with buses of its own.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Returns once a source carries sound: the tone feed's sign that its tone has come through,
 // which after an idle null sink takes up to about two seconds.
 //   wait_for_tone SOURCE

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Plays an endless tone into one of the private server's sinks, in real time, until killed.
 #   feed-tone.sh DIR [FREQUENCY [SINK]]
 # Prints "playing" once the tone comes out of the sink's monitor (ZELMORA_WAIT_FOR_TONE names

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Starts or stops a private PulseAudio server for the tests.
 #   private-server.sh start DIR   server with its own runtime folder DIR, one null sink
 #   private-server.sh stop DIR    stops that server by its process id

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs from a folder of its own, where it puts stand-ins named like the real library: the
 // binding looks in the program's folder first. Each test needs a process of its own, since a
 // successful load holds for the rest of the process.

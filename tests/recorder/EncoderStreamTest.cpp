@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "DecodedMp3.h"
 #include "Mp3Encoder.h"
 #include "Mp3Frames.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Holds a write lock on a file as another Zelmora recording into it would, an
 // open-file-description lock, until it is ended:  hold-lock FILE
 // Prints "locked" once it holds it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A stand-in for libmp3lame, named like it in the loading test's folder: it has LAME's entry
 // points (all but lame_encode_flush when built with LACKS_ENCODE_FLUSH), and refuses every
 // setting, so a stream on it never opens.

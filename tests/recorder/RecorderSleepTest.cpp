@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop is kept awake from Record to every end of a recording, through a stand-in
 // desktop portal on a session bus of the test's own. Qt reaches the session bus once per
 // process, so each case runs in a process of its own (one ctest entry per case).

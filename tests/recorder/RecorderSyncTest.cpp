@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whether the recording's file reaches the disk: a power cut cannot be had on cue, so this
 // program stands in for the system's fdatasync, logs each call (which file, and how long it
 // was then) and passes it on, or fails it when asked.

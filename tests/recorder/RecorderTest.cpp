@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -110,6 +111,76 @@ TEST_F(Recording, PublishesItsProgress) {
     // Once stopped: all the sound, and the file's final size, the encoder's tail included.
     EXPECT_EQ(recorder->progress().frames, kRate * 5 / 2);
     EXPECT_EQ(recorder->progress().bytesWritten, uint64_t(QFileInfo(path()).size()));
+}
+
+// The figures move with the captured sound, fragment by fragment, long before the first
+// buffer comes back, and stand still while the clock does.
+TEST_F(Recording, ProgressFollowsTheCapturedSoundWithinTheSecond) {
+    ASSERT_TRUE(record());
+    capture.advance(kRate * 3 / 10);
+    ASSERT_TRUE(RunEventsUntil([this] { return recorder->progress().frames >= kRate / 4; }));
+    EXPECT_LE(recorder->progress().frames, kRate * 3 / 10);
+    EXPECT_EQ(recorder->progress().bytesWritten, 0u);  // nothing encoded yet
+    EXPECT_GT(recorder->progress().secondsLeft, 0);
+    capture.advance(kRate * 7 / 10);
+    ASSERT_TRUE(RunEventsUntil([this] { return recorder->progress().frames == kRate; }));
+    const uint64_t bytes = recorder->progress().bytesWritten;
+    EXPECT_GT(bytes, 0u);
+    // At 64 kbit/s the file's filesystem holds its free bytes / 8000 seconds.
+    const double left = recorder->progress().secondsLeft;
+    EXPECT_GT(left, 0);
+    EXPECT_NEAR(left, SecondsOfSpaceLeft(path(), 64), left * 0.05 + 1);
+    const size_t shown = window.progress.size();
+    capture.advance(0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.progress.size(), shown);
+    EXPECT_EQ(recorder->progress().frames, kRate);
+    EXPECT_EQ(recorder->progress().bytesWritten, bytes);
+}
+
+// Five seconds below -60 dBFS is silence, which sound ends at once; full scale is a clip.
+TEST_F(Recording, TellsSilenceAndClipping) {
+    ASSERT_TRUE(record());
+    capture.setAmplitude(30);  // below -60 dBFS (32.8)
+    capture.advance(kRate * 4);
+    ASSERT_TRUE(RunEventsUntil([this] { return recorder->progress().frames == 4 * kRate; }));
+    EXPECT_FALSE(recorder->progress().silent());
+    EXPECT_NEAR(recorder->progress().peak[0], 30.0 / 32768, 1e-4);
+    capture.advance(kRate);
+    ASSERT_TRUE(RunEventsUntil([this] { return recorder->progress().silent(); }));
+
+    capture.setAmplitude(12000);
+    capture.advance(kRate / 10);
+    ASSERT_TRUE(RunEventsUntil([this] { return !recorder->progress().silent(); }));
+    EXPECT_EQ(recorder->progress().silentFrames, 0u);
+    EXPECT_EQ(recorder->progress().clipped, (std::array<bool, 2>{false, false}));
+
+    capture.setAmplitude(40000);  // overdriven: the tone's tops reach full scale
+    capture.advance(kRate / 10);
+    ASSERT_TRUE(RunEventsUntil([this] { return recorder->progress().clipped[0]; }));
+    EXPECT_TRUE(recorder->progress().clipped[1]);
+    EXPECT_NEAR(recorder->progress().peak[0], 1.0, 1e-3);
+    // Clipped stays told for the rest of the recording.
+    capture.setAmplitude(12000);
+    capture.advance(kRate);
+    ASSERT_TRUE(RunEventsUntil([this] { return recorder->progress().frames >= 6 * kRate; }));
+    EXPECT_TRUE(recorder->progress().clipped[0]);
+    stop();
+    EXPECT_TRUE(window.messages.isEmpty()) << window.messages.join("|").toStdString();
+}
+
+// Only silence: said at Stop, and the take is still kept and played.
+TEST_F(Recording, RecordingOfOnlySilenceIsToldAtStopAndKept) {
+    capture.setAmplitude(0);
+    ASSERT_TRUE(record());
+    capture.advance(kRate * 3 / 2);
+    stop();
+    ASSERT_TRUE(idle());
+    ASSERT_EQ(window.messages.size(), 1);
+    EXPECT_TRUE(window.messages[0].startsWith("The recording holds only silence: "))
+        << window.messages[0].toStdString();
+    EXPECT_EQ(window.playerUrls.back(), path());
+    EXPECT_NEAR(ReadRecording(path()).seconds(), 1.5, 1152.0 / kRate);
 }
 
 TEST_F(Recording, OpensTheDeviceKeptWithTheSelectedEntry) {

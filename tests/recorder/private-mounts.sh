@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs a command in a private mount namespace, so a test can change what the machine looks
 # like to it alone:
 #   --small-disk DIR SIZE  a tmpfs of SIZE at DIR, given to the command as ZELMORA_SMALL_DISK

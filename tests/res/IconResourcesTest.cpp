@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The application icon as the window and the desktop load it: every size is present in the
 // program's resources, square, 32-bit with alpha, and drawn (transparent corners, solid middle).
 #include <QImage>

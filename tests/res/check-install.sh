@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the build into a scratch folder and checks that the desktop finds Zelmora there:
 # the menu entry (valid, naming an installed icon and program), the metainfo and the icons.
 #   check-install.sh BUILD_DIR APP_ID [PROGRAM]

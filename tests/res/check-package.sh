@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package into a scratch folder and checks what it carries: the desktop files,
 # the program once the build makes it, its documents, the packages it loads or runs by name,
 # each named once, and what lintian says of it: no error and no warning.

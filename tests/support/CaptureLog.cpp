@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "CaptureLog.h"
 
 #include <chrono>
@@ -17,6 +18,16 @@ void CaptureLog::take(CaptureDevice& device, const CaptureEvent& event) {
     entry.thread = std::this_thread::get_id();
     CaptureBuffer* buffer = nullptr;
     switch (event.message) {
+        case CaptureMessage::Filled: {
+            const Fill fill{static_cast<int>(event.buffer - log->m_buffers.data()), event.offset,
+                            event.bytes, 0};
+            const auto* sound = reinterpret_cast<const int16_t*>(event.buffer->data + fill.offset);
+            std::lock_guard lock(log->m_mutex);
+            log->m_filledSamples.insert(log->m_filledSamples.end(), sound, sound + fill.bytes / 2);
+            log->m_fills.push_back(fill);
+            log->m_fills.back().entriesBefore = log->m_entries.size();
+            return;
+        }
         case CaptureMessage::Data:
             buffer = event.buffer;
             entry.buffer = static_cast<int>(buffer - log->m_buffers.data());
@@ -62,6 +73,16 @@ void CaptureLog::queueAll(CaptureDevice& device) {
 std::vector<CaptureLog::Entry> CaptureLog::entries() {
     std::lock_guard lock(m_mutex);
     return m_entries;
+}
+
+std::vector<CaptureLog::Fill> CaptureLog::fills() {
+    std::lock_guard lock(m_mutex);
+    return m_fills;
+}
+
+std::vector<int16_t> CaptureLog::filledSamples() {
+    std::lock_guard lock(m_mutex);
+    return m_filledSamples;
 }
 
 std::vector<int16_t> CaptureLog::samples() {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <array>
@@ -23,6 +24,15 @@ public:
         std::thread::id thread;
     };
 
+    // A Filled message, kept apart from the entries: where the sound landed, and after how many
+    // entries it came.
+    struct Fill {
+        int buffer = -1;
+        uint32_t offset = 0;
+        uint32_t bytes = 0;
+        size_t entriesBefore = 0;
+    };
+
     static constexpr uint32_t kBufferBytes = 176400;
 
     CaptureLog();
@@ -34,7 +44,9 @@ public:
     void queue(CaptureDevice& device, size_t index);
     void queueAll(CaptureDevice& device);
     std::vector<Entry> entries();
-    std::vector<int16_t> samples();  // every Data's sound, in order
+    std::vector<Fill> fills();
+    std::vector<int16_t> filledSamples();  // every Filled's sound, read as it was told
+    std::vector<int16_t> samples();        // every Data's sound, in order
     uint64_t framesReceived();
     uint64_t framesLost();
 
@@ -51,5 +63,7 @@ private:
     std::array<CaptureBuffer, 3> m_buffers;
     std::mutex m_mutex;
     std::vector<Entry> m_entries;
+    std::vector<Fill> m_fills;
+    std::vector<int16_t> m_filledSamples;
     std::vector<int16_t> m_samples;
 };

@@ -1,5 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ClockedCaptureSystem.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -174,20 +176,26 @@ private:
                 m_phase += frames;
                 break;
             }
+            // A fragment at a time, as the server hands sound over.
             const uint32_t room =
                 (buffer->bufferLength - buffer->bytesRecorded) / m_format.blockAlign;
-            const auto now = static_cast<uint32_t>(std::min<uint64_t>(room, frames));
+            const uint32_t fragment = m_format.samplesPerSec / 50;  // 20 ms
+            const auto now = static_cast<uint32_t>(std::min<uint64_t>({room, frames, fragment}));
             auto* samples = reinterpret_cast<int16_t*>(buffer->data + buffer->bytesRecorded);
+            const double amplitude = m_system.m_amplitude;
             for (uint32_t i = 0; i < now; ++i, ++m_phase) {
                 const double t = static_cast<double>(m_phase) / m_format.samplesPerSec;
-                const auto value =
-                    static_cast<int16_t>(12000 * std::sin(2 * std::numbers::pi * 440 * t));
+                // Louder than full scale clips, as an overdriven input does.
+                const auto value = static_cast<int16_t>(std::clamp(
+                    amplitude * std::sin(2 * std::numbers::pi * 440 * t), -32768.0, 32767.0));
                 for (uint16_t c = 0; c < m_format.channels; ++c) {
                     samples[i * m_format.channels + c] = value;
                 }
             }
+            const uint32_t offset = buffer->bytesRecorded;
             buffer->bytesRecorded += now * m_format.blockAlign;
             frames -= now;
+            notify(CaptureEvent::filled(buffer, offset, now * m_format.blockAlign));
             if (buffer->bytesRecorded + m_format.blockAlign > buffer->bufferLength) {
                 handBack(buffer);
             }
@@ -248,6 +256,10 @@ std::unique_ptr<CaptureDevice> ClockedCaptureSystem::open(int deviceNumber,
     auto device = std::make_unique<ClockedCaptureDevice>(*this, format, std::move(callback));
     m_current = device.get();
     return device;
+}
+
+void ClockedCaptureSystem::setAmplitude(double amplitude) {
+    m_amplitude = amplitude;
 }
 
 void ClockedCaptureSystem::failOpeningWith(std::string reason) {

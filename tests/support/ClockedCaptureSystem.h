@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <atomic>
@@ -19,7 +20,8 @@ class ClockedCaptureDevice;
 // device has a notification thread of its own and keeps the layer's promises: buffers filled
 // and handed back in the order queued, sound with no queued buffer lost and reported, stop()
 // and reset() returning after what they hand back went through the callback, no callback after
-// close. The sound is a 440 Hz tone, in phase from one buffer to the next.
+// close. Sound lands in 20 ms fragments, each told (Filled) as it lands. The sound is a 440 Hz
+// tone, in phase from one buffer to the next.
 class ClockedCaptureSystem : public CaptureSystem {
 public:
     explicit ClockedCaptureSystem(std::vector<std::string> names = {"Stand-in input"});
@@ -28,7 +30,10 @@ public:
     std::unique_ptr<CaptureDevice> open(int deviceNumber, const CaptureFormat& format,
                                         CaptureCallback callback, std::string& error) override;
 
-    // Test side. Opening fails with this reason while it is not empty.
+    // Test side. The tone's amplitude from now on, 12000 at first: 0 is digital silence, more
+    // than 32767 clips at full scale.
+    void setAmplitude(double amplitude);
+    // Opening fails with this reason while it is not empty.
     void failOpeningWith(std::string reason);
     int lastOpenedNumber() const { return m_lastOpened; }
     // A device is open and started.
@@ -61,4 +66,5 @@ private:
     std::atomic<int> m_lastOpened = -2;
     std::atomic<uint64_t> m_delivered = 0;
     std::atomic<uint64_t> m_lost = 0;
+    std::atomic<double> m_amplitude = 12000;
 };

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "DecodedMp3.h"
 
 #include <mpg123.h>

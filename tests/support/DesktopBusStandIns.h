@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Stand-ins for the desktop's D-Bus services, on a bus of the test's own: the desktop portal's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The information page's builder: the server's bytes to a bounded document, on the caller's
 // thread.
 #include "InfoPage.h"

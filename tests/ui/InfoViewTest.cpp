@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The information view against a real HTTP server on 127.0.0.1, on real widgets.
 #include "CExplorer1.h"
 #include "LocalHttpServer.h"

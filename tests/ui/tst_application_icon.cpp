@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The application icon reads its sizes as asked for; it must answer as the icon with all five
 // sizes read at once does.
 #include <QApplication>

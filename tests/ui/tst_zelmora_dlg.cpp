@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window on real widgets: its own player and information view, Qt's own file dialog
 // and message boxes, a page served on 127.0.0.1. Recording through it is in
 // tst_zelmora_dlg_recording.cpp.

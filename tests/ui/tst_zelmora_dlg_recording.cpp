@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Recording through the main window: the real capture layer on the private sound server, the
 // real recorder and LAME, and ffmpeg to check the file.
 #include <unistd.h>

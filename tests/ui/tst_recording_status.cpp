@@ -1,0 +1,181 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The recording's status in the player's place, on real widgets, fed by the real recorder and
+// LAME from the stand-in capture system on a controlled clock: what it shows follows the sound
+// captured, never the wall clock.
+#include <QAccessible>
+#include <QApplication>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cmath>
+
+#include "COcx1.h"
+#include "ClockedCaptureSystem.h"
+#include "ControlIds.h"
+#include "EventLoopWait.h"
+#include "LevelMeter.h"
+#include "Recorder.h"
+#include "RecordingStatus.h"
+#include "ZelmoraApp.h"
+#include "ZelmoraDlg.h"
+
+namespace {
+
+constexpr uint64_t kRate = 44100;
+
+QString AccessibleText(QWidget* widget, QAccessible::Text kind) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+    return accessible != nullptr ? accessible->text(kind) : QString();
+}
+
+QString ElapsedShown(RecordingStatus* status) {
+    for (QLabel* label : status->findChildren<QLabel*>()) {
+        if (label->accessibleName() == "Elapsed time") {
+            return label->text();
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+class TestRecordingStatus : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void figuresAreFormattedForPeople_data();
+    void figuresAreFormattedForPeople();
+    void showsTimeSizeAndLevelInThePlayersPlace();
+    void warnsOfSilenceUntilSoundArrivesAndMarksClipping();
+
+private:
+    bool record();
+    QString description() {
+        return AccessibleText(m_dialog->recordingStatus(), QAccessible::Description);
+    }
+
+    const QString m_infoAddress = QStringLiteral("http://127.0.0.1:1/info.php?n=zelmora");
+    std::unique_ptr<QTemporaryDir> m_folder;
+    std::unique_ptr<ClockedCaptureSystem> m_capture;
+    std::unique_ptr<CZelmoraDlg> m_dialog;
+    std::unique_ptr<Recorder> m_recorder;
+};
+
+void TestRecordingStatus::init() {
+    m_folder = std::make_unique<QTemporaryDir>();
+    m_capture = std::make_unique<ClockedCaptureSystem>();
+    m_dialog = std::make_unique<CZelmoraDlg>(*m_capture, m_infoAddress);
+    m_dialog->OnInitDialog();
+    m_dialog->setControlText(IDC_OUTPUT_PATH, m_folder->filePath("Recording.mp3"));
+    m_recorder = std::make_unique<Recorder>(*m_capture, *m_dialog);
+    ConnectMainWindow(*m_dialog, *m_recorder);
+}
+
+void TestRecordingStatus::cleanup() {
+    m_recorder.reset();  // a recording still running is finished
+    m_dialog.reset();
+    m_capture.reset();
+    m_folder.reset();
+}
+
+bool TestRecordingStatus::record() {
+    m_dialog->OnRecordStop();
+    return RunEventsUntil([this] { return m_capture->capturing(); });
+}
+
+void TestRecordingStatus::figuresAreFormattedForPeople_data() {
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("start") << FormatElapsed(0) << "0:00";
+    QTest::newRow("a minute") << FormatElapsed(83.9) << "1:23";
+    QTest::newRow("past an hour") << FormatElapsed(3723) << "1:02:03";
+    QTest::newRow("small") << FormatSize(245'300) << "245 kB";
+    QTest::newRow("large") << FormatSize(1'340'000) << "1.3 MB";
+    QTest::newRow("unknown") << FormatTimeLeft(-1) << "";
+    QTest::newRow("seconds") << FormatTimeLeft(45.7) << "45 s left";
+    QTest::newRow("minutes") << FormatTimeLeft(12 * 60 + 30) << "12 min left";
+    QTest::newRow("hours") << FormatTimeLeft(5 * 3600 + 12 * 60 + 59) << "5 h 12 min left";
+}
+
+void TestRecordingStatus::figuresAreFormattedForPeople() {
+    QFETCH(QString, shown);
+    QFETCH(QString, expected);
+    QCOMPARE(shown, expected);
+}
+
+void TestRecordingStatus::showsTimeSizeAndLevelInThePlayersPlace() {
+    auto* player = m_dialog->GetDlgItem<COcx1>(IDC_PLAYER);
+    RecordingStatus* status = m_dialog->recordingStatus();
+    QVERIFY(status->isHidden());
+    QVERIFY(record());
+    QVERIFY(player->isHidden());
+    QVERIFY(!status->isHidden());
+    QCOMPARE(status->geometry(), player->geometry());
+    QVERIFY(status->meter()->isRunning());
+
+    // A second and a half of the tone (peak 12000 of 32768, -8.7 dBFS); the clock then stands.
+    m_capture->advance(kRate * 3 / 2);
+    QVERIFY2(RunEventsUntil([&] {
+                 return description().startsWith("Recording, 0:01, ") &&
+                        ElapsedShown(status) == "0:01";
+             }),
+             qPrintable(description()));
+    QVERIFY2(description().contains(" kB, ") && description().endsWith("left, sound arriving"),
+             qPrintable(description()));
+    QCOMPARE(AccessibleText(status, QAccessible::Name), QStringLiteral("Recording status"));
+
+    LevelMeter* meter = status->meter();
+    const double toneDb = 20 * std::log10(12000.0 / 32768);
+    QVERIFY(RunEventsUntil([&] { return meter->levelDb(0) > LevelMeter::kFloorDb; }));
+    for (int channel : {0, 1}) {
+        QVERIFY(meter->levelDb(channel) <= toneDb + 0.1);
+        QVERIFY(!meter->clipped(channel));
+    }
+    QCOMPARE(AccessibleText(meter, QAccessible::Name), QStringLiteral("Input level"));
+    QVERIFY2(AccessibleText(meter, QAccessible::Description).contains(" dBFS"),
+             qPrintable(AccessibleText(meter, QAccessible::Description)));
+
+    // The window's end finishes the recording: the player is back, the status gone.
+    m_recorder->finish();
+    QVERIFY(!m_dialog->isRecording());
+    QVERIFY(!player->isHidden());
+    QVERIFY(status->isHidden());
+    QVERIFY(!meter->isRunning());
+}
+
+void TestRecordingStatus::warnsOfSilenceUntilSoundArrivesAndMarksClipping() {
+    RecordingStatus* status = m_dialog->recordingStatus();
+    m_capture->setAmplitude(0);
+    QVERIFY(record());
+    m_capture->advance(kRate * 4);
+    QVERIFY(RunEventsUntil([&] { return description().startsWith("Recording, 0:04"); }));
+    QVERIFY(!status->silenceWarningShown());
+    m_capture->advance(kRate);
+    QVERIFY(RunEventsUntil([&] { return status->silenceWarningShown(); }));
+    QVERIFY2(description().endsWith("no sound reaching the input"), qPrintable(description()));
+    QVERIFY(status->meter()->isHidden());
+    bool warned = false;
+    for (QLabel* label : status->findChildren<QLabel*>()) {
+        warned = warned || (!label->isHidden() &&
+                            label->text() ==
+                                "No sound is reaching the input\nCheck that the right input is "
+                                "chosen and not muted.");
+    }
+    QVERIFY(warned);
+
+    // Sound clears it at once; a tone louder than full scale clips.
+    m_capture->setAmplitude(40000);
+    m_capture->advance(kRate / 10);
+    QVERIFY(RunEventsUntil([&] { return !status->silenceWarningShown(); }));
+    QVERIFY(!status->meter()->isHidden());
+    QVERIFY(RunEventsUntil([&] {
+        return status->meter()->clipped(0) && status->meter()->clipped(1) &&
+               status->meter()->levelDb(0) > -0.1;
+    }));
+    QVERIFY(AccessibleText(status->meter(), QAccessible::Description).contains("clipped"));
+}
+
+QTEST_MAIN(TestRecordingStatus)
+#include "tst_recording_status.moc"

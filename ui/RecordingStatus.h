@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <cstdint>
+
+#include "RecordingProgress.h"
+
+class LevelMeter;
+class QLabel;
+
+// "1:23", "1:02:03" past an hour.
+QString FormatElapsed(double seconds);
+// "245 kB", "1.3 MB".
+QString FormatSize(uint64_t bytes);
+// "5 h 12 min left", "12 min left", "45 s left"; empty when unknown (negative).
+QString FormatTimeLeft(double seconds);
+
+// What a running recording shows in the player's place: the sound captured so far, the file's
+// size and the time its filesystem still holds, a level meter per channel, and a warning while
+// no sound reaches the input. It only shows the progress it is given.
+class RecordingStatus : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit RecordingStatus(QWidget* parent = nullptr);
+
+    // A recording begins: all figures at zero, the meter running.
+    void start();
+    // It has ended: the meter stops.
+    void stop();
+    void showProgress(const RecordingProgress& progress);
+
+    bool silenceWarningShown() const;
+    LevelMeter* meter() const { return m_meter; }
+
+private:
+    void describe(const RecordingProgress& progress);
+
+    QLabel* m_elapsed;
+    QLabel* m_details;  // size and time left
+    LevelMeter* m_meter;
+    QLabel* m_silence;
+    QString m_description;
+};
