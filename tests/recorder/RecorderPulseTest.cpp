@@ -30,6 +30,10 @@ const QString kNullSinkModule =
 class PulseRecording : public RecorderFixture {
 protected:
     void SetUp() override {
+        // A process group of its own: when the test freezes itself, the group it was started in
+        // may be orphaned (no parent in the session outside it), and there every exit of another
+        // member while one is stopped makes the kernel send the group SIGHUP.
+        ::setpgid(0, 0);
         RecorderFixture::SetUp();
         ASSERT_FALSE(PulseDir().isEmpty()) << "run by ctest, with the private sound server";
         ASSERT_TRUE(Pactl({"info"})) << "the private sound server does not answer";
