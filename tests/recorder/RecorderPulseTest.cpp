@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -65,14 +66,20 @@ protected:
 };
 
 TEST_F(PulseRecording, ThreeSecondsOfTheToneDecodeTo440HzAndThreeSeconds) {
+    // Against the time the recording really ran: on a loaded machine the event loop may hand
+    // back control later than asked, and the recorder rightly keeps that sound too.
+    const auto started = std::chrono::steady_clock::now();
     recorder->start(job());
     runFor(3000ms);
+    const double ran =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     stop();
     ASSERT_TRUE(idle());
     EXPECT_TRUE(window.messages.isEmpty()) << window.messages.join("|").toStdString();
     const RecordedSound mp3 = ReadRecording(path());
     ASSERT_TRUE(mp3.ok());
-    EXPECT_NEAR(mp3.seconds(), 3.0, 0.15);
+    EXPECT_GT(mp3.seconds(), 3.0 - 0.15);
+    EXPECT_NEAR(mp3.seconds(), ran, 0.25) << "the recording ran " << ran << " s";
     EXPECT_NEAR(mp3.frequency(), 440, 2);
 }
 
