@@ -15,6 +15,7 @@
 
 #include "CExplorer1.h"
 #include "LocalHttpServer.h"
+#include "PaintCounter.h"
 
 namespace {
 
@@ -23,18 +24,6 @@ LocalHttpServer* g_server = nullptr;
 QByteArray htmlPage(const QByteArray& body, const char* type = "text/html; charset=utf-8") {
     return LocalHttpServer::response(200, body, {{"Content-Type", type}});
 }
-
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        paints += event->type() == QEvent::Paint;
-        return false;
-    }
-};
 
 void LastByteToShown(benchmark::State& state, const QByteArray& response) {
     const QString path = QStringLiteral("/page%1").arg(state.range(0));

@@ -2,6 +2,7 @@
 // The information view against a real HTTP server on 127.0.0.1, on real widgets.
 #include "CExplorer1.h"
 #include "LocalHttpServer.h"
+#include "PaintCounter.h"
 #include "ZelmoraConfig.h"
 
 #include <QDesktopServices>
@@ -78,19 +79,6 @@ private:
     QElapsedTimer m_clock;
     qint64 m_longest = 0;
     int m_ticks = 0;
-};
-
-// Counts the paints of a widget, to wait until a page installed has been laid out and drawn.
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        paints += event->type() == QEvent::Paint;
-        return false;
-    }
 };
 
 // Loads address into a shown view and waits until the outcome is painted; returns the UI
