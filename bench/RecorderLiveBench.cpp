@@ -2,7 +2,8 @@
 // The recorder against a live source, beside the bare anchor (capture_anchor) on the same feed:
 // run both through bench/run-recorder-live.sh, which starts the private sound server and its
 // tone feed. Reported:
-//   RecordOneMinute  whole-process CPU seconds per recorded second of a one-minute recording
+//   RecordOneMinute  whole-process CPU seconds per recorded second of a one-minute recording,
+//                    and each thread's share and wake-ups (ms_per_s_, wakes_per_s_<thread>)
 //   RecordOneMinuteWithStatus  the same with the window's recording status shown (on the
 //                    platform QT_QPA_PLATFORM names), and its meter's repaints per second and area
 //   StopLatency      from the Stop press to the file complete and handed to the player
@@ -16,7 +17,11 @@
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <random>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -31,11 +36,45 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Each of the process's threads, by thread name: run time in nanoseconds (the scheduler's own
+// figure, finer than getrusage's ticks) and how often it went to sleep, which is how often it
+// was woken.
+struct ThreadTime {
+    double ns = 0;
+    double sleeps = 0;
+};
+std::map<std::string, ThreadTime> ThreadTimes() {
+    std::map<std::string, ThreadTime> times;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::ifstream schedstat(task.path() / "schedstat");
+        std::ifstream status(task.path() / "status");
+        std::string name;
+        double ns = 0;
+        if (!std::getline(comm, name) || !(schedstat >> ns)) {
+            continue;
+        }
+        times[name].ns += ns;
+        for (std::string line; std::getline(status, line);) {
+            if (line.starts_with("voluntary_ctxt_switches:")) {
+                times[name].sleeps += std::stod(line.substr(line.find(':') + 1));
+            }
+        }
+    }
+    return times;
+}
+
 double CpuSeconds() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// A minute, or the seconds ZELMORA_BENCH_SECONDS gives (for quick comparisons).
+std::chrono::seconds RecordingLength() {
+    const int seconds = qEnvironmentVariableIntValue("ZELMORA_BENCH_SECONDS");
+    return std::chrono::seconds(seconds > 0 ? seconds : 60);
 }
 
 // The window as the recorder sees it, showing the recording's status as the main window does.
@@ -110,8 +149,11 @@ void RecordOneMinuteOf(benchmark::State& state) {
             return;
         }
         const double cpuBefore = CpuSeconds();
+        const std::map<std::string, ThreadTime> threadsBefore = ThreadTimes();
         recorder.recorder.start(recorder.job);
-        LiveRecorder<Window>::runFor(std::chrono::seconds(60));
+        LiveRecorder<Window>::runFor(RecordingLength());
+        // Before the stop ends the recording's threads.
+        const std::map<std::string, ThreadTime> threads = ThreadTimes();
         recorder.recorder.stop();
         const double cpu = CpuSeconds() - cpuBefore;
         const double recorded = ReadRecording(recorder.window.playerUrls.back()).seconds();
@@ -119,6 +161,14 @@ void RecordOneMinuteOf(benchmark::State& state) {
         state.counters["cpu_s_per_recorded_s"] = cpu / recorded;
         state.counters["messages"] = recorder.window.messages.size();
         state.counters["progress_per_s"] = recorder.window.progress.size() / recorded;
+        // Per thread, threads of a name together: CPU milliseconds and wake-ups per recorded
+        // second.
+        for (const auto& [name, time] : threads) {
+            const auto before = threadsBefore.find(name);
+            const ThreadTime start = before != threadsBefore.end() ? before->second : ThreadTime{};
+            state.counters["ms_per_s_" + name] = (time.ns - start.ns) / 1e6 / recorded;
+            state.counters["wakes_per_s_" + name] = (time.sleeps - start.sleeps) / recorded;
+        }
         if constexpr (std::is_same_v<Window, StatusWindow>) {
             const auto& paints = recorder.window.paints;
             state.counters["meter_paints_per_s"] = paints.count / recorded;

@@ -33,14 +33,14 @@ struct CaptureBuffer {  // owned by whoever queued it
 inline constexpr uint32_t kCaptureBufferDone = 0x1;
 
 // What a device tells its callback. Filled: sound has just been written into a queued buffer at
-// [offset, offset + bytes), right after what the buffer already held; told for each fragment the
-// server hands over (some 20 ms), so the receiver learns of the sound long before the buffer
-// comes back. Those bytes stay as they are until the buffer comes back with Data; the receiver
-// may read them but not queue the buffer. FramesLost: a gap, the stream's sound against the
-// monotonic clock, reported once the gap has ended or at the stop. Failed: the stream has ended
-// (source gone, "Entity killed"; server gone, "Connection terminated"); the buffer being
-// filled, if it holds sound, has been handed back before it; empty ones stay queued until
-// reset(). Open comes first, Close last.
+// [offset, offset + bytes), right after what the buffer already held; told in stretches of some
+// 100 ms (the server's 20 ms fragments taken together), the last one before the buffer comes
+// back, so the receiver learns of the sound long before the buffer does. Those bytes stay as they
+// are until the buffer comes back with Data; the receiver may read them but not queue the buffer.
+// FramesLost: a gap, the stream's sound against the monotonic clock, reported once the gap has
+// ended or at the stop. Failed: the stream has ended (source gone, "Entity killed"; server gone,
+// "Connection terminated"); the buffer being filled, if it holds sound, has been handed back before
+// it; empty ones stay queued until reset(). Open comes first, Close last.
 enum class CaptureMessage { Open, Close, Filled, Data, FramesLost, Failed };
 
 struct CaptureEvent {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CaptureNotifier.h"
 
+#include <pthread.h>
+
 #include <utility>
 
 CaptureNotifier::CaptureNotifier(Deliver deliver)
@@ -44,6 +46,7 @@ void CaptureNotifier::waitIdle() {
 }
 
 void CaptureNotifier::run() {
+    pthread_setname_np(pthread_self(), "zelmora-capture");
     std::unique_lock lock(m_mutex);
     for (;;) {
         m_posted.wait(lock, [&] { return m_ending || !m_pending.empty(); });

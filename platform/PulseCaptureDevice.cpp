@@ -17,6 +17,10 @@ Q_LOGGING_CATEGORY(lcCapture, "zelmora.capture", QtInfoMsg)
 // The longest the server holds sound back before handing it over: what a stop cannot reach,
 // since the source has not delivered it yet, stays below one MP3 frame.
 constexpr pa_usec_t kFragment = 20 * PA_USEC_PER_MSEC;
+// Sound is told as it lands in a buffer in stretches of at least this much (fragments taken
+// together), enough for a level meter's 10 refreshes a second: a message per fragment would wake
+// the notification thread 50 times a second, and each wake-up costs more than what it tells.
+constexpr pa_usec_t kFilledInterval = 100 * PA_USEC_PER_MSEC;
 // How often the stream's timing is read to find sound that never came.
 constexpr pa_usec_t kReadingInterval = 200 * PA_USEC_PER_MSEC;
 constexpr uint64_t kNoLimit = std::numeric_limits<uint64_t>::max();
@@ -147,6 +151,7 @@ bool PulseCaptureDevice::connectStream(const char* sourceName, const pa_sample_s
         return false;
     }
     const pa_buffer_attr* granted = pa_stream_get_buffer_attr(m_stream);
+    m_tellBytes = static_cast<uint32_t>(pa_usec_to_bytes(kFilledInterval, &spec));
     m_gaps = std::make_unique<CaptureGapDetector>(spec.rate, granted->fragsize / m_frameBytes);
     m_readingTimer = pa_context_rttime_new(m_connection->context(), PA_USEC_INVALID,
                                            &PulseCaptureDevice::onReadingDue, this);
@@ -335,9 +340,6 @@ void PulseCaptureDevice::readAvailable() {
         const size_t chunk = std::min<uint64_t>(
             {bytes - m_peekOffset, capacity - m_filled, m_takeLimit - m_takenBytes});
         std::memcpy(buffer.data + m_filled, static_cast<const char*>(data) + m_peekOffset, chunk);
-        if (chunk > 0) {
-            post(CaptureEvent::filled(&buffer, m_filled, static_cast<uint32_t>(chunk)));
-        }
         m_filled += static_cast<uint32_t>(chunk);
         m_peekOffset += chunk;
         m_takenBytes += chunk;
@@ -348,6 +350,9 @@ void PulseCaptureDevice::readAvailable() {
             pa_stream_drop(m_stream);
             m_peekOffset = 0;
         }
+    }
+    if (!m_queue.empty()) {
+        tellFilled(false);
     }
     if (m_draining && m_takenBytes != takenBefore) {
         m_connection->signal();
@@ -412,12 +417,22 @@ void PulseCaptureDevice::onTimingInfo(pa_stream*, int success, void* self) {
     }
 }
 
+void PulseCaptureDevice::tellFilled(bool all) {
+    const uint32_t untold = m_filled - m_told;
+    if (untold > 0 && (all || untold >= m_tellBytes)) {
+        post(CaptureEvent::filled(m_queue.front(), m_told, untold));
+        m_told = m_filled;
+    }
+}
+
 void PulseCaptureDevice::handBackFront() {
+    tellFilled(true);  // before the buffer goes back, as the receiver may queue it again
     CaptureBuffer* buffer = m_queue.front();
     m_queue.pop_front();
     buffer->bytesRecorded = m_filled;
     buffer->flags |= kCaptureBufferDone;
     m_filled = 0;
+    m_told = 0;
     post(CaptureEvent::data(buffer));
 }
 

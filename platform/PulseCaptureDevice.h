@@ -64,6 +64,9 @@ private:
     // Frames taken in and held for us at the stream's last timing answer; false if unknown.
     void takeReading();
     void scheduleReading(bool enabled);
+    // Tells the sound the front buffer took in since the last Filled: at once when `all`,
+    // else once it is at least kFilledInterval long.
+    void tellFilled(bool all);
     void handBackFront();
     void reportLost(uint64_t frames);
     void fail(const std::string& reason);
@@ -75,6 +78,8 @@ private:
     CaptureCallback m_callback;
     std::deque<CaptureBuffer*> m_queue;
     uint32_t m_filled = 0;      // bytes in the front buffer
+    uint32_t m_told = 0;        // of those, told in Filled messages
+    uint32_t m_tellBytes = 0;   // kFilledInterval of sound
     size_t m_peekOffset = 0;    // bytes of the stream's current fragment already taken
     uint64_t m_takenBytes = 0;  // since start(): delivered, and holes the server reported
     uint64_t m_takeLimit = std::numeric_limits<uint64_t>::max();  // while a stop drains

@@ -16,6 +16,8 @@ std::unique_ptr<PulseConnection> PulseConnection::connect(std::string& error,
         error = "cannot create the sound server's main loop";
         return nullptr;
     }
+    // Named, like every thread of ours, so that top -H and a debugger tell them apart.
+    pa_threaded_mainloop_set_name(connection->m_loop, "zelmora-pulse");
     connection->m_context =
         pa_context_new(pa_threaded_mainloop_get_api(connection->m_loop), kApplicationName);
     if (connection->m_context == nullptr) {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "PulseSourceWatch.h"
 
+#include <pthread.h>
+
 #include <utility>
 
 std::unique_ptr<PulseSourceWatch> PulseSourceWatch::start(CaptureSourceListener listener,
@@ -122,6 +124,7 @@ void PulseSourceWatch::post(CaptureSourceEvent event) {
 }
 
 void PulseSourceWatch::run() {
+    pthread_setname_np(pthread_self(), "zelmora-sources");
     std::unique_lock lock(m_mutex);
     for (;;) {
         m_posted.wait(lock, [&] { return m_stopping || !m_pending.empty(); });

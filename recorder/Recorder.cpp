@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Recorder.h"
 
+#include <pthread.h>
+
 #include <QMetaObject>
 #include <QObject>
 #include <algorithm>
@@ -40,8 +42,9 @@ namespace {
 // How often a recording's file is pushed to the disk while it records.
 constexpr std::chrono::seconds kSyncInterval(2);
 
-// Progress goes to the window after this much sound: some 20 times a second while capturing.
-constexpr uint64_t kPublishFrames = 44100 / 20;
+// Progress goes to the window after this much sound: some 10 times a second while capturing,
+// as often as a level meter needs; each post wakes the user-interface thread.
+constexpr uint64_t kPublishFrames = 44100 / 10;
 
 }  // namespace
 
@@ -183,6 +186,7 @@ void Recorder::end(bool handToPlayer) {
 
 void Recorder::RecordThreadProc(std::stop_token stopToken, const RecordingJob& job,
                                 uint64_t serial) {
+    pthread_setname_np(pthread_self(), "zelmora-record");
     // Without the encoder nothing is opened at all.
     if (const EncoderResult loaded = Mp3Encoder::load(); !loaded.ok()) {
         std::lock_guard lock(m_mutex);

@@ -17,7 +17,7 @@ double DbOf(float peak) {
 LevelMeter::LevelMeter(QWidget* parent) : QWidget(parent) {
     setAccessibleName(tr("Input level"));
     setAttribute(Qt::WA_OpaquePaintEvent);  // every pixel painted: nothing behind is redrawn
-    m_refresh.setInterval(kRefreshMs);
+    m_refresh.setSingleShot(true);
     m_refresh.setTimerType(Qt::CoarseTimer);
     connect(&m_refresh, &QTimer::timeout, this, &LevelMeter::refresh);
     describe();
@@ -36,12 +36,14 @@ void LevelMeter::start() {
     m_pendingPeak = {};
     m_clipped = {};
     m_sinceRefresh.start();
-    m_refresh.start();
+    m_running = true;
+    m_refresh.start(kStalledMs);
     describe();
     update();
 }
 
 void LevelMeter::stop() {
+    m_running = false;
     m_refresh.stop();
 }
 
@@ -49,6 +51,18 @@ void LevelMeter::setLevels(const std::array<float, 2>& peak, const std::array<bo
     for (size_t c = 0; c < peak.size(); ++c) {
         m_pendingPeak[c] = std::max(m_pendingPeak[c], peak[c]);
         m_clipped[c] = m_clipped[c] || clipped[c];
+    }
+    if (!m_running) {
+        return;
+    }
+    // Levels come some 10 times a second, each after 100 ms of sound, but not to the
+    // millisecond: shown at once unless they come much sooner, so that no timer wakes the
+    // thread a second time in a period.
+    const qint64 since = m_sinceRefresh.elapsed();
+    if (since >= kSoonestRefreshMs) {
+        refresh();
+    } else if (!m_refresh.isActive() || m_refresh.remainingTime() > kSoonestRefreshMs - since) {
+        m_refresh.start(static_cast<int>(kSoonestRefreshMs - since));
     }
 }
 
@@ -69,6 +83,9 @@ void LevelMeter::refresh() {
         }
     }
     describe();
+    if (m_running && std::max(m_levelDb[0], m_levelDb[1]) > kFloorDb - 1) {
+        m_refresh.start(kStalledMs);  // to let the bars fall should no level come
+    }
 }
 
 QRect LevelMeter::barRect(int channel) const {
@@ -120,7 +137,17 @@ void LevelMeter::paintEvent(QPaintEvent* event) {
 }
 
 void LevelMeter::describe() {
-    // Whole decibels, so that a screen reader is told of a change only when it means one.
+    // Whole decibels, so that a screen reader is told of a change only when it means one; the
+    // text is made only then.
+    std::array<long, 2> shown{};
+    for (int c = 0; c < 2; ++c) {
+        shown[c] = m_levelDb[c] <= kFloorDb ? std::lround(kFloorDb) - 1 : std::lround(m_levelDb[c]);
+    }
+    if (!m_description.isEmpty() && shown == m_describedDb && m_clipped == m_describedClip) {
+        return;
+    }
+    m_describedDb = shown;
+    m_describedClip = m_clipped;
     const auto channel = [this](int c) {
         const QString level =
             m_levelDb[c] <= kFloorDb ? tr("silent") : tr("%1 dBFS").arg(std::lround(m_levelDb[c]));

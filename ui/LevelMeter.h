@@ -8,21 +8,24 @@
 
 // The input level of a recording, one bar per channel: the peak in dBFS, falling back at
 // 20 dB/s, and a clip mark once a sample has reached full scale. It is only shown what the
-// engine measured; it repaints on its own timer, at most 20 times a second, and only the bars
-// that moved.
+// engine measured; it repaints as levels arrive, some 10 times a second, and only the parts
+// of the bars that moved. Levels that stop coming (a stalled input) are let fall on a timer.
 class LevelMeter : public QWidget {
     Q_OBJECT
 
 public:
     static constexpr double kFloorDb = -60;     // the bars' left end
     static constexpr double kDecayDbPerS = 20;  // how fast a peak falls back
-    static constexpr int kRefreshMs = 50;       // 20 repaints a second at most
+    // Levels come some 10 times a second; two refreshes are never closer than this.
+    static constexpr int kSoonestRefreshMs = 80;
+    // With no levels for this long, the bars fall on their own.
+    static constexpr int kStalledMs = 250;
 
     explicit LevelMeter(QWidget* parent = nullptr);
 
-    // A recording begins: empty bars, no clip marks, the timer running.
+    // A recording begins: empty bars, no clip marks, the meter live.
     void start();
-    // It has ended: the timer stops.
+    // It has ended: the bars stand as they are.
     void stop();
     // The loudest sample per channel since the last call (full scale 1), and whether a sample
     // of the channel has reached full scale.
@@ -31,7 +34,7 @@ public:
     // What the bars show, in dBFS (kFloorDb or below: nothing).
     double levelDb(int channel) const { return m_levelDb.at(channel); }
     bool clipped(int channel) const { return m_clipped.at(channel); }
-    bool isRunning() const { return m_refresh.isActive(); }
+    bool isRunning() const { return m_running; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -45,7 +48,10 @@ private:
     int barLength(int channel) const;  // the lit part, in pixels
     void describe();
 
+    // Single-shot: the rest of the 50 ms when levels come sooner, or the stall's refresh. A
+    // timer of its own at 20 a second would wake the user-interface thread twice as often.
     QTimer m_refresh;
+    bool m_running = false;
     QElapsedTimer m_sinceRefresh;
     std::array<double, 2> m_levelDb{kFloorDb, kFloorDb};
     std::array<float, 2> m_pendingPeak{};  // since the last refresh
@@ -53,4 +59,6 @@ private:
     std::array<int, 2> m_drawnLength{};
     std::array<bool, 2> m_drawnClip{};
     QString m_description;
+    std::array<long, 2> m_describedDb{};  // what m_description tells, in whole decibels
+    std::array<bool, 2> m_describedClip{};
 };

@@ -3,6 +3,7 @@
 
 #include <QGridLayout>
 #include <QLabel>
+#include <algorithm>
 #include <cmath>
 
 #include "LevelMeter.h"
@@ -75,6 +76,7 @@ RecordingStatus::RecordingStatus(QWidget* parent)
 
 void RecordingStatus::start() {
     m_meter->start();
+    m_shown.reset();
     showProgress(RecordingProgress{});
 }
 
@@ -87,6 +89,20 @@ bool RecordingStatus::silenceWarningShown() const {
 }
 
 void RecordingStatus::showProgress(const RecordingProgress& progress) {
+    m_meter->setLevels(progress.peak, progress.clipped);
+    if (progress.silent() != silenceWarningShown()) {
+        m_silence->setVisible(progress.silent());
+        m_meter->setVisible(!progress.silent());
+    }
+    // Progress comes some 20 times a second, the figures shown change about once a second (the
+    // file grows a buffer at a time): the texts are made only when one of them has changed.
+    const ShownFigures figures{static_cast<int64_t>(std::max(progress.seconds(), 0.0)),
+                               progress.bytesWritten, static_cast<int64_t>(progress.secondsLeft),
+                               progress.silent(), progress.soundHeard};
+    if (m_shown == figures) {
+        return;
+    }
+    m_shown = figures;
     const QString elapsed = FormatElapsed(progress.seconds());
     if (m_elapsed->text() != elapsed) {
         m_elapsed->setText(elapsed);
@@ -98,11 +114,6 @@ void RecordingStatus::showProgress(const RecordingProgress& progress) {
     }
     if (m_details->text() != details) {
         m_details->setText(details);
-    }
-    m_meter->setLevels(progress.peak, progress.clipped);
-    if (progress.silent() != silenceWarningShown()) {
-        m_silence->setVisible(progress.silent());
-        m_meter->setVisible(!progress.silent());
     }
     describe(progress);
 }

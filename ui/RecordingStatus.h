@@ -4,6 +4,7 @@
 #include <QString>
 #include <QWidget>
 #include <cstdint>
+#include <optional>
 
 #include "RecordingProgress.h"
 
@@ -38,9 +39,20 @@ public:
 private:
     void describe(const RecordingProgress& progress);
 
+    // What the texts were last made from.
+    struct ShownFigures {
+        int64_t second = 0;
+        uint64_t bytes = 0;
+        int64_t secondsLeft = 0;
+        bool silent = false;
+        bool soundHeard = false;
+        bool operator==(const ShownFigures&) const = default;
+    };
+
     QLabel* m_elapsed;
     QLabel* m_details;  // size and time left
     LevelMeter* m_meter;
     QLabel* m_silence;
     QString m_description;
+    std::optional<ShownFigures> m_shown;
 };

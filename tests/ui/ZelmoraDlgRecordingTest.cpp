@@ -8,12 +8,14 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
 #include <csignal>
+#include <sstream>
 #include <string>
 
 #include "ChildProcess.h"
@@ -62,6 +64,38 @@ private:
     std::string m_module;
 };
 
+// The private server's own output taken out for one test, its monitor with it, and put back at
+// the test's end whatever happens: a server with no source at all.
+class PulledSink {
+public:
+    explicit PulledSink(const std::string& name) {
+        std::istringstream modules(commandOutput("pactl list short modules"));
+        for (std::string line; std::getline(modules, line);) {
+            std::istringstream fields(line);
+            std::string index, module;
+            std::getline(fields, index, '\t');
+            std::getline(fields, module, '\t');
+            std::getline(fields, m_arguments);
+            if (module == "module-null-sink" &&
+                m_arguments.find("sink_name=" + name + " ") != std::string::npos) {
+                commandOutput("pactl unload-module " + index);
+                m_pulled = true;
+                return;
+            }
+        }
+    }
+    ~PulledSink() {
+        if (m_pulled) {
+            commandOutput("pactl load-module module-null-sink " + m_arguments);
+        }
+    }
+    bool pulled() const { return m_pulled; }
+
+private:
+    std::string m_arguments;
+    bool m_pulled = false;
+};
+
 QStringList EntriesOf(const QComboBox& list) {
     QStringList entries;
     for (int i = 0; i < list.count(); ++i) {
@@ -78,6 +112,7 @@ class TestZelmoraDlgRecording : public QObject {
 private slots:
     void enterRecordsAndEscFinishesTheRecording();
     void pluggedSourceAppearsSortedRecordsAndGoes();
+    void sourcePluggedIntoAnEmptyServerIsChosenAndRecorded();
 
 private:
     // The information page from a port where nothing listens: it plays no part here.
@@ -177,6 +212,52 @@ void TestZelmoraDlgRecording::pluggedSourceAppearsSortedRecordsAndGoes() {
     sink.unplug();
     QTRY_VERIFY_WITH_TIMEOUT(sources->findText(plugged) < 0, 10000);
     QCOMPARE(dialog.controlText(IDC_INPUT_SOURCE), monitor);
+}
+
+// A server with no source at all: the window says so at its start and stays usable; a source
+// plugged in later is listed, chosen and recorded from.
+void TestZelmoraDlgRecording::sourcePluggedIntoAnEmptyServerIsChosenAndRecorded() {
+    const PulledSink pulled("zelmora_null");
+    QVERIFY(pulled.pulled());
+    PulseCaptureSystem sound;
+    QTRY_VERIFY_WITH_TIMEOUT(sound.sources().empty(), 10000);
+    CZelmoraDlg dialog(sound, m_infoAddress);
+    // The message is answered once it is open, however long the start takes.
+    QString told;
+    QTimer answer;
+    answer.callOnTimeout([&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            box != nullptr && box->isVisible()) {
+            told = box->text();
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    answer.start(10);
+    dialog.OnInitDialog();
+    answer.stop();
+    QCOMPARE(told, QStringLiteral("No Input Device Available"));
+    QCOMPARE(dialog.controlText(IDC_INPUT_SOURCE), QString());
+    Recorder recorder(sound, dialog);
+    ConnectMainWindow(dialog, recorder);
+
+    PluggedSink sink("zelmora_late", "Zelmora-Late");
+    QVERIFY(sink.plugged());
+    QTRY_COMPARE_WITH_TIMEOUT(dialog.controlText(IDC_INPUT_SOURCE),
+                              QStringLiteral("Monitor of Zelmora-Late"), 10000);
+    QVERIFY(dialog.GetDlgItem(IDC_INPUT_SOURCE)->isEnabled());
+    const std::unique_ptr<ChildProcess> tone = FeedToneInto(QStringLiteral("zelmora_late"), 550);
+    QTemporaryDir folder;
+    const QString path = QDir(folder.path()).filePath("late.mp3");
+    dialog.setControlText(IDC_OUTPUT_PATH, path);
+    dialog.GetDlgItem<QPushButton>(IDOK)->click();
+    QVERIFY(dialog.isRecording());
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.progress().seconds() >= 1.0, 15000);
+    recorder.finish();  // as the window's end does: nothing handed to the player (see above)
+    const RecordedSound recorded = ReadRecording(path);
+    QVERIFY2(recorded.ok(), qPrintable(QString::fromStdString(recorded.decoded.error)));
+    QVERIFY2(recorded.seconds() >= 0.9, qPrintable(QString::number(recorded.seconds())));
+    QVERIFY2(qAbs(recorded.frequency() - 550) < 10,
+             qPrintable(QString::number(recorded.frequency())));
 }
 
 QTEST_MAIN(TestZelmoraDlgRecording)
