@@ -83,7 +83,13 @@ struct CaptureEvent {
 class CaptureDevice;
 
 // Runs on a notification thread of the device's own, one call at a time, in order; the device
-// is the one that sent the event, so the callback may queue a buffer again.
+// is the one that sent the event, so the callback may queue a buffer again. Filled alone may
+// come on whichever thread moves the sound (the server's, or one inside addBuffer() or stop()),
+// with the device's lock held, and meanwhile another message may be being delivered: waking the
+// notification thread ten times a second would cost more than the receiver's look at the sound.
+// A receiver of Filled only reads the sound and returns: it calls nothing of the device, waits
+// for nothing and takes no lock that is held while calling the device. Filled for a buffer's
+// sound still comes before that buffer's Data.
 using CaptureCallback = std::function<void(CaptureDevice& device, const CaptureEvent& event)>;
 
 // stop(), reset() and the destructor wait for the notification thread: never call them while

@@ -420,7 +420,7 @@ void PulseCaptureDevice::onTimingInfo(pa_stream*, int success, void* self) {
 void PulseCaptureDevice::tellFilled(bool all) {
     const uint32_t untold = m_filled - m_told;
     if (untold > 0 && (all || untold >= m_tellBytes)) {
-        post(CaptureEvent::filled(m_queue.front(), m_told, untold));
+        m_callback(*this, CaptureEvent::filled(m_queue.front(), m_told, untold));
         m_told = m_filled;
     }
 }

@@ -64,8 +64,8 @@ private:
     // Frames taken in and held for us at the stream's last timing answer; false if unknown.
     void takeReading();
     void scheduleReading(bool enabled);
-    // Tells the sound the front buffer took in since the last Filled: at once when `all`,
-    // else once it is at least kFilledInterval long.
+    // Tells the sound the front buffer took in since the last Filled, directly, not through the
+    // notification thread: at once when `all`, else once it is at least kFilledInterval long.
     void tellFilled(bool all);
     void handBackFront();
     void reportLost(uint64_t frames);

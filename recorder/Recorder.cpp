@@ -114,8 +114,13 @@ void Recorder::start(const RecordingJob& job) {
         m_notAFile = false;
         m_problems.clear();
         m_framesLost = 0;
+    }
+    {
+        std::lock_guard lock(m_liveMutex);
+        m_measuring = false;
         m_live = {};
         m_framesPublished = 0;
+        m_bytesWritten = 0;
     }
     {
         std::lock_guard lock(m_publishMutex);
@@ -166,6 +171,9 @@ void Recorder::end(bool handToPlayer) {
         if (m_framesLost > 0) {
             problems.push_back(FramesLostProblem(m_framesLost, CaptureFormat{}.samplesPerSec));
         }
+    }
+    {
+        std::lock_guard lock(m_liveMutex);
         // Said at Stop, where the take is played; not to a window that is going away.
         if (handToPlayer && m_live.frames > 0 && !m_live.soundHeard) {
             problems.push_back(OnlySilenceProblem());
@@ -259,6 +267,13 @@ void Recorder::capture(std::stop_token stopToken, const RecordingJob& job, uint6
         buffers[i] = CaptureBuffer{storage[i].data(), format.avgBytesPerSec, 0, 0};
         device->addBuffer(buffers[i]);
     }
+    {
+        // Here, not where the sound lands: a filesystem may take its time to answer.
+        const double secondsLeft = SecondsOfSpaceLeft(job.path, job.bitrate);
+        std::lock_guard lock(m_liveMutex);
+        m_live.secondsLeft = secondsLeft;
+        m_measuring = true;
+    }
     device->start();
     {
         std::unique_lock lock(m_mutex);
@@ -289,6 +304,10 @@ void Recorder::capture(std::stop_token stopToken, const RecordingJob& job, uint6
         std::lock_guard lock(m_mutex);
         m_capturing = false;
     }
+    {
+        std::lock_guard lock(m_liveMutex);
+        m_measuring = false;
+    }
     device.reset();
 }
 
@@ -296,7 +315,7 @@ void Recorder::onCaptureEvent(CaptureDevice& device, const CaptureEvent& event,
                               const RecordingJob& job, uint64_t serial) {
     switch (event.message) {
         case CaptureMessage::Filled:
-            onFilled(event, job, serial);
+            onFilled(event, serial);
             break;
         case CaptureMessage::Data:
             onBufferDone(device, *event.buffer, job, serial);
@@ -333,8 +352,11 @@ void Recorder::onBufferDone(CaptureDevice& device, CaptureBuffer& buffer, const 
             m_problems.push_back(WriteFailedProblem(written.reason, job.path));
             endOnItsOwn(serial);
         }
+        m_bytesWritten = m_encoder.bytesWritten();
         // Once a second: a statvfs is cheap next to the encoding.
-        m_live.secondsLeft = SecondsOfSpaceLeft(job.path, job.bitrate);
+        const double secondsLeft = SecondsOfSpaceLeft(job.path, job.bitrate);
+        std::lock_guard liveLock(m_liveMutex);
+        m_live.secondsLeft = secondsLeft;
         publish(true, serial);
     }
     if (m_requeueing && !m_ended) {
@@ -344,27 +366,34 @@ void Recorder::onBufferDone(CaptureDevice& device, CaptureBuffer& buffer, const 
     }
 }
 
-void Recorder::onFilled(const CaptureEvent& event, const RecordingJob& job, uint64_t serial) {
-    std::lock_guard lock(m_mutex);
-    if (!m_capturing || event.buffer == nullptr || event.bytes == 0) {
+void Recorder::onFilled(const CaptureEvent& event, uint64_t serial) {
+    if (event.buffer == nullptr || event.bytes == 0) {
+        return;
+    }
+    constexpr uint32_t kFrameBytes = CaptureFormat{}.blockAlign;
+    constexpr uint32_t kFragmentBytes = CaptureFormat{}.samplesPerSec / 50 * kFrameBytes;  // 20 ms
+    std::lock_guard lock(m_liveMutex);
+    if (!m_measuring) {
         return;
     }
     // The sound lies in our own buffer, which the device leaves alone until it hands it back.
-    const SoundLevel level = LevelOf(event.buffer->data + event.offset, event.bytes);
-    const uint64_t frames = event.bytes / CaptureFormat{}.blockAlign;
-    if (m_live.frames == 0) {
-        m_live.secondsLeft = SecondsOfSpaceLeft(job.path, job.bitrate);
-    }
-    m_live.frames += frames;
-    for (size_t c = 0; c < level.peak.size(); ++c) {
-        m_live.peak[c] = std::max(m_live.peak[c], level.peak[c]);
-        m_live.clipped[c] = m_live.clipped[c] || level.clipped[c];
-    }
-    if (std::max(level.peak[0], level.peak[1]) < RecordingProgress::kSilencePeak) {
-        m_live.silentFrames += frames;
-    } else {
-        m_live.silentFrames = 0;
-        m_live.soundHeard = true;
+    // Silence is judged per fragment, so that it is counted from the last one that held sound.
+    const char* sound = event.buffer->data + event.offset;
+    for (uint32_t at = 0; at < event.bytes; at += kFragmentBytes) {
+        const uint32_t bytes = std::min(kFragmentBytes, event.bytes - at);
+        const SoundLevel level = LevelOf(sound + at, bytes);
+        const uint64_t frames = bytes / kFrameBytes;
+        m_live.frames += frames;
+        for (size_t c = 0; c < level.peak.size(); ++c) {
+            m_live.peak[c] = std::max(m_live.peak[c], level.peak[c]);
+            m_live.clipped[c] = m_live.clipped[c] || level.clipped[c];
+        }
+        if (std::max(level.peak[0], level.peak[1]) < RecordingProgress::kSilencePeak) {
+            m_live.silentFrames += frames;
+        } else {
+            m_live.silentFrames = 0;
+            m_live.soundHeard = true;
+        }
     }
     publish(false, serial);
 }
@@ -374,7 +403,7 @@ void Recorder::publish(bool always, uint64_t serial) {
         return;
     }
     m_framesPublished = m_live.frames;
-    m_live.bytesWritten = m_encoder.bytesWritten();
+    m_live.bytesWritten = m_bytesWritten;
     bool postNow = false;
     {
         std::lock_guard lock(m_publishMutex);

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -45,9 +46,9 @@ public:
 };
 
 // The recording engine: one recording at a time from a device of `captureSystem` into an MP3
-// file. Its own calls run on the user-interface thread; its worker and the device's
-// notification thread only post to that thread, and nothing there waits for them but stop(),
-// which asks the worker to end and joins it.
+// file. Its own calls run on the user-interface thread; its worker and the device's threads only
+// post to that thread, and nothing there waits for them but stop(), which asks the worker to end
+// and joins it.
 class RecorderPostBox;
 class SleepInhibitor;
 
@@ -85,15 +86,17 @@ private:
     void end(bool handToPlayer);
     void RecordThreadProc(std::stop_token stopToken, const RecordingJob& job, uint64_t serial);
     void capture(std::stop_token stopToken, const RecordingJob& job, uint64_t serial);
-    // On the device's notification thread.
+    // On the device's notification thread; Filled, on the thread that moves the sound.
     void onCaptureEvent(CaptureDevice& device, const CaptureEvent& event, const RecordingJob& job,
                         uint64_t serial);
     void onBufferDone(CaptureDevice& device, CaptureBuffer& buffer, const RecordingJob& job,
                       uint64_t serial);
-    // A fragment of sound has landed in a buffer: its level, read where it lies.
-    void onFilled(const CaptureEvent& event, const RecordingJob& job, uint64_t serial);
-    // With m_mutex held: hands the progress to the user-interface thread, always or once enough
-    // sound has come since the last time (some 20 times a second at most). Posts coalesce: while
+    // Sound has landed in a buffer: its level, read where it lies, a 20 ms fragment at a time.
+    // On whichever thread the device moves sound on, maybe beside the notification thread:
+    // takes m_liveMutex alone.
+    void onFilled(const CaptureEvent& event, uint64_t serial);
+    // With m_liveMutex held: hands the progress to the user-interface thread, always or once
+    // enough sound has come since the last time (some 10 times a second). Posts coalesce: while
     // one is on its way the newer figures join it.
     void publish(bool always, uint64_t serial);
     // With m_mutex held: the worker closes at once and the user-interface thread stops the
@@ -125,8 +128,15 @@ private:
     bool m_notAFile = false;     // the path names no regular file: nothing for the player
     QStringList m_problems;      // what to tell the user when it ends
     uint64_t m_framesLost = 0;
+
+    // The live figures, apart from m_mutex, which is held while a buffer is encoded: the sound's
+    // level is taken on the thread that moves it, which must never wait that long. Taken after
+    // m_mutex when both are held, and never held while calling the device.
+    std::mutex m_liveMutex;
+    bool m_measuring = false;  // from the device's start to the end of capturing
     RecordingProgress m_live;  // peak: since the last publication
     uint64_t m_framesPublished = 0;
+    std::atomic<uint64_t> m_bytesWritten = 0;  // the encoder's figure after each buffer
 
     // The latest progress published, until the user-interface thread takes it; held only to
     // copy it.
