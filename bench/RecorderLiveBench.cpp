@@ -12,7 +12,6 @@
 
 #include <QApplication>
 #include <QEventLoop>
-#include <QPaintEvent>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
@@ -27,6 +26,7 @@
 
 #include "FakeRecorderWindow.h"
 #include "LevelMeter.h"
+#include "PaintCounter.h"
 #include "PulseCaptureSystem.h"
 #include "RecordedSound.h"
 #include "Recorder.h"
@@ -82,7 +82,6 @@ class StatusWindow : public FakeRecorderWindow {
 public:
     StatusWindow() {
         status.resize(460, 44);  // the player's rectangle at the usual font
-        status.meter()->installEventFilter(&paints);
         status.show();
     }
     void recordingStarted() override {
@@ -98,20 +97,8 @@ public:
         status.showProgress(shown);
     }
 
-    // Counts the meter's paints and the pixels they cover.
-    struct PaintCounter : QObject {
-        bool eventFilter(QObject* watched, QEvent* event) override {
-            if (event->type() == QEvent::Paint) {
-                ++count;
-                const QRect area = static_cast<QPaintEvent*>(event)->rect();
-                pixels += static_cast<uint64_t>(area.width()) * area.height();
-            }
-            return QObject::eventFilter(watched, event);
-        }
-        uint64_t count = 0;
-        uint64_t pixels = 0;
-    } paints;
     RecordingStatus status;
+    PaintCounter paints{status.meter()};  // the meter's
 };
 
 // The window, the capture system and the recorder of one benchmark, recording the null
@@ -171,9 +158,9 @@ void RecordOneMinuteOf(benchmark::State& state) {
         }
         if constexpr (std::is_same_v<Window, StatusWindow>) {
             const auto& paints = recorder.window.paints;
-            state.counters["meter_paints_per_s"] = paints.count / recorded;
+            state.counters["meter_paints_per_s"] = paints.paints / recorded;
             state.counters["meter_px_per_paint"] =
-                paints.count > 0 ? static_cast<double>(paints.pixels) / paints.count : 0;
+                paints.paints > 0 ? static_cast<double>(paints.pixels) / paints.paints : 0;
             const QSize meter = recorder.window.status.meter()->size();
             state.counters["meter_w"] = meter.width();
             state.counters["meter_h"] = meter.height();

@@ -16,9 +16,11 @@ cleanup() {
 }
 trap cleanup EXIT
 "$root/tests/pulse/private-server.sh" start "$dir/server"
-setsid "$root/tests/pulse/feed-tone.sh" "$dir/server" &
+# The feed says "playing" once its tone comes out of the monitor.
+ZELMORA_WAIT_FOR_TONE="$build/tests/wait_for_tone" \
+    setsid "$root/tests/pulse/feed-tone.sh" "$dir/server" >"$dir/feed.out" &
 feed=$!
-sleep 2.5  # the monitor carries the tone about 2 s after the feed starts
+until grep -q playing "$dir/feed.out"; do sleep 0.1; done
 
 echo "== bare anchor: 60 s at 64 kbit/s"
 "$build/bench/capture_anchor" zelmora_null.monitor 60 64 "$dir/anchor.mp3"
