@@ -134,7 +134,10 @@ public:
         return nullptr;
     }
     // Starts watching the sources on a connection of the watch's own: first an Added event for
-    // each source there, then every change. Returns nullptr and sets error without a server.
+    // each source there, then every change. May return before the server has answered, so
+    // that a caller on the user-interface thread never waits on it: a server that cannot be
+    // reached then ends the watch (Ended, with the reason). Returns nullptr and sets error when
+    // no watch can be made at all.
     virtual std::unique_ptr<CaptureSourceWatch> watchSources(CaptureSourceListener listener,
                                                              std::string& error) {
         (void)listener;

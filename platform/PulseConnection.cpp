@@ -7,8 +7,8 @@ namespace {
 constexpr const char* kApplicationName = "Zelmora";
 }  // namespace
 
-std::unique_ptr<PulseConnection> PulseConnection::connect(std::string& error,
-                                                          std::chrono::milliseconds answerTimeout) {
+std::unique_ptr<PulseConnection> PulseConnection::create(std::string& error,
+                                                         std::chrono::milliseconds answerTimeout) {
     auto connection = std::make_unique<PulseConnection>(Key());
     connection->m_answerTimeout = static_cast<pa_usec_t>(answerTimeout.count()) * PA_USEC_PER_MSEC;
     connection->m_loop = pa_threaded_mainloop_new();
@@ -28,6 +28,15 @@ std::unique_ptr<PulseConnection> PulseConnection::connect(std::string& error,
                                   connection.get());
     if (pa_threaded_mainloop_start(connection->m_loop) < 0) {
         error = "cannot start the sound server's main loop";
+        return nullptr;
+    }
+    return connection;
+}
+
+std::unique_ptr<PulseConnection> PulseConnection::connect(std::string& error,
+                                                          std::chrono::milliseconds answerTimeout) {
+    std::unique_ptr<PulseConnection> connection = create(error, answerTimeout);
+    if (!connection) {
         return nullptr;
     }
     PulseLock lock(*connection);
@@ -111,10 +120,20 @@ void PulseConnection::setFailureHandler(std::function<void()> handler) {
     m_failureHandler = std::move(handler);
 }
 
-void PulseConnection::onStateChanged(pa_context*, void* self) {
+void PulseConnection::setReadyHandler(std::function<void()> handler) {
+    m_readyHandler = std::move(handler);
+}
+
+std::chrono::milliseconds PulseConnection::answerTimeout() const {
+    return std::chrono::milliseconds(m_answerTimeout / PA_USEC_PER_MSEC);
+}
+
+void PulseConnection::onStateChanged(pa_context* context, void* self) {
     auto* connection = static_cast<PulseConnection*>(self);
     if (connection->failed() && connection->m_failureHandler) {
         connection->m_failureHandler();
+    } else if (pa_context_get_state(context) == PA_CONTEXT_READY && connection->m_readyHandler) {
+        connection->m_readyHandler();
     }
     connection->signal();
 }

@@ -20,6 +20,11 @@ public:
     // Connected and ready, or nullptr with the reason in error.
     static std::unique_ptr<PulseConnection> connect(
         std::string& error, std::chrono::milliseconds answerTimeout = kAnswerTimeout);
+    // The loop running and the context made, not yet connected: for a caller that connects
+    // without waiting (pa_context_connect with the loop locked, then the ready handler).
+    // nullptr with the reason in error.
+    static std::unique_ptr<PulseConnection> create(
+        std::string& error, std::chrono::milliseconds answerTimeout = kAnswerTimeout);
     ~PulseConnection();
 
     PulseConnection(const PulseConnection&) = delete;
@@ -40,9 +45,12 @@ public:
     std::string lastError() const;
     // Called on the loop's thread, with the lock held, when the connection fails or ends.
     void setFailureHandler(std::function<void()> handler);
+    // Likewise, when the connection has become ready.
+    void setReadyHandler(std::function<void()> handler);
+    std::chrono::milliseconds answerTimeout() const;
 
 private:
-    struct Key {  // only connect() makes connections
+    struct Key {  // only connect() and create() make connections
         explicit Key() = default;
     };
 
@@ -57,6 +65,7 @@ private:
     pa_threaded_mainloop* m_loop = nullptr;
     pa_context* m_context = nullptr;
     std::function<void()> m_failureHandler;
+    std::function<void()> m_readyHandler;
     bool m_timedOut = false;
     pa_usec_t m_answerTimeout = 0;
 };

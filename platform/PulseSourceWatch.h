@@ -16,9 +16,11 @@
 #include "CaptureSources.h"
 #include "PulseConnection.h"
 
-// The server's source events on a connection of their own. The loop's thread only compares
-// what the server says with the sources it knows (under the loop's lock) and posts events; a
-// thread of the watch's own delivers them.
+// The server's source events on a connection of their own. Starting waits for nothing: the
+// connection, the subscription and the first listing go on in the loop's callbacks, and a server
+// that cannot be reached, or does not answer within the answer time-out, ends the watch. The
+// loop's thread only compares what the server says with the sources it knows (under the loop's
+// lock) and posts events; a thread of the watch's own delivers them.
 class PulseSourceWatch final : public CaptureSourceWatch {
 public:
     static std::unique_ptr<PulseSourceWatch> start(
@@ -39,12 +41,17 @@ private:
     static void onServerEvent(pa_context* context, pa_subscription_event_type_t type,
                               uint32_t index, void* self);
     static void onSourceInfo(pa_context* context, const pa_source_info* info, int last, void* self);
+    static void onAnswerTimeout(pa_mainloop_api* api, pa_time_event* event,
+                                const struct timeval* tv, void* self);
+    void onReady();
     void end(const std::string& reason);
     void post(CaptureSourceEvent event);
     void run();
 
     std::unique_ptr<PulseConnection> m_connection;
     std::map<uint32_t, CaptureSource> m_known;  // by the server's index; the loop's lock
+    pa_time_event* m_answerTimer = nullptr;     // until the first listing, then idle
+    bool m_listed = false;
     bool m_ended = false;
 
     CaptureSourceListener m_listener;

@@ -48,8 +48,9 @@ void InputSourceList::start() {
 }
 
 void InputSourceList::watch() {
-    // Synchronous, but bounded: without a server the connection is refused at once, and a
-    // server that does not answer is given up after the capture system's answer time-out.
+    // A capture system may answer at once that it cannot watch, or start a watch that ends
+    // before it told anything (no server); either counts as a failed attempt.
+    m_watchTold = false;
     std::string error;
     m_watch = m_captureSystem.watchSources(
         [this](const CaptureSourceEvent& event) {
@@ -60,12 +61,14 @@ void InputSourceList::watch() {
             QMetaObject::invokeMethod(this, "deliver", Qt::QueuedConnection);
         },
         error);
-    if (m_watch) {
-        m_retryDelay = kRetryMilliseconds;
-    } else {
-        m_retry->start(m_retryDelay);
-        m_retryDelay = std::min(2 * m_retryDelay, kLongestRetryMilliseconds);
+    if (!m_watch) {
+        watchLater();
     }
+}
+
+void InputSourceList::watchLater() {
+    m_retry->start(m_retryDelay);
+    m_retryDelay = std::min(2 * m_retryDelay, kLongestRetryMilliseconds);
 }
 
 void InputSourceList::deliver() {
@@ -88,9 +91,13 @@ void InputSourceList::apply(const CaptureSourceEvent& event) {
     if (event.kind == Kind::Ended) {
         // Every source was reported removed before this; the watch is not called from here.
         m_watch.reset();
-        m_retry->start(m_retryDelay);
+        if (m_watchTold) {  // it had been watching: the server went, and may soon be back
+            m_retryDelay = kRetryMilliseconds;
+        }
+        watchLater();
         return;
     }
+    m_watchTold = true;
     QComboBox& entries = list();
     const QString selected = selectedName();
     const QString name = QString::fromStdString(event.source.name);

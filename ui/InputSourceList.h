@@ -27,8 +27,8 @@ public:
     static constexpr int kNameRole = Qt::UserRole;
     static constexpr int kNumberRole = Qt::UserRole + 1;
     // How long to wait before watching again after a watch has ended; each attempt that fails
-    // doubles the wait, up to the longest, so that a server that does not answer, which holds
-    // each attempt up to its answer time-out, leaves the window usable most of the time.
+    // doubles the wait, up to the longest, so that a server gone for long is not asked again
+    // and again. No attempt holds the window: a watch starts without waiting for the server.
     static constexpr int kRetryMilliseconds = 3000;
     static constexpr int kLongestRetryMilliseconds = 60000;
 
@@ -51,6 +51,8 @@ public:
 private:
     Q_INVOKABLE void deliver();  // on the user-interface thread: the events posted so far
     void watch();
+    // After m_retryDelay, which doubles for the attempt after.
+    void watchLater();
     void apply(const CaptureSourceEvent& event);
     void add(const QString& name, const QString& description, int number);
     int find(const QString& name) const;
@@ -61,6 +63,7 @@ private:
     const int m_listId;
     QTimer* m_retry;  // a child: runs while there is no watch
     int m_retryDelay = kRetryMilliseconds;
+    bool m_watchTold = false;  // the current watch has told something: it got going
 
     // Filled by the watch's delivery thread, emptied on the user-interface thread. The posted
     // invocation carries nothing but this object's name for the slot: Qt's queue locks are

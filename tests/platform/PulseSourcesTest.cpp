@@ -159,6 +159,33 @@ TEST(PulseSources, ServerThatGoesAwayEndsTheWatch) {
     EXPECT_EQ(events.about("zelmora_null.monitor").back().kind, Kind::Removed);
     watch.reset();
 
-    EXPECT_FALSE(system.watchSources(events.listener(), error));
-    EXPECT_FALSE(error.empty());
+    // With no server the watch still starts, without waiting, and ends with the reason.
+    SourceEvents none;
+    auto unreachable = system.watchSources(none.listener(), error);
+    ASSERT_TRUE(unreachable) << error;
+    ASSERT_TRUE(none.waitFor(Kind::Ended, ""));
+    ASSERT_EQ(none.all().size(), 1u);
+    EXPECT_FALSE(none.all().front().reason.empty());
+}
+
+// A server that stopped answering never holds the caller, which may be the user-interface
+// thread: the watch starts, and ends once the answer time-out has passed.
+TEST(PulseSources, FrozenServerEndsTheWatchWithoutHoldingTheCaller) {
+    std::string pid;
+    std::ifstream(environment("ZELMORA_PULSE_DIR") + "/pulse/pid") >> pid;
+    ASSERT_FALSE(pid.empty());
+    struct Thaw {  // later tests need the server answering, whatever happens here
+        std::string pid;
+        ~Thaw() { commandOutput("kill -CONT " + pid); }
+    } thaw{pid};
+    commandOutput("kill -STOP " + pid);
+
+    PulseCaptureSystem system(std::chrono::milliseconds(300));
+    SourceEvents events;
+    std::string error;
+    auto watch = system.watchSources(events.listener(), error);
+    ASSERT_TRUE(watch) << error;
+    ASSERT_TRUE(events.waitFor(Kind::Ended, ""));
+    ASSERT_EQ(events.all().size(), 1u);
+    EXPECT_EQ(events.all().front().reason, "the sound server did not answer");
 }
