@@ -124,10 +124,6 @@ void PulseConnection::setReadyHandler(std::function<void()> handler) {
     m_readyHandler = std::move(handler);
 }
 
-std::chrono::milliseconds PulseConnection::answerTimeout() const {
-    return std::chrono::milliseconds(m_answerTimeout / PA_USEC_PER_MSEC);
-}
-
 void PulseConnection::onStateChanged(pa_context* context, void* self) {
     auto* connection = static_cast<PulseConnection*>(self);
     if (connection->failed() && connection->m_failureHandler) {

@@ -47,7 +47,6 @@ public:
     void setFailureHandler(std::function<void()> handler);
     // Likewise, when the connection has become ready.
     void setReadyHandler(std::function<void()> handler);
-    std::chrono::milliseconds answerTimeout() const;
 
 private:
     struct Key {  // only connect() and create() make connections
