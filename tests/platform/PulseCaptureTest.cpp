@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -18,6 +17,7 @@
 #include "CaptureLog.h"
 #include "ChildProcess.h"
 #include "PulseCaptureSystem.h"
+#include "PulseServer.h"
 #include "ToneAnalysis.h"
 
 using namespace std::chrono_literals;
@@ -337,21 +337,15 @@ TEST_F(PulseCapture, SourceThatGoesAwayEndsTheStreamWithoutSwitchingSources) {
 }
 
 TEST_F(PulseCapture, ServerThatGoesAwayEndsTheStreamAndNothingHangs) {
-    const std::string dir = environment("ZELMORA_PULSE_DIR");
-    // Later tests need the server again, whatever happens here.
-    struct Restart {
-        std::string command;
-        ~Restart() { commandOutput(command); }
-    } restart{environment("ZELMORA_PRIVATE_SERVER") + " start " + dir};
+    const PulseServerRestart restart;
 
     CaptureLog log;
     auto device = capture(monitor, log);
     ASSERT_TRUE(device);
     std::this_thread::sleep_for(1500ms);
-    std::string pid;
-    std::ifstream(dir + "/pulse/pid") >> pid;
-    ASSERT_FALSE(pid.empty());
-    commandOutput("kill -9 " + pid);
+    const long pid = PulseServerPid();
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGKILL), 0);
     ASSERT_TRUE(waitUntil([&] { return hasFailed(log); }, 5s));
 
     const auto entries = log.entries();
@@ -374,14 +368,8 @@ TEST_F(PulseCapture, ServerThatGoesAwayEndsTheStreamAndNothingHangs) {
 }
 
 TEST_F(PulseCapture, FrozenServerDoesNotFreezeTheCaller) {
-    std::string pid;
-    std::ifstream(environment("ZELMORA_PULSE_DIR") + "/pulse/pid") >> pid;
-    ASSERT_FALSE(pid.empty());
-    commandOutput("kill -STOP " + pid);
-    struct Thaw {
-        std::string command;
-        ~Thaw() { commandOutput(command); }
-    } thaw{"kill -CONT " + pid};
+    const FrozenPulseServer frozen;
+    ASSERT_TRUE(frozen.frozen());
 
     // A short answer time-out, so that the test does not wait out the real one twice; that
     // the caller comes back at all is what is under test.

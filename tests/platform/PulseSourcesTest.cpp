@@ -2,12 +2,11 @@
 // Watching the sources of the private sound server that the test command starts, as outputs
 // and inputs are plugged in, renamed and pulled out, and as the server itself goes away.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <cstdlib>
-#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -15,16 +14,12 @@
 
 #include "ChildProcess.h"
 #include "PulseCaptureSystem.h"
+#include "PulseServer.h"
 
 using namespace std::chrono_literals;
 using Kind = CaptureSourceEvent::Kind;
 
 namespace {
-
-std::string environment(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr ? value : "";
-}
 
 std::string loadModule(const std::string& arguments) {
     std::string index = commandOutput("pactl load-module " + arguments);
@@ -132,12 +127,7 @@ TEST(PulseSources, WatchSeesSourcesComeChangeAndGo) {
 }
 
 TEST(PulseSources, ServerThatGoesAwayEndsTheWatch) {
-    const std::string dir = environment("ZELMORA_PULSE_DIR");
-    // Later tests need the server again, whatever happens here.
-    struct Restart {
-        std::string command;
-        ~Restart() { commandOutput(command); }
-    } restart{environment("ZELMORA_PRIVATE_SERVER") + " start " + dir};
+    const PulseServerRestart restart;
 
     PulseCaptureSystem system;
     SourceEvents events;
@@ -145,10 +135,9 @@ TEST(PulseSources, ServerThatGoesAwayEndsTheWatch) {
     auto watch = system.watchSources(events.listener(), error);
     ASSERT_TRUE(watch) << error;
     ASSERT_TRUE(events.waitFor(Kind::Added, "zelmora_null.monitor"));
-    std::string pid;
-    std::ifstream(dir + "/pulse/pid") >> pid;
-    ASSERT_FALSE(pid.empty());
-    commandOutput("kill -9 " + pid);
+    const long pid = PulseServerPid();
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGKILL), 0);
 
     ASSERT_TRUE(events.waitFor(Kind::Ended, ""));
     const auto all = events.all();
@@ -171,14 +160,8 @@ TEST(PulseSources, ServerThatGoesAwayEndsTheWatch) {
 // A server that stopped answering never holds the caller, which may be the user-interface
 // thread: the watch starts, and ends once the answer time-out has passed.
 TEST(PulseSources, FrozenServerEndsTheWatchWithoutHoldingTheCaller) {
-    std::string pid;
-    std::ifstream(environment("ZELMORA_PULSE_DIR") + "/pulse/pid") >> pid;
-    ASSERT_FALSE(pid.empty());
-    struct Thaw {  // later tests need the server answering, whatever happens here
-        std::string pid;
-        ~Thaw() { commandOutput("kill -CONT " + pid); }
-    } thaw{pid};
-    commandOutput("kill -STOP " + pid);
+    const FrozenPulseServer frozen;
+    ASSERT_TRUE(frozen.frozen());
 
     PulseCaptureSystem system(std::chrono::milliseconds(300));
     SourceEvents events;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "PulseServer.h"
 
+#include <signal.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -31,6 +33,19 @@ long PulseServerPid() {
         return 0;
     }
     return file.readAll().trimmed().toLong();
+}
+
+FrozenPulseServer::FrozenPulseServer() {
+    const long pid = PulseServerPid();
+    if (pid > 0 && ::kill(static_cast<pid_t>(pid), SIGSTOP) == 0) {
+        m_pid = pid;
+    }
+}
+
+FrozenPulseServer::~FrozenPulseServer() {
+    if (m_pid > 0) {
+        ::kill(static_cast<pid_t>(m_pid), SIGCONT);
+    }
 }
 
 std::optional<QString> Pactl(const QStringList& arguments) {

@@ -17,6 +17,30 @@ QString PulseDir();
 bool StartPulseServer();
 // The server's process id, from its pid file; 0 when there is none.
 long PulseServerPid();
+
+// Starts the server again, as the test command did, when the object ends, whatever the test
+// did to it meanwhile (killed it, say): later tests of the program need it.
+class PulseServerRestart {
+public:
+    PulseServerRestart() = default;
+    ~PulseServerRestart() { StartPulseServer(); }
+    PulseServerRestart(const PulseServerRestart&) = delete;
+    PulseServerRestart& operator=(const PulseServerRestart&) = delete;
+};
+
+// The server stopped (SIGSTOP) while the object lives, as a server that no longer answers;
+// let go on again at its end, whatever happens.
+class FrozenPulseServer {
+public:
+    FrozenPulseServer();
+    ~FrozenPulseServer();
+    FrozenPulseServer(const FrozenPulseServer&) = delete;
+    FrozenPulseServer& operator=(const FrozenPulseServer&) = delete;
+    bool frozen() const { return m_pid > 0; }  // false: no server to stop
+
+private:
+    long m_pid = 0;
+};
 // Runs pactl with `arguments`; its output, trimmed, or nothing when it failed.
 std::optional<QString> Pactl(const QStringList& arguments);
 // Plays a tone of `frequency` Hz into the null sink, in real time, as the test command's feed,
