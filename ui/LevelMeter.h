@@ -48,8 +48,9 @@ private:
     int barLength(int channel) const;  // the lit part, in pixels
     void describe();
 
-    // Single-shot: the rest of the 50 ms when levels come sooner, or the stall's refresh. A
-    // timer of its own at 20 a second would wake the user-interface thread twice as often.
+    // Single-shot: the rest of kSoonestRefreshMs when levels come sooner, or the stall's
+    // refresh. A timer running on its own would wake the user-interface thread besides the
+    // levels' posts.
     QTimer m_refresh;
     bool m_running = false;
     QElapsedTimer m_sinceRefresh;

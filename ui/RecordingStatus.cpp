@@ -94,7 +94,7 @@ void RecordingStatus::showProgress(const RecordingProgress& progress) {
         m_silence->setVisible(progress.silent());
         m_meter->setVisible(!progress.silent());
     }
-    // Progress comes some 20 times a second, the figures shown change about once a second (the
+    // Progress comes some 10 times a second, the figures shown change about once a second (the
     // file grows a buffer at a time): the texts are made only when one of them has changed.
     const ShownFigures figures{static_cast<int64_t>(std::max(progress.seconds(), 0.0)),
                                progress.bytesWritten, static_cast<int64_t>(progress.secondsLeft),
