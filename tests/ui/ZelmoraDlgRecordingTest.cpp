@@ -96,6 +96,25 @@ private:
     bool m_pulled = false;
 };
 
+// With the source chosen in the window, Record takes a second or more of the tone played into
+// `sink`, and the file holds it. The recording ends as the window's end would end it, so that
+// nothing is handed to the player (see below). Fails the test, for its caller to return.
+void RecordsItsTone(CZelmoraDlg& dialog, Recorder& recorder, const QString& sink, int frequency) {
+    const std::unique_ptr<ChildProcess> tone = FeedToneInto(sink, frequency);
+    QTemporaryDir folder;
+    const QString path = QDir(folder.path()).filePath(sink + ".mp3");
+    dialog.setControlText(IDC_OUTPUT_PATH, path);
+    dialog.GetDlgItem<QPushButton>(IDOK)->click();
+    QVERIFY(dialog.isRecording());
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.progress().seconds() >= 1.0, 15000);
+    recorder.finish();
+    const RecordedSound recorded = ReadRecording(path);
+    QVERIFY2(recorded.ok(), qPrintable(QString::fromStdString(recorded.decoded.error)));
+    QVERIFY2(recorded.seconds() >= 0.9, qPrintable(QString::number(recorded.seconds())));
+    QVERIFY2(qAbs(recorded.frequency() - frequency) < 10,
+             qPrintable(QString::number(recorded.frequency())));
+}
+
 QStringList EntriesOf(const QComboBox& list) {
     QStringList entries;
     for (int i = 0; i < list.count(); ++i) {
@@ -192,21 +211,11 @@ void TestZelmoraDlgRecording::pluggedSourceAppearsSortedRecordsAndGoes() {
     QVERIFY(sources->findText(plugged) < sources->findText(monitor));
     QCOMPARE(dialog.controlText(IDC_INPUT_SOURCE), monitor);  // moved down, still chosen
 
-    // Its own tone is what the recording holds. The recording ends as the window's end would
-    // end it, so that nothing is handed to the player (see above).
-    const std::unique_ptr<ChildProcess> tone = FeedToneInto(QStringLiteral("zelmora_added"), 660);
     dialog.setControlText(IDC_INPUT_SOURCE, plugged);
-    QTemporaryDir folder;
-    const QString path = QDir(folder.path()).filePath("plugged.mp3");
-    dialog.setControlText(IDC_OUTPUT_PATH, path);
-    dialog.GetDlgItem<QPushButton>(IDOK)->click();
-    QTRY_VERIFY_WITH_TIMEOUT(recorder.progress().seconds() >= 1.0, 15000);
-    recorder.finish();
-    const RecordedSound recorded = ReadRecording(path);
-    QVERIFY2(recorded.ok(), qPrintable(QString::fromStdString(recorded.decoded.error)));
-    QVERIFY2(recorded.seconds() >= 0.9, qPrintable(QString::number(recorded.seconds())));
-    QVERIFY2(qAbs(recorded.frequency() - 660) < 10,
-             qPrintable(QString::number(recorded.frequency())));
+    RecordsItsTone(dialog, recorder, QStringLiteral("zelmora_added"), 660);
+    if (QTest::currentTestFailed()) {
+        return;
+    }
 
     dialog.setControlText(IDC_INPUT_SOURCE, monitor);
     sink.unplug();
@@ -245,19 +254,7 @@ void TestZelmoraDlgRecording::sourcePluggedIntoAnEmptyServerIsChosenAndRecorded(
     QTRY_COMPARE_WITH_TIMEOUT(dialog.controlText(IDC_INPUT_SOURCE),
                               QStringLiteral("Monitor of Zelmora-Late"), 10000);
     QVERIFY(dialog.GetDlgItem(IDC_INPUT_SOURCE)->isEnabled());
-    const std::unique_ptr<ChildProcess> tone = FeedToneInto(QStringLiteral("zelmora_late"), 550);
-    QTemporaryDir folder;
-    const QString path = QDir(folder.path()).filePath("late.mp3");
-    dialog.setControlText(IDC_OUTPUT_PATH, path);
-    dialog.GetDlgItem<QPushButton>(IDOK)->click();
-    QVERIFY(dialog.isRecording());
-    QTRY_VERIFY_WITH_TIMEOUT(recorder.progress().seconds() >= 1.0, 15000);
-    recorder.finish();  // as the window's end does: nothing handed to the player (see above)
-    const RecordedSound recorded = ReadRecording(path);
-    QVERIFY2(recorded.ok(), qPrintable(QString::fromStdString(recorded.decoded.error)));
-    QVERIFY2(recorded.seconds() >= 0.9, qPrintable(QString::number(recorded.seconds())));
-    QVERIFY2(qAbs(recorded.frequency() - 550) < 10,
-             qPrintable(QString::number(recorded.frequency())));
+    RecordsItsTone(dialog, recorder, QStringLiteral("zelmora_late"), 550);
 }
 
 QTEST_MAIN(TestZelmoraDlgRecording)
