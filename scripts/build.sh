@@ -12,10 +12,13 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 name=$1
 target=${2:-all}
 
+# Line tables and function names (-g1) are all that backtraces and the sanitizers' reports
+# read; full debug information makes the compiler write twice as much. The sanitizer builds are
+# optimised less (-O1): their checks stay the same, their compiles take half the time.
 case $name in
-normal) flags=() ;;
-asan) flags=(-DZELMORA_SANITIZE=address,undefined) ;;
-tsan) flags=(-DZELMORA_SANITIZE=thread) ;;
+normal) flags=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG") ;;
+asan) flags=(-DZELMORA_SANITIZE=address,undefined -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG") ;;
+tsan) flags=(-DZELMORA_SANITIZE=thread -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG") ;;
 *) echo "unknown build $name" >&2; exit 2 ;;
 esac
 

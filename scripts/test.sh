@@ -5,8 +5,6 @@
 #   scripts/test.sh                 all three
 #   scripts/test.sh normal -R NAME  one build, with ctest's own arguments after it
 # ZELMORA_JOBS: how many builds and tests run at once; all cores when unset.
-# ZELMORA_STAGES=parallel|serial: whether the three builds' tests run side by side (each build
-# has its own private sound server); side by side by default on six cores or more.
 # The tests run with the real HOME read-only where a mount namespace can be made (as root), so
 # that a test that reached for the user's files would find it refused.
 set -euo pipefail
@@ -22,6 +20,9 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export TSAN_OPTIONS="suppressions=$root/tests/sanitizers/tsan.supp:halt_on_error=1:second_deadlock_stack=1:die_after_fork=0"
 
 jobs=${ZELMORA_JOBS:-$(nproc)}
+# Tests mostly wait on sound played in real time: more of them run at once than there are
+# processors, but never fewer than four.
+test_jobs=$(( (jobs + 1) / 2 > 4 ? (jobs + 1) / 2 : 4 ))
 
 # Runs a command with the real HOME mounted read-only, when it can and the checkout is not
 # inside HOME; as it is otherwise.
@@ -40,7 +41,7 @@ run_tests() {
     local name=$1
     shift
     with_readonly_home ctest --test-dir "$root/build/$name" --output-on-failure --timeout 600 \
-        -j"$jobs" "$@"
+        -j"$test_jobs" "$@"
 }
 
 if (($# > 0)); then
@@ -49,32 +50,32 @@ if (($# > 0)); then
     exit
 fi
 
-bash "$root/scripts/build.sh" normal
-bash "$root/scripts/build.sh" asan
-bash "$root/scripts/build.sh" tsan --tests-labelled threads
-
+# Each build's tests run while the next build compiles: the tests spend most of their time
+# waiting on sound played in real time, the compiler on the processors. The compiler runs at
+# the lowest priority, so that a test's sound feed and its program get the processors first.
 stages=(normal asan "tsan -L threads")
-mode=${ZELMORA_STAGES:-$( (($(nproc) >= 6)) && echo parallel || echo serial)}
 status=0
-if [[ $mode == parallel ]]; then
-    jobs=$(( (jobs + 2) / 3 ))
-    pids=()
-    for stage in "${stages[@]}"; do
-        # shellcheck disable=SC2086
-        run_tests $stage --schedule-random >"$root/build/${stage%% *}/test.log" 2>&1 &
-        pids+=($!)
-    done
-    for i in "${!stages[@]}"; do
-        wait "${pids[$i]}" || status=1
-        name=${stages[$i]%% *}
-        echo "=== $name build: tests"
-        cat "$root/build/$name/test.log"
-    done
-else
-    for stage in "${stages[@]}"; do
-        echo "=== ${stage%% *} build: tests"
-        # shellcheck disable=SC2086
-        run_tests $stage --schedule-random || status=1
-    done
-fi
+pids=()
+# A build that fails, or an interrupt, ends the run: each stage's tests run in a process group
+# of their own, which is ended with it rather than left running.
+set -m
+trap 'for pid in "${pids[@]}"; do kill -- "-$pid" 2>/dev/null || true; done' EXIT
+for stage in "${stages[@]}"; do
+    name=${stage%% *}
+    if [[ $name == tsan ]]; then
+        nice -n 19 bash "$root/scripts/build.sh" tsan --tests-labelled threads
+    else
+        nice -n 19 bash "$root/scripts/build.sh" "$name"
+    fi
+    # shellcheck disable=SC2086
+    run_tests $stage --schedule-random >"$root/build/$name/test.log" 2>&1 &
+    pids+=($!)
+done
+for i in "${!stages[@]}"; do
+    wait "${pids[$i]}" || status=1
+    name=${stages[$i]%% *}
+    echo "=== $name build: tests"
+    cat "$root/build/$name/test.log"
+done
+trap - EXIT
 exit $status
