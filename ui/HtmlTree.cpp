@@ -6,18 +6,14 @@
 #include <csetjmp>
 #include <cstdlib>
 
-namespace {
-
-// Every allocation the parser makes carries this header, which links it into its arena.
-struct alignas(std::max_align_t) Block {
-    Block* previous;
-    Block* next;
-    std::size_t size;
-};
-
-}  // namespace
-
 struct HtmlTree::Arena {
+    // Every allocation the parser makes carries this header, which links it into its arena.
+    struct alignas(std::max_align_t) Block {
+        Block* previous;
+        Block* next;
+        std::size_t size;
+    };
+
     explicit Arena(WorkBudget& workBudget) : budget(workBudget) {}
     ~Arena() {
         for (Block* block = head.next; block != &head;) {
@@ -40,6 +36,8 @@ struct HtmlTree::Arena {
 };
 
 namespace {
+
+using Block = HtmlTree::Arena::Block;
 
 void* allocate(void* userdata, std::size_t size) {
     auto* arena = static_cast<HtmlTree::Arena*>(userdata);
