@@ -144,4 +144,7 @@ public:
         error = "this capture system cannot watch its sources";
         return nullptr;
     }
+    // The local socket the server listens on, when it has one: it appears when the server
+    // comes back, which is the moment to watch again. Empty: unknown, or a server elsewhere.
+    virtual std::string serverSocket() const { return {}; }
 };

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "PulseCaptureSystem.h"
 
+#include <cstdlib>
+#include <sstream>
 #include <utility>
 
 #include "PulseCaptureDevice.h"
@@ -99,4 +101,27 @@ std::unique_ptr<CaptureDevice> PulseCaptureSystem::openSource(const std::string&
 std::unique_ptr<CaptureSourceWatch> PulseCaptureSystem::watchSources(CaptureSourceListener listener,
                                                                      std::string& error) {
     return PulseSourceWatch::start(std::move(listener), error, m_answerTimeout);
+}
+
+std::string PulseCaptureSystem::serverSocket() const {
+    if (const char* servers = std::getenv("PULSE_SERVER"); servers != nullptr && *servers != 0) {
+        std::istringstream list(servers);
+        std::string address;
+        list >> address;
+        if (address.starts_with('{')) {  // {machine id}: a server of that machine only
+            const std::size_t end = address.find('}');
+            address.erase(0, end == std::string::npos ? address.size() : end + 1);
+        }
+        if (address.starts_with("unix:")) {
+            address.erase(0, 5);
+        }
+        return address.starts_with('/') ? address : std::string();
+    }
+    if (const char* runtime = std::getenv("PULSE_RUNTIME_PATH"); runtime != nullptr && *runtime) {
+        return std::string(runtime) + "/native";
+    }
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && *runtime) {
+        return std::string(runtime) + "/pulse/native";
+    }
+    return {};
 }

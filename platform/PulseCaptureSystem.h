@@ -29,6 +29,9 @@ public:
     // Source events come from libpulse's subscription, on a connection of the watch's own.
     std::unique_ptr<CaptureSourceWatch> watchSources(CaptureSourceListener listener,
                                                      std::string& error) override;
+    // As libpulse finds it: the first address of PULSE_SERVER when that is a local one, else
+    // native in PULSE_RUNTIME_PATH or in XDG_RUNTIME_DIR's pulse folder.
+    std::string serverSocket() const override;
 
 private:
     // The server's names of the sources, in the listing's order, or empty with error set.

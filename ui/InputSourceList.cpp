@@ -2,6 +2,9 @@
 #include "InputSourceList.h"
 
 #include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QMetaObject>
 #include <QTimer>
 #include <algorithm>
@@ -17,9 +20,13 @@ InputSourceList::InputSourceList(CaptureSystem& captureSystem, const DialogContr
     : m_captureSystem(captureSystem),
       m_controls(controls),
       m_listId(listId),
-      m_retry(new QTimer(this)) {
+      m_retry(new QTimer(this)),
+      m_socket(QFile::decodeName(QByteArray::fromStdString(captureSystem.serverSocket()))),
+      m_socketFolder(new QFileSystemWatcher(this)) {
     m_retry->setSingleShot(true);
     connect(m_retry, &QTimer::timeout, this, &InputSourceList::watch);
+    connect(m_socketFolder, &QFileSystemWatcher::directoryChanged, this,
+            &InputSourceList::socketFolderChanged);
 }
 
 InputSourceList::~InputSourceList() {
@@ -63,12 +70,62 @@ void InputSourceList::watch() {
         error);
     if (!m_watch) {
         watchLater();
+    } else {
+        watchForSocket(false);
     }
 }
 
 void InputSourceList::watchLater() {
+    // The server's socket may go only after the connections have ended: its folder is watched
+    // whether it is there now or not, and its coming back is what counts.
+    m_socketThere = !m_socket.isEmpty() && QFileInfo::exists(m_socket);
+    watchForSocket(true);
+    if (!m_socket.isEmpty() && !m_socketThere) {
+        // No server: its socket says when it is back, and the timer only stands in for a
+        // folder that cannot be watched.
+        m_retry->start(kLongestRetryMilliseconds);
+        return;
+    }
+    // A server that is there but does not answer is asked less and less often.
     m_retry->start(m_retryDelay);
     m_retryDelay = std::min(2 * m_retryDelay, kLongestRetryMilliseconds);
+}
+
+void InputSourceList::watchForSocket(bool enabled) {
+    if (m_socket.isEmpty()) {
+        return;
+    }
+    if (const QStringList folders = m_socketFolder->directories(); !folders.isEmpty()) {
+        m_socketFolder->removePaths(folders);
+    }
+    if (!enabled) {
+        return;
+    }
+    QString folder = QFileInfo(m_socket).absolutePath();
+    while (!QFileInfo(folder).isDir() && folder != QFileInfo(folder).absolutePath()) {
+        folder = QFileInfo(folder).absolutePath();
+    }
+    m_socketFolder->addPath(folder);
+    if (!m_socketThere && QFileInfo::exists(m_socket)) {  // it came before the folder was watched
+        QMetaObject::invokeMethod(this, &InputSourceList::socketFolderChanged,
+                                  Qt::QueuedConnection);
+    }
+}
+
+void InputSourceList::socketFolderChanged() {
+    if (m_watch) {
+        return;  // watching already
+    }
+    const bool there = QFileInfo::exists(m_socket);
+    if (there && !m_socketThere) {  // the server is back
+        watchForSocket(false);
+        m_retry->stop();
+        m_retryDelay = kRetryMilliseconds;
+        watch();
+        return;
+    }
+    m_socketThere = there;
+    watchForSocket(true);  // a folder on the way to it may have come or gone
 }
 
 void InputSourceList::deliver() {

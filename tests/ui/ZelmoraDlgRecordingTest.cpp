@@ -20,6 +20,7 @@
 
 #include "ChildProcess.h"
 #include "ControlIds.h"
+#include "InputSourceList.h"
 #include "PulseCaptureSystem.h"
 #include "PulseServer.h"
 #include "RecordedSound.h"
@@ -132,6 +133,7 @@ private slots:
     void enterRecordsAndEscFinishesTheRecording();
     void pluggedSourceAppearsSortedRecordsAndGoes();
     void sourcePluggedIntoAnEmptyServerIsChosenAndRecorded();
+    void inputListComesBackAsSoonAsTheServerDoes();
 
 private:
     // The information page from a port where nothing listens: it plays no part here.
@@ -255,6 +257,30 @@ void TestZelmoraDlgRecording::sourcePluggedIntoAnEmptyServerIsChosenAndRecorded(
                               QStringLiteral("Monitor of Zelmora-Late"), 10000);
     QVERIFY(dialog.GetDlgItem(IDC_INPUT_SOURCE)->isEnabled());
     RecordsItsTone(dialog, recorder, QStringLiteral("zelmora_late"), 550);
+}
+
+// The server stops for longer than the first retry and comes back: the list is back as soon as
+// the server's socket is, well before the doubled wait would have asked again.
+void TestZelmoraDlgRecording::inputListComesBackAsSoonAsTheServerDoes() {
+    const PulseServerRestart restart;  // whatever happens here, later tests find a server
+    PulseCaptureSystem sound;
+    CZelmoraDlg dialog(sound, m_infoAddress);
+    dialog.OnInitDialog();
+    const QString monitor = QStringLiteral("Monitor of Zelmora-Null");
+    QTRY_COMPARE_WITH_TIMEOUT(dialog.controlText(IDC_INPUT_SOURCE), monitor, 10000);
+
+    const QString script =
+        QFileInfo(qEnvironmentVariable("ZELMORA_FEED_TONE")).dir().filePath("private-server.sh");
+    QCOMPARE(ChildProcess({script.toStdString(), "stop", PulseDir().toStdString()}).wait(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(dialog.controlText(IDC_INPUT_SOURCE), QString(), 10000);
+    // The outage itself: past the first attempt to watch again, which finds no server.
+    QTest::qWait(InputSourceList::kRetryMilliseconds * 3 / 2);
+    QVERIFY(StartPulseServer());
+    QElapsedTimer answering;
+    answering.start();
+    QTRY_COMPARE_WITH_TIMEOUT(dialog.controlText(IDC_INPUT_SOURCE), monitor,
+                              InputSourceList::kRetryMilliseconds);
+    qInfo("the list was back %lld ms after the server answered", answering.elapsed());
 }
 
 QTEST_MAIN(TestZelmoraDlgRecording)
