@@ -32,6 +32,7 @@
 #include "InputSourceList.h"
 #include "RecordingStatus.h"
 #include "SystemMenu.h"
+#include "TakeNames.h"
 #include "ZelmoraConfig.h"
 #include "ZelmoraDialogTemplate.h"
 
@@ -339,9 +340,18 @@ void CZelmoraDlg::OnRecordStop() {
         emit stopRequested();
         return;
     }
+    QString path = controlText(IDC_OUTPUT_PATH);
+    OutputClaim claim = path == m_claimedPath ? m_outputClaim : OutputClaim::NewFile;
+    // Another program may have put something at the name since it was shown. A link put at a
+    // name chosen with Browse is left for the recorder to refuse, so the user hears of it.
+    if (claim != OutputClaim::Replace && NameTaken(path) &&
+        !(claim == OutputClaim::ChosenName && QFileInfo(path).isSymLink())) {
+        path = QDir::toNativeSeparators(NextFreeName(path));
+        claim = OutputClaim::NewFile;
+        setControlText(IDC_OUTPUT_PATH, path);
+    }
     emit recordRequested(RecordingJob{selectedDeviceNumber(), ScanBitrate(controlText(IDC_BITRATE)),
-                                      controlText(IDC_OUTPUT_PATH),
-                                      selectedSourceName().toStdString()});
+                                      path, selectedSourceName().toStdString(), claim});
 }
 
 void CZelmoraDlg::SetRecordingState(bool recording) {
@@ -381,6 +391,12 @@ void CZelmoraDlg::playFile(const QString& path) {
     m_player->put_URL(path);
 }
 
+void CZelmoraDlg::takeKept(const QString& path) {
+    m_claimedPath.clear();
+    m_outputClaim = OutputClaim::NewFile;
+    setControlText(IDC_OUTPUT_PATH, QDir::toNativeSeparators(NextFreeName(path)));
+}
+
 void CZelmoraDlg::showProgress(const RecordingProgress& progress) {
     m_progress = progress;
     if (m_recording) {
@@ -399,7 +415,16 @@ void CZelmoraDlg::OnBrowse() {
     while (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
         const QFileInfo chosen(dialog.selectedFiles().constFirst());
         if (chosen.absoluteDir().exists()) {
-            setControlText(IDC_OUTPUT_PATH, QDir::toNativeSeparators(chosen.absoluteFilePath()));
+            // A link is recorded through to the file it leads to, which is what the box shows;
+            // a link put at that name later is refused.
+            QString path = chosen.absoluteFilePath();
+            if (chosen.isSymLink()) {
+                path = chosen.exists() ? chosen.canonicalFilePath() : chosen.symLinkTarget();
+            }
+            // The file dialog asked before it let an existing file be chosen.
+            m_outputClaim = NameTaken(path) ? OutputClaim::Replace : OutputClaim::ChosenName;
+            m_claimedPath = QDir::toNativeSeparators(path);
+            setControlText(IDC_OUTPUT_PATH, m_claimedPath);
             return;
         }
         QMessageBox::warning(this, QStringLiteral("Zelmora"),

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
@@ -15,9 +16,11 @@
 #include <QTimer>
 #include <algorithm>
 #include <csignal>
+#include <functional>
 #include <sstream>
 #include <string>
 
+#include "COcx1.h"
 #include "ChildProcess.h"
 #include "ControlIds.h"
 #include "PulseCaptureSystem.h"
@@ -115,6 +118,51 @@ void RecordsItsTone(CZelmoraDlg& dialog, Recorder& recorder, const QString& sink
              qPrintable(QString::number(recorded.frequency())));
 }
 
+// Steps that drive the window from its own event loop, each once its condition holds and the
+// one before it has run: driven by what the window shows, never by the clock. Each step runs
+// from the event loop rather than inside the poll, so that a step that opens a modal box (the
+// close question) leaves the poll running under it for the steps that answer the box.
+class Script {
+public:
+    Script& when(std::function<bool()> ready, std::function<void()> act) {
+        m_steps.push_back({std::move(ready), std::move(act)});
+        return *this;
+    }
+    void start() {
+        m_poll.callOnTimeout([this] {
+            if (m_next < m_steps.size() && !m_acting && m_steps[m_next].ready()) {
+                m_acting = true;
+                QMetaObject::invokeMethod(
+                    &m_poll,
+                    [this] {
+                        const std::function<void()> act = m_steps[m_next++].act;
+                        m_acting = false;
+                        act();
+                    },
+                    Qt::QueuedConnection);
+            }
+        });
+        m_poll.start(10);
+    }
+    // How many steps have run (or are running).
+    size_t done() const { return m_next; }
+
+private:
+    struct Step {
+        std::function<bool()> ready;
+        std::function<void()> act;
+    };
+    std::vector<Step> m_steps;
+    size_t m_next = 0;
+    bool m_acting = false;  // a step is on its way
+    QTimer m_poll;
+};
+
+QByteArray Contents(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 QStringList EntriesOf(const QComboBox& list) {
     QStringList entries;
     for (int i = 0; i < list.count(); ++i) {
@@ -130,6 +178,7 @@ class TestZelmoraDlgRecording : public QObject {
 
 private slots:
     void enterRecordsAndEscFinishesTheRecording();
+    void recordStopRecordStopKeepsBothTakes();
     void pluggedSourceAppearsSortedRecordsAndGoes();
     void sourcePluggedIntoAnEmptyServerIsChosenAndRecorded();
 
@@ -184,6 +233,59 @@ void TestZelmoraDlgRecording::enterRecordsAndEscFinishesTheRecording() {
     QVERIFY2(
         check.seconds > 0.9 && check.seconds < wallSeconds + 0.3,
         qPrintable(QString("%1 s in the file, %2 s recorded").arg(check.seconds).arg(wallSeconds)));
+}
+
+// The second take goes to a name of its own: the first is kept as it was, and each Stop hands
+// the player the take just made.
+void TestZelmoraDlgRecording::recordStopRecordStopKeepsBothTakes() {
+    const std::unique_ptr<ChildProcess> tone = FeedTone();
+    PulseCaptureSystem sound;
+    CZelmoraDlg dialog(sound, m_infoAddress);
+    dialog.OnInitDialog();
+    Recorder recorder(sound, dialog);
+    ConnectMainWindow(dialog, recorder);
+    dialog.setControlText(IDC_INPUT_SOURCE, QStringLiteral("Monitor of Zelmora-Null"));
+    QTemporaryDir folder;
+    const QDir takes(folder.path());
+    const QString first = takes.filePath("Recording.mp3");
+    const QString second = takes.filePath("Recording 2.mp3");
+    dialog.setControlText(IDC_OUTPUT_PATH, first);
+
+    auto* recordStop = dialog.GetDlgItem<QPushButton>(IDOK);
+    auto* player = dialog.GetDlgItem<COcx1>(IDC_PLAYER);
+    QByteArray firstTake;
+    QString outputAfterFirst, playedAfterFirst;
+    Script script;
+    script.when([&] { return dialog.isActiveWindow(); }, [&] { recordStop->click(); })
+        .when([&] { return QFileInfo(first).size() > 0; }, [&] { recordStop->click(); })
+        .when([&] { return !dialog.isRecording(); },
+              [&] {
+                  firstTake = Contents(first);
+                  outputAfterFirst = dialog.controlText(IDC_OUTPUT_PATH);
+                  playedAfterFirst = player->settings().URL;
+                  recordStop->click();
+              })
+        .when([&] { return QFileInfo(second).size() > 0; }, [&] { recordStop->click(); })
+        .when([&] { return !dialog.isRecording(); }, [&] { dialog.reject(); });
+    script.start();
+    dialog.show();
+    QCOMPARE(dialog.exec(), int(QDialog::Rejected));
+    QCOMPARE(script.done(), size_t(5));
+
+    QCOMPARE(outputAfterFirst, second);
+    QCOMPARE(playedAfterFirst, first);
+    QCOMPARE(player->settings().URL, second);
+    QCOMPARE(dialog.controlText(IDC_OUTPUT_PATH), takes.filePath("Recording 3.mp3"));
+    QVERIFY(!firstTake.isEmpty());
+    QCOMPARE(Contents(first), firstTake);
+    for (const QString& take : {first, second}) {
+        const RecordedSound recorded = ReadRecording(take);
+        QVERIFY2(recorded.ok(), qPrintable(take));
+        QVERIFY2(recorded.seconds() >= 0.9, qPrintable(QString::number(recorded.seconds())));
+    }
+    QStringList files = takes.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    std::sort(files.begin(), files.end());
+    QCOMPARE(files, QStringList({"Recording 2.mp3", "Recording.mp3"}));
 }
 
 // A source plugged in while the window is open is sorted into the list and can be recorded
