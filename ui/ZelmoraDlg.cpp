@@ -274,9 +274,25 @@ bool CZelmoraDlg::event(QEvent* event) {
 }
 
 void CZelmoraDlg::reject() {
-    // Esc, the close box and Close on the window menu all end the program. A conversion still
-    // running is stopped first, if the user agrees, and the window ends once it has gone, so
-    // that no converter or half-written file outlives it.
+    // Esc, the close box and Close on the window menu all end the program. A recording goes on
+    // while the question is open (it is captured and written on threads of its own); if the
+    // user agrees, the window's end finishes it. A conversion still running is stopped first,
+    // if the user agrees, and the window ends once it has gone, so that no converter or
+    // half-written file outlives it.
+    if (m_recording) {
+        if (m_askingToQuit) {
+            return;
+        }
+        m_askingToQuit = true;
+        const auto answer = QMessageBox::question(this, QStringLiteral("Zelmora"),
+                                                  tr("A recording is running. Stop it and quit?"));
+        m_askingToQuit = false;
+        // Should it have ended meanwhile, Yes still quits.
+        if (answer == QMessageBox::Yes) {
+            QDialog::reject();
+        }
+        return;
+    }
     if (m_converter->isRunning()) {
         if (m_closeWhenIdle) {
             return;

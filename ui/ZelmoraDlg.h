@@ -93,6 +93,8 @@ signals:
     void aboutRequested();
 
 public slots:
+    // Esc, the close box, Alt+F4 and Close on the window menu: while a recording or a
+    // conversion runs, the user is asked first.
     void reject() override;
     void done(int result) override;
 
@@ -126,6 +128,7 @@ private:
     COptionsDialog* m_optionsDialog = nullptr;
     Converter* m_converter;
     bool m_closeWhenIdle = false;  // the user chose to stop the conversion and quit
+    bool m_askingToQuit = false;   // the question whether to stop the recording is open
     // What Browse chose, while the Output box shows it: a name the take creates, or a file the
     // user agreed to replace. Any other path in the box is one the program chose.
     QString m_claimedPath;

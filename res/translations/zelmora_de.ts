@@ -89,6 +89,10 @@
         <source>The folder %1 does not exist.</source>
         <translation>Den Ordner %1 gibt es nicht.</translation>
     </message>
+    <message>
+        <source>A recording is running. Stop it and quit?</source>
+        <translation>Eine Aufnahme läuft. Beenden und Programm schließen?</translation>
+    </message>
 </context>
 <context>
     <name>CommandLine</name>

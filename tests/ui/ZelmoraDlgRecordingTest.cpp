@@ -158,6 +158,12 @@ private:
     QTimer m_poll;
 };
 
+// The message box open over the window, if one is.
+QMessageBox* OpenBox() {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    return box != nullptr && box->isVisible() ? box : nullptr;
+}
+
 QByteArray Contents(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -177,7 +183,7 @@ class TestZelmoraDlgRecording : public QObject {
     Q_OBJECT
 
 private slots:
-    void enterRecordsAndEscFinishesTheRecording();
+    void enterRecordsAndEscAsksBeforeFinishing();
     void recordStopRecordStopKeepsBothTakes();
     void pluggedSourceAppearsSortedRecordsAndGoes();
     void sourcePluggedIntoAnEmptyServerIsChosenAndRecorded();
@@ -186,54 +192,6 @@ private:
     // The information page from a port where nothing listens: it plays no part here.
     const QString m_infoAddress = QStringLiteral("http://127.0.0.1:1/info.php?n=zelmora");
 };
-
-// The recording ends with the window, so nothing is handed to the player: a player that has
-// played shares libpulse's recycled allocations with the capture layer, and its exit-time
-// leaks would then be charged to the capture layer's calls under LeakSanitizer.
-void TestZelmoraDlgRecording::enterRecordsAndEscFinishesTheRecording() {
-    const std::unique_ptr<ChildProcess> tone = FeedTone();
-    PulseCaptureSystem sound;
-    CZelmoraDlg dialog(sound, m_infoAddress);
-    dialog.OnInitDialog();
-    Recorder recorder(sound, dialog);
-    ConnectMainWindow(dialog, recorder);
-    const QString monitor = QStringLiteral("Monitor of Zelmora-Null");
-    dialog.setControlText(IDC_INPUT_SOURCE, monitor);
-    QCOMPARE(dialog.controlText(IDC_INPUT_SOURCE), monitor);
-    QTemporaryDir folder;
-    const QString path = QDir(folder.path()).filePath("recording.mp3");
-    dialog.setControlText(IDC_OUTPUT_PATH, path);
-
-    // Driven by what the window shows, never by the clock: Enter once the window is active,
-    // Esc once the first second of sound is in the file.
-    QString captionWhileRecording;
-    QElapsedTimer recording;
-    QTimer driver;
-    driver.callOnTimeout([&] {
-        if (!recording.isValid()) {
-            if (dialog.isActiveWindow() && dialog.focusWidget() != nullptr) {
-                recording.start();
-                QTest::keyClick(dialog.focusWidget(), Qt::Key_Return);
-                captionWhileRecording = dialog.controlText(IDOK);
-            }
-        } else if (QFileInfo(path).size() > 0) {
-            driver.stop();
-            QTest::keyClick(dialog.focusWidget(), Qt::Key_Escape);
-        }
-    });
-    driver.start(10);
-    dialog.show();
-    QCOMPARE(dialog.exec(), int(QDialog::Rejected));
-    const double wallSeconds = recording.elapsed() / 1000.0;
-    QCOMPARE(captionWhileRecording, QStringLiteral("Stop"));
-
-    // Finished before the window went: all the sound up to Esc, in a file that decodes cleanly.
-    const FfmpegVerdict check = CheckWithFfmpeg(path);
-    QVERIFY2(check.errors.isEmpty(), qPrintable(check.errors));
-    QVERIFY2(
-        check.seconds > 0.9 && check.seconds < wallSeconds + 0.3,
-        qPrintable(QString("%1 s in the file, %2 s recorded").arg(check.seconds).arg(wallSeconds)));
-}
 
 // The second take goes to a name of its own: the first is kept as it was, and each Stop hands
 // the player the take just made.
@@ -286,6 +244,87 @@ void TestZelmoraDlgRecording::recordStopRecordStopKeepsBothTakes() {
     QStringList files = takes.entryList(QDir::Files | QDir::Hidden | QDir::System);
     std::sort(files.begin(), files.end());
     QCOMPARE(files, QStringList({"Recording 2.mp3", "Recording.mp3"}));
+}
+
+// Enter records; Esc while recording asks first. No: the recording goes on, and what came
+// while the question was open is in the take. Yes: the take is finished, complete, and the
+// window ends. Nothing is handed to the player: a player that has played shares libpulse's
+// recycled allocations with the capture layer, and its exit-time leaks would then be charged
+// to the capture layer's calls under LeakSanitizer.
+void TestZelmoraDlgRecording::enterRecordsAndEscAsksBeforeFinishing() {
+    const std::unique_ptr<ChildProcess> tone = FeedTone();
+    PulseCaptureSystem sound;
+    CZelmoraDlg dialog(sound, m_infoAddress);
+    dialog.OnInitDialog();
+    Recorder recorder(sound, dialog);
+    ConnectMainWindow(dialog, recorder);
+    dialog.setControlText(IDC_INPUT_SOURCE, QStringLiteral("Monitor of Zelmora-Null"));
+    QTemporaryDir folder;
+    const QString path = QDir(folder.path()).filePath("Recording.mp3");
+    dialog.setControlText(IDC_OUTPUT_PATH, path);
+
+    // Each question stays open for a second of sound, as far as the recorder has counted it.
+    QStringList asked;
+    QString captionWhileRecording;
+    bool recordingAfterNo = false;
+    double secondsAtQuestion = 0;
+    double secondsAtYes = 0;
+    QElapsedTimer wall;
+    double wallAtYes = 0;
+    const auto askedAndHeard = [&] {
+        if (OpenBox() == nullptr) {
+            return false;
+        }
+        if (secondsAtQuestion == 0) {
+            secondsAtQuestion = recorder.progress().seconds();
+            asked << OpenBox()->text();
+        }
+        return recorder.progress().seconds() >= secondsAtQuestion + 1.0;
+    };
+    const auto escape = [&] { QTest::keyClick(&dialog, Qt::Key_Escape); };
+    Script script;
+    script
+        .when([&] { return dialog.isActiveWindow() && dialog.focusWidget() != nullptr; },
+              [&] {
+                  wall.start();
+                  QTest::keyClick(dialog.focusWidget(), Qt::Key_Return);
+                  captionWhileRecording = dialog.controlText(IDOK);
+              })
+        .when([&] { return QFileInfo(path).size() > 0; }, escape)
+        .when(askedAndHeard,
+              [&] {
+                  secondsAtQuestion = 0;
+                  OpenBox()->button(QMessageBox::No)->click();
+              })
+        .when([&] { return OpenBox() == nullptr; },
+              [&] {
+                  recordingAfterNo = dialog.isRecording() && recorder.isRecording();
+                  escape();
+              })
+        .when(askedAndHeard, [&] {
+            secondsAtYes = recorder.progress().seconds();
+            wallAtYes = wall.elapsed() / 1000.0;
+            OpenBox()->button(QMessageBox::Yes)->click();
+        });
+    script.start();
+    dialog.show();
+    QCOMPARE(dialog.exec(), int(QDialog::Rejected));
+    QCOMPARE(script.done(), size_t(5));
+    QCOMPARE(captionWhileRecording, QStringLiteral("Stop"));
+    QCOMPARE(asked, QStringList(2, QStringLiteral("A recording is running. Stop it and quit?")));
+    QVERIFY(recordingAfterNo);
+    QVERIFY(!recorder.isRecording());
+
+    const FfmpegVerdict check = CheckWithFfmpeg(path);
+    QVERIFY2(check.errors.isEmpty(), qPrintable(check.errors));
+    const QString figures = QString("%1 s in the file, %2 s counted and %3 s gone at Yes")
+                                .arg(check.seconds)
+                                .arg(secondsAtYes)
+                                .arg(wallAtYes);
+    QVERIFY2(secondsAtYes > 2.5, qPrintable(figures));
+    QVERIFY2(check.seconds >= secondsAtYes - 0.05, qPrintable(figures));
+    QVERIFY2(check.seconds > wallAtYes - 1.0 && check.seconds < wallAtYes + 1.0,
+             qPrintable(figures));
 }
 
 // A source plugged in while the window is open is sorted into the list and can be recorded
