@@ -7,7 +7,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
@@ -20,7 +19,6 @@
 #include <sstream>
 #include <string>
 
-#include "COcx1.h"
 #include "ChildProcess.h"
 #include "ControlIds.h"
 #include "PulseCaptureSystem.h"
@@ -164,11 +162,6 @@ QMessageBox* OpenBox() {
     return box != nullptr && box->isVisible() ? box : nullptr;
 }
 
-QByteArray Contents(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 QStringList EntriesOf(const QComboBox& list) {
     QStringList entries;
     for (int i = 0; i < list.count(); ++i) {
@@ -184,7 +177,6 @@ class TestZelmoraDlgRecording : public QObject {
 
 private slots:
     void enterRecordsAndEscAsksBeforeFinishing();
-    void recordStopRecordStopKeepsBothTakes();
     void pluggedSourceAppearsSortedRecordsAndGoes();
     void sourcePluggedIntoAnEmptyServerIsChosenAndRecorded();
 
@@ -192,59 +184,6 @@ private:
     // The information page from a port where nothing listens: it plays no part here.
     const QString m_infoAddress = QStringLiteral("http://127.0.0.1:1/info.php?n=zelmora");
 };
-
-// The second take goes to a name of its own: the first is kept as it was, and each Stop hands
-// the player the take just made.
-void TestZelmoraDlgRecording::recordStopRecordStopKeepsBothTakes() {
-    const std::unique_ptr<ChildProcess> tone = FeedTone();
-    PulseCaptureSystem sound;
-    CZelmoraDlg dialog(sound, m_infoAddress);
-    dialog.OnInitDialog();
-    Recorder recorder(sound, dialog);
-    ConnectMainWindow(dialog, recorder);
-    dialog.setControlText(IDC_INPUT_SOURCE, QStringLiteral("Monitor of Zelmora-Null"));
-    QTemporaryDir folder;
-    const QDir takes(folder.path());
-    const QString first = takes.filePath("Recording.mp3");
-    const QString second = takes.filePath("Recording 2.mp3");
-    dialog.setControlText(IDC_OUTPUT_PATH, first);
-
-    auto* recordStop = dialog.GetDlgItem<QPushButton>(IDOK);
-    auto* player = dialog.GetDlgItem<COcx1>(IDC_PLAYER);
-    QByteArray firstTake;
-    QString outputAfterFirst, playedAfterFirst;
-    Script script;
-    script.when([&] { return dialog.isActiveWindow(); }, [&] { recordStop->click(); })
-        .when([&] { return QFileInfo(first).size() > 0; }, [&] { recordStop->click(); })
-        .when([&] { return !dialog.isRecording(); },
-              [&] {
-                  firstTake = Contents(first);
-                  outputAfterFirst = dialog.controlText(IDC_OUTPUT_PATH);
-                  playedAfterFirst = player->settings().URL;
-                  recordStop->click();
-              })
-        .when([&] { return QFileInfo(second).size() > 0; }, [&] { recordStop->click(); })
-        .when([&] { return !dialog.isRecording(); }, [&] { dialog.reject(); });
-    script.start();
-    dialog.show();
-    QCOMPARE(dialog.exec(), int(QDialog::Rejected));
-    QCOMPARE(script.done(), size_t(5));
-
-    QCOMPARE(outputAfterFirst, second);
-    QCOMPARE(playedAfterFirst, first);
-    QCOMPARE(player->settings().URL, second);
-    QCOMPARE(dialog.controlText(IDC_OUTPUT_PATH), takes.filePath("Recording 3.mp3"));
-    QVERIFY(!firstTake.isEmpty());
-    QCOMPARE(Contents(first), firstTake);
-    for (const QString& take : {first, second}) {
-        const RecordedSound recorded = ReadRecording(take);
-        QVERIFY2(recorded.ok(), qPrintable(take));
-        QVERIFY2(recorded.seconds() >= 0.9, qPrintable(QString::number(recorded.seconds())));
-    }
-    QStringList files = takes.entryList(QDir::Files | QDir::Hidden | QDir::System);
-    std::sort(files.begin(), files.end());
-    QCOMPARE(files, QStringList({"Recording 2.mp3", "Recording.mp3"}));
-}
 
 // Enter records; Esc while recording asks first. No: the recording goes on, and what came
 // while the question was open is in the take. Yes: the take is finished, complete, and the

@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Nothing that stands at a take's name, or beside it, is lost or written through: the main
-// window run modally on real widgets, Qt's own file dialog and message boxes, the real recorder
-// and LAME, sound from the stand-in capture system on a controlled clock (a source that gives
-// no sound is had on cue), and a small disk of its own (private-mounts.sh --small-disk).
+// Takes through the main window, run modally on real widgets with Qt's own file dialog and
+// message boxes, the real recorder and LAME and the real player, sound from the stand-in
+// capture system on a controlled clock (a source that gives no sound is had on cue), and a
+// small disk of its own (private-mounts.sh --small-disk): no take replaces another, and nothing
+// that stands at a take's name, or beside it, is lost or written through. The stand-in, not
+// the sound server, also keeps the player's exit-time leaks inside libpulse from being charged
+// to a capture layer's calls under LeakSanitizer, as happens when both share its recycled
+// allocations.
 #include <sys/statvfs.h>
 
 #include <QApplication>
@@ -29,6 +33,14 @@
 #include "Recorder.h"
 #include "ZelmoraApp.h"
 #include "ZelmoraDlg.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// libpulse has no frame pointers: only the slow unwinder sees past it to the library that
+// made an allocation, which the leak suppressions for the sound stack need.
+extern "C" const char* __asan_default_options() {
+    return "fast_unwind_on_malloc=0";
+}
+#endif
 
 namespace {
 
@@ -109,12 +121,69 @@ class TestZelmoraDlgTakes : public QObject {
     Q_OBJECT
 
 private slots:
+    void recordStopRecordStopKeepsBothTakes();
     void nothingAtTheNameIsLostOrFollowed_data();
     void nothingAtTheNameIsLostOrFollowed();
 
 private:
     const QString m_infoAddress = QStringLiteral("http://127.0.0.1:1/info.php?n=zelmora");
 };
+
+// The second take goes to a name of its own: the first stays as it was, and each Stop hands
+// the player the take just made.
+void TestZelmoraDlgTakes::recordStopRecordStopKeepsBothTakes() {
+    QTemporaryDir temporary;
+    const QDir folder(temporary.path());
+    const QString first = folder.filePath("Recording.mp3");
+    const QString second = folder.filePath("Recording 2.mp3");
+    ClockedCaptureSystem capture;
+    CZelmoraDlg dialog(capture, m_infoAddress);
+    dialog.OnInitDialog();
+    Recorder recorder(capture, dialog);
+    ConnectMainWindow(dialog, recorder);
+    dialog.setControlText(IDC_OUTPUT_PATH, first);
+
+    auto* recordStop = dialog.GetDlgItem<QPushButton>(IDOK);
+    auto* player = dialog.GetDlgItem<COcx1>(IDC_PLAYER);
+    const auto take = [&](double seconds) {
+        recordStop->click();
+        if (!RunEventsUntil([&] { return capture.capturing(); })) {
+            return false;
+        }
+        capture.advance(uint64_t(seconds * kRate));
+        recordStop->click();
+        return !dialog.isRecording();
+    };
+    QByteArray firstTake;
+    QString shownAfterFirst, playedAfterFirst;
+    bool bothTaken = false;
+    QTimer::singleShot(0, &dialog, [&] {
+        if (take(1.0)) {
+            firstTake = Contents(first);
+            shownAfterFirst = dialog.controlText(IDC_OUTPUT_PATH);
+            playedAfterFirst = player->settings().URL;
+            bothTaken = take(2.0);
+        }
+        dialog.reject();
+    });
+    dialog.show();
+    QCOMPARE(dialog.exec(), int(QDialog::Rejected));
+    QVERIFY(bothTaken);
+
+    QCOMPARE(shownAfterFirst, second);
+    QCOMPARE(playedAfterFirst, first);
+    QCOMPARE(player->settings().URL, second);
+    QCOMPARE(dialog.controlText(IDC_OUTPUT_PATH), folder.filePath("Recording 3.mp3"));
+    QVERIFY(!firstTake.isEmpty());
+    QCOMPARE(Contents(first), firstTake);
+    QCOMPARE(FilesIn(folder.path()), QStringList({"Recording 2.mp3", "Recording.mp3"}));
+    for (const auto& [path, seconds] : {std::pair{first, 1.0}, std::pair{second, 2.0}}) {
+        const RecordedSound recorded = ReadRecording(path);
+        QVERIFY2(recorded.ok(), qPrintable(path));
+        QVERIFY2(qAbs(recorded.seconds() - seconds) < 1152.0 / kRate,
+                 qPrintable(QString::number(recorded.seconds())));
+    }
+}
 
 // In each row the folder first holds the user's notes.txt and an earlier take, Interview.mp3.
 // "{}" in a text stands for the row's folder.
