@@ -1,12 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Takes through the main window, run modally on real widgets with Qt's own file dialog and
-// message boxes, the real recorder and LAME and the real player, sound from the stand-in
-// capture system on a controlled clock (a source that gives no sound is had on cue), and a
-// small disk of its own (private-mounts.sh --small-disk): no take replaces another, and nothing
-// that stands at a take's name, or beside it, is lost or written through. The stand-in, not
-// the sound server, also keeps the player's exit-time leaks inside libpulse from being charged
-// to a capture layer's calls under LeakSanitizer, as happens when both share its recycled
-// allocations.
+// message boxes, the real recorder and LAME, sound from the stand-in capture system on a
+// controlled clock (a source that gives no sound is had on cue), and a small disk of its own
+// (private-mounts.sh --small-disk): no take replaces another, and nothing that stands at a
+// take's name, or beside it, is lost or written through.
 #include <sys/statvfs.h>
 
 #include <QApplication>
@@ -25,7 +22,6 @@
 #include <functional>
 #include <map>
 
-#include "COcx1.h"
 #include "ClockedCaptureSystem.h"
 #include "ControlIds.h"
 #include "EventLoopWait.h"
@@ -33,14 +29,6 @@
 #include "Recorder.h"
 #include "ZelmoraApp.h"
 #include "ZelmoraDlg.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-// libpulse has no frame pointers: only the slow unwinder sees past it to the library that
-// made an allocation, which the leak suppressions for the sound stack need.
-extern "C" const char* __asan_default_options() {
-    return "fast_unwind_on_malloc=0";
-}
-#endif
 
 namespace {
 
@@ -72,6 +60,27 @@ public:
 
 private:
     ClockedCaptureSystem& m_inner;
+};
+
+// The window as the recorder tells it what happens, but for the files handed to its player,
+// which are noted instead of played: the media stack's threads (GStreamer, glib) are not
+// instrumented, and under ThreadSanitizer they are all false alarms. The player itself is
+// tested on its own.
+class WindowNotPlaying final : public RecorderWindow {
+public:
+    explicit WindowNotPlaying(CZelmoraDlg& window) : m_window(window) {}
+    void recordingStarted() override { m_window.recordingStarted(); }
+    void recordingStopped() override { m_window.recordingStopped(); }
+    void recordingFailed(const QString& message) override { m_window.recordingFailed(message); }
+    void playFile(const QString& path) override { played = path; }
+    void takeKept(const QString& path) override { m_window.takeKept(path); }
+    void showProgress(const RecordingProgress& progress) override {
+        m_window.showProgress(progress);
+    }
+    QString played;  // what the player holds: the latest file handed to it
+
+private:
+    CZelmoraDlg& m_window;
 };
 
 QByteArray Contents(const QString& path) {
@@ -139,12 +148,12 @@ void TestZelmoraDlgTakes::recordStopRecordStopKeepsBothTakes() {
     ClockedCaptureSystem capture;
     CZelmoraDlg dialog(capture, m_infoAddress);
     dialog.OnInitDialog();
-    Recorder recorder(capture, dialog);
+    WindowNotPlaying told(dialog);
+    Recorder recorder(capture, told);
     ConnectMainWindow(dialog, recorder);
     dialog.setControlText(IDC_OUTPUT_PATH, first);
 
     auto* recordStop = dialog.GetDlgItem<QPushButton>(IDOK);
-    auto* player = dialog.GetDlgItem<COcx1>(IDC_PLAYER);
     const auto take = [&](double seconds) {
         recordStop->click();
         if (!RunEventsUntil([&] { return capture.capturing(); })) {
@@ -161,7 +170,7 @@ void TestZelmoraDlgTakes::recordStopRecordStopKeepsBothTakes() {
         if (take(1.0)) {
             firstTake = Contents(first);
             shownAfterFirst = dialog.controlText(IDC_OUTPUT_PATH);
-            playedAfterFirst = player->settings().URL;
+            playedAfterFirst = told.played;
             bothTaken = take(2.0);
         }
         dialog.reject();
@@ -172,7 +181,7 @@ void TestZelmoraDlgTakes::recordStopRecordStopKeepsBothTakes() {
 
     QCOMPARE(shownAfterFirst, second);
     QCOMPARE(playedAfterFirst, first);
-    QCOMPARE(player->settings().URL, second);
+    QCOMPARE(told.played, second);
     QCOMPARE(dialog.controlText(IDC_OUTPUT_PATH), folder.filePath("Recording 3.mp3"));
     QVERIFY(!firstTake.isEmpty());
     QCOMPARE(Contents(first), firstTake);
@@ -250,7 +259,8 @@ void TestZelmoraDlgTakes::nothingAtTheNameIsLostOrFollowed() {
     CaptureWithOpeningHook hooked(capture);
     CZelmoraDlg dialog(hooked, m_infoAddress);
     dialog.OnInitDialog();
-    Recorder recorder(hooked, dialog);
+    WindowNotPlaying shown(dialog);
+    Recorder recorder(hooked, shown);
     ConnectMainWindow(dialog, recorder);
 
     // Whatever opens over the window is answered as it opens, whenever that is: the file
@@ -372,7 +382,7 @@ void TestZelmoraDlgTakes::nothingAtTheNameIsLostOrFollowed() {
         }
     }
     QCOMPARE(dialog.controlText(IDC_OUTPUT_PATH), at(shownAfter));
-    const QString played = dialog.GetDlgItem<COcx1>(IDC_PLAYER)->settings().URL;
+    const QString played = shown.played;
     if (take.isEmpty()) {
         QCOMPARE(played, fault == Fault::StopBeforeAnySound ? at("Interview.mp3") : QString());
         return;
