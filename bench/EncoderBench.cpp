@@ -64,7 +64,7 @@ void BM_EncodeChunkToFile(benchmark::State& state) {
     const QString path = dir.filePath(QStringLiteral("minute.mp3"));
     Mp3Encoder encoder;
     for (auto _ : state) {
-        if (!encoder.open(bitrate, path).ok()) {
+        if (!encoder.open(bitrate, path, OutputClaim::Replace).ok()) {
             state.SkipWithError("the encoder stream did not open");
             break;
         }

@@ -190,12 +190,11 @@ EncoderResult Mp3Encoder::load() {
     return {};
 }
 
-EncoderResult Mp3Encoder::open(uint32_t bitrate, const QString& path) {
+EncoderResult Mp3Encoder::open(uint32_t bitrate, const QString& path, OutputClaim claim) {
     if (EncoderResult loaded = load(); !loaded.ok()) {
         return loaded;
     }
     close();
-    m_bytesWritten = 0;
     const LameApi& api = Api();
     m_beConfig = EncoderConfigFor(bitrate);
     // The stream first: a stream LAME refuses leaves the file alone.
@@ -209,7 +208,7 @@ EncoderResult Mp3Encoder::open(uint32_t bitrate, const QString& path) {
                 QStringLiteral("LAME refused the encoder settings (error %1)").arg(result)};
     }
     QString error;
-    switch (m_outputFile.open(path, error)) {
+    switch (m_outputFile.open(path, claim, error)) {
         case Mp3FileStatus::Ok:
             break;
         case Mp3FileStatus::NotOpened:
@@ -218,6 +217,8 @@ EncoderResult Mp3Encoder::open(uint32_t bitrate, const QString& path) {
             return {EncoderStatus::FileNotRegular, error};
         case Mp3FileStatus::Locked:
             return {EncoderStatus::FileLocked, error};
+        case Mp3FileStatus::BecameLink:
+            return {EncoderStatus::FileBecameLink, error};
     }
     m_outputArea.resize(kOutputAreaSize);
     m_stream = std::move(stream);
@@ -230,11 +231,7 @@ EncoderResult Mp3Encoder::endOutput(QString reason) {
 }
 
 bool Mp3Encoder::append(int produced, QString& error) {
-    if (!m_outputFile.append(m_outputArea.data(), static_cast<size_t>(produced), error)) {
-        return false;
-    }
-    m_bytesWritten += static_cast<uint64_t>(produced);
-    return true;
+    return m_outputFile.append(m_outputArea.data(), static_cast<size_t>(produced), error);
 }
 
 EncoderResult Mp3Encoder::encode(const void* samples, uint32_t byteCount) {
@@ -288,21 +285,6 @@ EncoderResult Mp3Encoder::close() {
     }
     QString error;
     if (!m_outputFile.close(error) && result.ok()) {
-        result = {EncoderStatus::WriteFailed, error};
-    }
-    m_samplesEncoded = false;
-    m_failure.clear();
-    return result;
-}
-
-EncoderResult Mp3Encoder::abandon() {
-    if (m_samplesEncoded && m_failure.isEmpty()) {
-        return close();
-    }
-    m_stream.reset();
-    QString error;
-    EncoderResult result;
-    if (!m_outputFile.abandon(error)) {
         result = {EncoderStatus::WriteFailed, error};
     }
     m_samplesEncoded = false;

@@ -60,6 +60,7 @@ enum class EncoderStatus {
     FileNotCreated,  // the system refused to open or create it
     FileNotRegular,  // a folder, a device, a named pipe or a socket stands at the path
     FileLocked,      // another recorder records into it
+    FileBecameLink,  // a chosen path has become a symbolic link since it was chosen
     StreamNotInitialised,
     WriteFailed,
 };
@@ -94,13 +95,13 @@ public:
     // released, and the next call tries again. Any thread.
     static EncoderResult load();
 
-    // Opens a stream at `bitrate` kbit/s from 44.1 kHz 16-bit stereo into the file at `path`,
-    // created if there is none and locked against other recorders (Mp3File). What the file held
-    // goes only with the stream's first bytes, or at a close without any. Every failure leaves
-    // the file untouched and opens no stream: LibraryMissing, StreamNotInitialised, and
-    // FileNotCreated, FileNotRegular and FileLocked with the reason. A stream still open from
-    // before is closed first.
-    EncoderResult open(uint32_t bitrate, const QString& path);
+    // Opens a stream at `bitrate` kbit/s from 44.1 kHz 16-bit stereo into the file at `path`
+    // (or the free name after it, as `claim` has it), created if there is none and locked
+    // against other recorders (Mp3File). What the file held goes only with the stream's first
+    // bytes. Every failure leaves the file untouched and opens no stream: LibraryMissing,
+    // StreamNotInitialised, and FileNotCreated, FileNotRegular, FileLocked and FileBecameLink
+    // with the reason. A stream still open from before is closed first.
+    EncoderResult open(uint32_t bitrate, const QString& path, OutputClaim claim);
 
     // Encodes `byteCount` bytes of interleaved signed 16-bit stereo samples and appends the MP3
     // bytes to the file before returning. Without an open stream it does nothing and returns
@@ -110,21 +111,23 @@ public:
     EncoderResult encode(const void* samples, uint32_t byteCount);
 
     // Ends the stream: if samples were encoded and every write went through, the encoder's tail
-    // (its last buffered samples) is flushed and appended; then the file is closed. WriteFailed
-    // when the tail cannot be written (the file is cut back as above) or the close fails. Safe
-    // after any result of open, and with no stream at all.
+    // (its last buffered samples) is flushed and appended; then the file is closed, and a file
+    // that got no bytes is left exactly as it was before open() (removed, if open() created
+    // it). WriteFailed when the tail cannot be written (the file is cut back as above), or the
+    // close fails, or the file lost its name and could not be copied out (fileEnd() says
+    // which). Safe after any result of open, and with no stream at all.
     EncoderResult close();
-
-    // Ends a stream whose recording failed: when it took sound, as close() does; before any,
-    // the file is left exactly as it was before open() (removed, if open() created it).
-    EncoderResult abandon();
 
     // Pushes the bytes appended so far to the disk. It touches nothing that encode() changes,
     // so it may run on another thread while encode() runs, between open() and close().
     EncoderResult syncFile() const;
 
     // The bytes the latest stream's file holds: so far while it is open, in all once closed.
-    uint64_t bytesWritten() const { return m_bytesWritten; }
+    uint64_t bytesWritten() const { return m_outputFile.size(); }
+    // Where the latest stream's file was opened, and what came of it at the close (Mp3File).
+    const QString& path() const { return m_outputFile.path(); }
+    Mp3FileEnd fileEnd() const { return m_outputFile.end(); }
+    const QString& movedTo() const { return m_outputFile.movedTo(); }
 
 private:
     EncoderResult endOutput(QString reason);
@@ -135,6 +138,5 @@ private:
     Mp3File m_outputFile;
     std::vector<unsigned char> m_outputArea;  // kept from chunk to chunk
     bool m_samplesEncoded = false;
-    uint64_t m_bytesWritten = 0;
     QString m_failure;  // why the stream's output ended early; empty while it goes on
 };

@@ -5,10 +5,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStringList>
 #include <algorithm>
 #include <cerrno>
 #include <system_error>
+#include <vector>
+
+#include "TakeNames.h"
 
 namespace {
 
@@ -98,7 +104,7 @@ Mp3File::~Mp3File() {
 namespace {
 
 // What stands at `path` instead of a regular file, for the message; from the path, since a
-// named pipe or a socket cannot be opened without a reader to look at.
+// socket cannot be opened to look at.
 QString KindAt(const QByteArray& path) {
     struct stat info {};
     if (::stat(path.constData(), &info) != 0) {
@@ -107,39 +113,117 @@ QString KindAt(const QByteArray& path) {
     return KindOf(info.st_mode);
 }
 
+bool IsLink(const QByteArray& path) {
+    struct stat info {};
+    return ::lstat(path.constData(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+// Non-blocking, so that a named pipe is refused at once instead of waiting for a reader; never
+// a controlling terminal from a terminal's device.
+constexpr int kOpenFlags = O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+
+// Opened for reading too, so that a take whose folder goes can be copied out of the open file;
+// a file the user may write but not read is still recorded into.
+int OpenForWriting(const QByteArray& path, int flags) {
+    const int fd = ::open(path.constData(), O_RDWR | kOpenFlags | flags, 0666);
+    if (fd < 0 && errno == EACCES) {
+        return ::open(path.constData(), O_WRONLY | kOpenFlags | flags, 0666);
+    }
+    return fd;
+}
+
+// All of `size` bytes of `from`, from its start, appended to `to`.
+bool CopyFile(int from, int to, uint64_t size, QString& error) {
+    std::vector<char> buffer(1 << 16);
+    for (uint64_t at = 0; at < size;) {
+        const ssize_t got = ::pread(
+            from, buffer.data(), static_cast<size_t>(std::min<uint64_t>(buffer.size(), size - at)),
+            static_cast<off_t>(at));
+        if (got <= 0) {
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            error = SystemReason(got < 0 ? errno : EIO);
+            return false;
+        }
+        for (ssize_t put = 0; put < got;) {
+            const ssize_t n = ::write(to, buffer.data() + put, static_cast<size_t>(got - put));
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                error = SystemReason(n < 0 ? errno : EIO);
+                return false;
+            }
+            put += n;
+        }
+        at += static_cast<uint64_t>(got);
+    }
+    if (::fdatasync(to) != 0) {
+        error = SystemReason(errno);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
-Mp3FileStatus Mp3File::open(const QString& path, QString& error) {
+Mp3FileStatus Mp3File::open(const QString& path, OutputClaim claim, QString& error) {
     QString ignored;
     close(ignored);
-    const QByteArray name = QFile::encodeName(path);
-    // Non-blocking, so that a named pipe without a reader is refused at once instead of
-    // waiting for one; never a controlling terminal from a terminal's device.
-    constexpr int kFlags = O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-    // Whether the file is made here decides whether abandon() may remove it: O_EXCL says so.
-    // The path can change between the tries; the last one creates without asking, and such a
-    // file is never removed.
+    m_end = Mp3FileEnd::NotClosed;
+    m_movedTo.clear();
+    m_size = 0;
+    QString opened = path;
+    QByteArray name = QFile::encodeName(opened);
     int fd = -1;
     bool created = false;
-    for (int attempt = 0; attempt < 3 && fd < 0; ++attempt) {
-        fd = ::open(name.constData(), kFlags | O_CREAT | O_EXCL, 0666);
-        if (fd >= 0) {
-            created = true;
-        } else if (errno == EEXIST) {
-            fd = ::open(name.constData(), kFlags);
-            if (fd < 0 && errno != ENOENT) {
+    if (claim == OutputClaim::Replace) {
+        // Whether the file is made here decides whether close() may remove it: O_EXCL says
+        // so. The path can change between the tries; the last one creates without asking,
+        // and such a file is never removed. O_NOFOLLOW: a link put there since the user chose
+        // the file is refused, so that nothing it leads to is written.
+        for (int attempt = 0; attempt < 3 && fd < 0; ++attempt) {
+            fd = OpenForWriting(name, O_CREAT | O_EXCL);
+            if (fd >= 0) {
+                created = true;
+            } else if (errno == EEXIST) {
+                fd = OpenForWriting(name, O_NOFOLLOW);
+                if (fd < 0 && errno != ENOENT) {
+                    break;
+                }
+            } else {
                 break;
             }
-        } else {
-            break;
         }
-    }
-    if (fd < 0 && errno == ENOENT) {
-        fd = ::open(name.constData(), kFlags | O_CREAT, 0666);
+        if (fd < 0 && errno == ENOENT) {
+            fd = OpenForWriting(name, O_CREAT | O_NOFOLLOW);
+        }
+    } else {
+        // Only a file made here, which O_EXCL follows no link to make; whatever stands at the
+        // name, put there since the name was chosen, is left alone and the next free name
+        // taken. Bounded: a name that another program keeps taking is given up.
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            fd = OpenForWriting(name, O_CREAT | O_EXCL);
+            if (fd >= 0 || errno != EEXIST) {
+                break;
+            }
+            if (claim == OutputClaim::ChosenName && IsLink(name)) {
+                errno = ELOOP;
+                break;
+            }
+            opened = NextFreeName(opened);
+            name = QFile::encodeName(opened);
+        }
+        created = fd >= 0;
     }
     if (fd < 0) {
         const int reason = errno;
-        // A named pipe without a reader or a socket (ENXIO), a folder (EISDIR).
+        if (reason == ELOOP) {
+            error = SystemReason(reason);
+            return Mp3FileStatus::BecameLink;
+        }
+        // A socket (ENXIO), a folder (EISDIR).
         if (reason == ENXIO || reason == EISDIR) {
             error = KindAt(name);
             return Mp3FileStatus::NotRegularFile;
@@ -154,7 +238,7 @@ Mp3FileStatus Mp3File::open(const QString& path, QString& error) {
         ::close(fd);
         return Mp3FileStatus::NotRegularFile;
     }
-    (void)::fcntl(fd, F_SETFL, O_WRONLY | O_APPEND);
+    (void)::fcntl(fd, F_SETFL, O_APPEND);
     // An open-file-description lock: it conflicts with every other open of the file, in this
     // process too, and goes with the descriptor's close. A file system without locks (ENOLCK,
     // EINVAL) is recorded into unlocked, as before.
@@ -169,13 +253,15 @@ Mp3FileStatus Mp3File::open(const QString& path, QString& error) {
     m_fd = fd;
     m_created = created;
     m_truncated = false;
-    m_path = name;
-    m_size = 0;
+    m_path = opened;
     m_frames = {};
     return Mp3FileStatus::Ok;
 }
 
 bool Mp3File::append(const unsigned char* data, size_t size, QString& error) {
+    if (size == 0) {  // the encoder holds its first frames back: the earlier file stays
+        return true;
+    }
     if (!m_truncated) {
         // Only now does the earlier content go: a recording that fails before its first sound
         // leaves the file as it was.
@@ -197,7 +283,7 @@ bool Mp3File::append(const unsigned char* data, size_t size, QString& error) {
             error = SystemReason(n < 0 ? errno : EIO);
             // Back to the last whole frame; should that fail too, the write's failure stands.
             const uint64_t whole = m_frames.lastBoundaryWithin(m_size + written);
-            (void)::ftruncate(m_fd, static_cast<off_t>(whole));
+            m_size = ::ftruncate(m_fd, static_cast<off_t>(whole)) == 0 ? whole : m_size + written;
             return false;
         }
     }
@@ -220,14 +306,34 @@ bool Mp3File::close(QString& error) {
     if (m_fd < 0) {
         return true;
     }
-    // A recording without sound replaces the earlier file by an empty one, as Stop asked.
-    bool ok = m_truncated || ::ftruncate(m_fd, 0) == 0;
-    if (!ok) {
-        error = SystemReason(errno);
+    // Without a name (its folder deleted) the file lives only as long as this descriptor.
+    struct stat opened {};
+    const bool named = ::fstat(m_fd, &opened) != 0 || opened.st_nlink > 0;
+    bool ok = true;
+    if (m_size == 0) {
+        // Nothing of a take is in it: what stood there stays, and a file made here goes, but
+        // only while the path still names it.
+        struct stat atPath {};
+        const QByteArray name = QFile::encodeName(m_path);
+        if (m_created && named && ::lstat(name.constData(), &atPath) == 0 &&
+            atPath.st_dev == opened.st_dev && atPath.st_ino == opened.st_ino) {
+            (void)::unlink(name.constData());
+        }
+        m_end = m_created || !named ? Mp3FileEnd::Removed
+                : m_truncated       ? Mp3FileEnd::Emptied
+                                    : Mp3FileEnd::LeftAsItWas;
+        ::close(m_fd);
+        m_fd = -1;
+        return true;
     }
-    m_truncated = true;
-    if (ok) {
+    if (named) {
         ok = sync(error);
+        m_end = Mp3FileEnd::Kept;
+    } else if (moveOut(error)) {
+        m_end = Mp3FileEnd::Moved;
+    } else {
+        m_end = Mp3FileEnd::Lost;
+        ok = false;
     }
     // Linux releases the descriptor even when close fails, so it is never retried.
     if (::close(m_fd) != 0 && ok) {
@@ -238,23 +344,42 @@ bool Mp3File::close(QString& error) {
     return ok;
 }
 
-bool Mp3File::abandon(QString& error) {
-    if (m_fd < 0) {
-        return true;
+bool Mp3File::moveOut(QString& error) {
+    // The nearest folder that still exists above the one that went, then the music folder.
+    QString folder = QFileInfo(m_path).absolutePath();
+    while (!QFileInfo(folder).isDir() && folder != QDir::rootPath()) {
+        folder = QFileInfo(folder).absolutePath();
     }
-    if (m_truncated) {
-        return close(error);
+    QStringList folders{folder};
+    if (const QString music = MusicFolder(); music != folder) {
+        folders << music;
     }
-    if (m_created) {
-        // Only the file made here, and only while the path still names it.
-        struct stat opened {};
-        struct stat named {};
-        if (::fstat(m_fd, &opened) == 0 && ::stat(m_path.constData(), &named) == 0 &&
-            opened.st_dev == named.st_dev && opened.st_ino == named.st_ino) {
-            (void)::unlink(m_path.constData());
+    const QString fileName = QFileInfo(m_path).fileName();
+    error = SystemReason(ENOENT);
+    for (const QString& into : folders) {
+        // A name taken between the look and the open is passed by, as at the start.
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            const QString target = FirstFreeName(into, fileName);
+            const QByteArray name = QFile::encodeName(target);
+            const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd < 0) {
+                const int reason = errno;
+                error = SystemReason(reason);
+                if (reason == EEXIST) {
+                    continue;
+                }
+                break;
+            }
+            const bool copied = CopyFile(m_fd, fd, m_size, error);
+            if (::close(fd) != 0 && copied) {
+                error = SystemReason(errno);
+            } else if (copied) {
+                m_movedTo = target;
+                return true;
+            }
+            (void)::unlink(name.constData());
+            break;
         }
     }
-    ::close(m_fd);
-    m_fd = -1;
-    return true;
+    return false;
 }

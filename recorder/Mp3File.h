@@ -28,12 +28,37 @@ private:
     std::vector<uint64_t> m_boundaries;  // the last one before the latest append, then its own
 };
 
+// What a take may do with what stands at its path.
+enum class OutputClaim {
+    // A name the program chose: the take creates a file of its own there (O_CREAT|O_EXCL,
+    // which follows no link), or at the next free name when anything stands there already.
+    NewFile,
+    // A name the user chose with Browse where nothing stood: as NewFile, but a link put there
+    // since is refused instead of passed by.
+    ChosenName,
+    // A file the user chose with Browse and agreed there to replace: opened as chosen, and
+    // refused if it has become a link since.
+    Replace,
+};
+
 // How opening a recording's file went.
 enum class Mp3FileStatus {
     Ok,
     NotOpened,       // the system refused (no such folder, no access): its reason is given
     NotRegularFile,  // a folder, a device, a named pipe or a socket: the reason names which
     Locked,          // another recorder, in this process or another, records into it
+    BecameLink,      // a chosen path has become a symbolic link since it was chosen
+};
+
+// What a closed file came to.
+enum class Mp3FileEnd {
+    NotClosed,    // not opened, or still open
+    Kept,         // it holds what was appended, at path()
+    Moved,        // it lost its name while open (its folder was deleted): copied to movedTo()
+    LeftAsItWas,  // nothing was appended: what stood at path() is exactly as it was
+    Removed,      // nothing was appended: the file that open() made is gone again
+    Emptied,      // the first append emptied the earlier file, then failed: it stays empty
+    Lost,         // it lost its name and could not be copied anywhere: close() gives the reason
 };
 
 // The MP3 file a recording writes. Each append reaches the operating system before it returns
@@ -43,8 +68,8 @@ enum class Mp3FileStatus {
 //
 // Opening takes an open-file-description lock on the file, held until it is closed, so that
 // two recorders never write into one file, and leaves what the file holds alone: the file is
-// emptied only by the first append, or by a close of a file that got none. Until then
-// abandon() leaves it exactly as it was (or removes it, if opening created it).
+// emptied only by the first append. A file that got no bytes is left exactly as it was at the
+// close, or removed if opening created it.
 class Mp3File {
 public:
     Mp3File() = default;
@@ -52,33 +77,43 @@ public:
     Mp3File& operator=(const Mp3File&) = delete;
     ~Mp3File();  // closes, as close() does
 
-    // Opens the regular file at `path` for writing, creating it if there is none; refuses,
-    // without waiting, anything else that stands there. Closes any file open before. On
-    // failure returns the status with the reason in `error`.
-    Mp3FileStatus open(const QString& path, QString& error);
+    // Opens the regular file at `path` for writing as `claim` allows, creating it if there is
+    // none; refuses, without waiting, anything else that stands there. Closes any file open
+    // before. On failure returns the status with the reason in `error`.
+    Mp3FileStatus open(const QString& path, OutputClaim claim, QString& error);
     bool isOpen() const { return m_fd >= 0; }
+    // Where the file was opened: `path`, or the free name it moved on to.
+    const QString& path() const { return m_path; }
 
     // Writes all `size` bytes at the end of the file (the first append empties it first), or
     // returns false with the reason.
     bool append(const unsigned char* data, size_t size, QString& error);
+    // The bytes the file holds: those appended, or after a failed append those it was cut
+    // back to.
+    uint64_t size() const { return m_size; }
 
     // Pushes what was appended so far to the disk, so that it survives a power cut. It reads
     // nothing that append changes, so it may run on another thread while one appends.
     bool sync(QString& error) const;
 
-    // Completes the file: empties it if nothing was appended, syncs it to the disk and closes
-    // it. Returns false with the system's reason when the sync or the close fails.
+    // Completes the file: syncs it to the disk and closes it; a file that lost its name while
+    // open (its folder deleted) is first copied, from the open file, to the first free name
+    // of its own in the nearest folder that still exists, or in the music folder. A file that
+    // got no bytes is left as it was, or removed if open() made it. Returns false with the
+    // system's reason when the sync, the copy or the close fails; end() says what came of it.
     bool close(QString& error);
-
-    // Closes without completing: a file that got no append is left as it was before open(),
-    // or removed if open() created it. After an append it is the same as close().
-    bool abandon(QString& error);
+    Mp3FileEnd end() const { return m_end; }
+    const QString& movedTo() const { return m_movedTo; }
 
 private:
+    bool moveOut(QString& error);
+
     int m_fd = -1;
     bool m_created = false;    // open() made the file
     bool m_truncated = false;  // emptied by the first append: what it held before is gone
-    QByteArray m_path;         // as opened, to remove a file that open() made
+    QString m_path;
+    QString m_movedTo;
+    Mp3FileEnd m_end = Mp3FileEnd::NotClosed;
     uint64_t m_size = 0;
     Mp3FrameBoundaries m_frames;
 };

@@ -111,7 +111,7 @@ void Recorder::start(const RecordingJob& job) {
         std::lock_guard lock(m_mutex);
         m_ended = false;
         m_writeFailed = false;
-        m_notAFile = false;
+        m_takePath.clear();
         m_problems.clear();
         m_framesLost = 0;
     }
@@ -128,7 +128,6 @@ void Recorder::start(const RecordingJob& job) {
         m_publishPending = false;
     }
     m_progress = {};
-    m_job = job;
     const uint64_t serial = ++m_serial;
     try {
         m_worker = std::jthread([this, job, serial](std::stop_token stopToken) {
@@ -162,10 +161,12 @@ void Recorder::end(bool handToPlayer) {
     m_awake.reset();
 
     QStringList problems;
-    bool notAFile = false;
+    bool endedOnItsOwn = false;
+    QString takePath;
     {
         std::lock_guard lock(m_mutex);
-        notAFile = m_notAFile;
+        endedOnItsOwn = m_ended;
+        takePath = m_takePath;
         problems = std::move(m_problems);
         m_problems.clear();
         if (m_framesLost > 0) {
@@ -180,12 +181,40 @@ void Recorder::end(bool handToPlayer) {
         }
         m_progress = m_live;
     }
-    m_progress.bytesWritten = m_encoder.bytesWritten();
+    // The worker has gone: the encoder tells what came of the file this take opened, if any.
+    const Mp3FileEnd fileEnd = takePath.isEmpty() ? Mp3FileEnd::NotClosed : m_encoder.fileEnd();
+    QString kept;  // where the take's sound is
+    QString play;  // what the player gets back: the take, or the file it left alone
+    switch (fileEnd) {
+        case Mp3FileEnd::Kept:
+            kept = play = takePath;
+            break;
+        case Mp3FileEnd::Moved:
+            kept = play = m_encoder.movedTo();
+            problems.prepend(TakeMovedProblem(takePath, kept));
+            break;
+        case Mp3FileEnd::LeftAsItWas:
+            play = takePath;
+            [[fallthrough]];
+        case Mp3FileEnd::Removed:
+            // A failure that ended it has said so already.
+            if (handToPlayer && !endedOnItsOwn) {
+                problems.push_back(NoSoundProblem(takePath, fileEnd == Mp3FileEnd::LeftAsItWas));
+            }
+            break;
+        default:  // no file opened, or one that is lost or empty: the worker's problems say it
+            break;
+    }
+    m_progress.bytesWritten = takePath.isEmpty() ? 0 : m_encoder.bytesWritten();
     m_window.showProgress(m_progress);
     m_window.recordingStopped();
-    // A named pipe or a device is no file to play, and opening one might never end.
-    if (handToPlayer && !notAFile) {
-        m_window.playFile(m_job.path);
+    if (!kept.isEmpty()) {
+        m_window.takeKept(kept);
+    }
+    // A named pipe or a device is no file to play, and opening one might never end: only a
+    // regular file this take opened goes to the player.
+    if (handToPlayer && !play.isEmpty()) {
+        m_window.playFile(play);
     }
     if (!problems.isEmpty()) {
         m_window.recordingFailed(problems.join("\n\n"));
@@ -203,18 +232,16 @@ void Recorder::RecordThreadProc(std::stop_token stopToken, const RecordingJob& j
         return;
     }
     capture(stopToken, job, serial);
-    bool failed = false;
-    {
-        std::lock_guard lock(m_mutex);
-        failed = m_ended;
-    }
-    // A recording that failed before its first sound leaves the file as it was.
-    const EncoderResult closed = failed ? m_encoder.abandon() : m_encoder.close();
+    // A take that got no sound leaves the file as it was.
+    const EncoderResult closed = m_encoder.close();
     if (!closed.ok()) {
         std::lock_guard lock(m_mutex);
-        if (!m_writeFailed) {
+        if (m_encoder.fileEnd() == Mp3FileEnd::Lost) {
+            m_problems.push_back(TakeLostProblem(m_takePath, closed.reason));
+        } else if (!m_writeFailed) {
             m_writeFailed = true;
-            m_problems.push_back(WriteFailedProblem(closed.reason, job.path));
+            m_problems.push_back(
+                WriteFailedProblem(closed.reason, m_takePath, m_encoder.bytesWritten() > 0));
         }
     }
 }
@@ -251,16 +278,20 @@ void Recorder::capture(std::stop_token stopToken, const RecordingJob& job, uint6
     }
     // The file only once the device is open, so that a device that cannot be had leaves it
     // alone. No buffer comes back before start(), so the encoder is still the worker's alone.
-    if (const EncoderResult opened = m_encoder.open(job.bitrate, job.path); !opened.ok()) {
+    if (const EncoderResult opened = m_encoder.open(job.bitrate, job.path, job.claim);
+        !opened.ok()) {
         {
             std::lock_guard lock(m_mutex);
             m_capturing = false;
-            m_notAFile = opened.status == EncoderStatus::FileNotRegular;
             m_problems.push_back(EncoderOpenProblem(opened, job.path));
             endOnItsOwn(serial);
         }
         device.reset();
         return;
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        m_takePath = m_encoder.path();
     }
     for (size_t i = 0; i < buffers.size(); ++i) {
         storage[i].assign(format.avgBytesPerSec, 0);
@@ -284,10 +315,8 @@ void Recorder::capture(std::stop_token stopToken, const RecordingJob& job, uint6
             lock.unlock();
             const EncoderResult synced = m_encoder.syncFile();
             lock.lock();
-            if (!synced.ok() && !m_writeFailed) {
-                m_writeFailed = true;
-                m_problems.push_back(WriteFailedProblem(synced.reason, job.path));
-                endOnItsOwn(serial);
+            if (!synced.ok()) {
+                writeFailed(synced.reason, serial);
             }
         }
     }
@@ -347,10 +376,8 @@ void Recorder::onBufferDone(CaptureDevice& device, CaptureBuffer& buffer, const 
     }
     if (buffer.bytesRecorded > 0) {
         const EncoderResult written = m_encoder.encode(buffer.data, buffer.bytesRecorded);
-        if (written.status == EncoderStatus::WriteFailed && !m_writeFailed) {
-            m_writeFailed = true;
-            m_problems.push_back(WriteFailedProblem(written.reason, job.path));
-            endOnItsOwn(serial);
+        if (written.status == EncoderStatus::WriteFailed) {
+            writeFailed(written.reason, serial);
         }
         m_bytesWritten = m_encoder.bytesWritten();
         // Once a second: a statvfs is cheap next to the encoding.
@@ -432,6 +459,16 @@ void Recorder::publish(bool always, uint64_t serial) {
             }
         });
     }
+}
+
+void Recorder::writeFailed(const QString& reason, uint64_t serial) {
+    if (m_writeFailed) {
+        return;
+    }
+    m_writeFailed = true;
+    // The file is cut back to whole frames: it may hold none.
+    m_problems.push_back(WriteFailedProblem(reason, m_takePath, m_encoder.bytesWritten() > 0));
+    endOnItsOwn(serial);
 }
 
 void Recorder::endOnItsOwn(uint64_t serial) {

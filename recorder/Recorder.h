@@ -25,6 +25,7 @@ struct RecordingJob {
     uint32_t bitrate = 128;  // kbit/s
     QString path;            // the MP3 file: created, or replaced once the sound comes
     std::string source;      // the selected input's stable name: opened by it, when not empty
+    OutputClaim claim = OutputClaim::NewFile;  // what the take may do with what is at `path`
 };
 
 // The bitrate of a bitrate list entry such as "64 Kbps": the decimal integer at its start,
@@ -42,6 +43,9 @@ public:
     virtual void recordingFailed(const QString& message) = 0;
     // Hands a file to the player; the empty path releases the file it holds.
     virtual void playFile(const QString& path) = 0;
+    // The take ended with sound in its file, which is at `path`: the job's path, the free name
+    // taken instead, or where the take was moved when its folder went.
+    virtual void takeKept(const QString& path) { (void)path; }
     virtual void showProgress(const RecordingProgress& progress) { (void)progress; }
 };
 
@@ -65,14 +69,15 @@ public:
 
     // Releases the player's file, starts the worker, asks the desktop not to sleep until the
     // recording ends, however it ends, and tells the window it started. The worker opens the
-    // device, then the encoder stream and the file; a failure there ends the recording as Stop
-    // would, with its message, and leaves the file as it was. Does nothing while a recording
-    // runs.
+    // device, then the encoder stream and the file as the job's claim allows; a failure there
+    // ends the recording as Stop would, with its message, and leaves the file as it was. Does
+    // nothing while a recording runs.
     void start(const RecordingJob& job);
 
     // The Stop press: returns once everything captured is in the file, the file is on the disk
-    // and closed, the window told and the file handed to the player. Does nothing while none
-    // runs.
+    // and closed, the window told and the file handed to the player. A take that got no sound
+    // leaves what stood at its path as it was (and removes a file it made), and says so. Does
+    // nothing while none runs.
     void stop();
 
     // The window's end: a running recording is stopped and its file completed, without handing
@@ -102,6 +107,8 @@ private:
     // With m_mutex held: the worker closes at once and the user-interface thread stops the
     // recording as if Stop had been pressed.
     void endOnItsOwn(uint64_t serial);
+    // With m_mutex held, once the take's file is open: a write into it failed for `reason`.
+    void writeFailed(const QString& reason, uint64_t serial);
     // From any thread: runs `call` on the user-interface thread, or never once the recorder
     // has gone.
     void post(std::function<void()> call);
@@ -113,7 +120,6 @@ private:
     // The user-interface thread's.
     bool m_running = false;
     uint64_t m_serial = 0;  // counts recordings, so a late post of one never acts on a later one
-    RecordingJob m_job;
     RecordingProgress m_progress;
     std::unique_ptr<SleepInhibitor> m_awake;  // from the start to the end of a recording
 
@@ -125,7 +131,7 @@ private:
     bool m_requeueing = false;   // handed-back buffers go back to the device (until it stops)
     bool m_ended = false;        // the recording ended on its own
     bool m_writeFailed = false;  // told once
-    bool m_notAFile = false;     // the path names no regular file: nothing for the player
+    QString m_takePath;          // where the take's file was opened; empty until it is
     QStringList m_problems;      // what to tell the user when it ends
     uint64_t m_framesLost = 0;
 

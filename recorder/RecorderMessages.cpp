@@ -35,6 +35,13 @@ QString EncoderOpenProblem(const EncoderResult& result, const QString& path) {
                        "%1 is being recorded by another program, so it cannot be recorded into "
                        "now. Please choose another file. Nothing was recorded.")
                 .arg(Shown(path));
+        case EncoderStatus::FileBecameLink:
+            return QCoreApplication::translate(
+                       "Recorder",
+                       "%1 has become a symbolic link since it was chosen, so it was not "
+                       "recorded into and the file it leads to was left alone. Please choose "
+                       "the file again. Nothing was recorded.")
+                .arg(Shown(path));
         default:
             return QCoreApplication::translate(
                        "Recorder",
@@ -57,7 +64,14 @@ QString DeviceFailedProblem(const QString& reason) {
         .arg(reason);
 }
 
-QString WriteFailedProblem(const QString& reason, const QString& path) {
+QString WriteFailedProblem(const QString& reason, const QString& path, bool somethingKept) {
+    if (!somethingKept) {
+        return QCoreApplication::translate(
+                   "Recorder",
+                   "Nothing could be written to %1 (%2), so the recording was stopped. Nothing "
+                   "was recorded.")
+            .arg(Shown(path), reason);
+    }
     return QCoreApplication::translate(
                "Recorder",
                "Writing to %1 failed (%2), so the recording was stopped. What was written "
@@ -86,4 +100,29 @@ QString OnlySilenceProblem() {
         "Recorder",
         "The recording holds only silence: check that the right input is chosen and not "
         "muted. The recording has been kept.");
+}
+
+QString NoSoundProblem(const QString& path, bool leftAsItWas) {
+    if (leftAsItWas) {
+        return QCoreApplication::translate("Recorder",
+                                           "No sound was recorded; %1 was left as it was.")
+            .arg(Shown(path));
+    }
+    return QCoreApplication::translate("Recorder", "No sound was recorded, so no file was made.");
+}
+
+QString TakeMovedProblem(const QString& path, const QString& movedTo) {
+    return QCoreApplication::translate(
+               "Recorder",
+               "The folder of %1 was deleted during the recording. The recording has been saved "
+               "as %2.")
+        .arg(Shown(path), Shown(movedTo));
+}
+
+QString TakeLostProblem(const QString& path, const QString& reason) {
+    return QCoreApplication::translate(
+               "Recorder",
+               "The folder of %1 was deleted during the recording, and the recording could not "
+               "be saved anywhere else (%2).")
+        .arg(Shown(path), reason);
 }

@@ -32,6 +32,7 @@
 #include "InputSourceList.h"
 #include "RecordingStatus.h"
 #include "SystemMenu.h"
+#include "TakeNames.h"
 #include "ZelmoraConfig.h"
 #include "ZelmoraDialogTemplate.h"
 
@@ -273,9 +274,25 @@ bool CZelmoraDlg::event(QEvent* event) {
 }
 
 void CZelmoraDlg::reject() {
-    // Esc, the close box and Close on the window menu all end the program. A conversion still
-    // running is stopped first, if the user agrees, and the window ends once it has gone, so
-    // that no converter or half-written file outlives it.
+    // Esc, the close box and Close on the window menu all end the program. A recording goes on
+    // while the question is open (it is captured and written on threads of its own); if the
+    // user agrees, the window's end finishes it. A conversion still running is stopped first,
+    // if the user agrees, and the window ends once it has gone, so that no converter or
+    // half-written file outlives it.
+    if (m_recording) {
+        if (m_askingToQuit) {
+            return;
+        }
+        m_askingToQuit = true;
+        const auto answer = QMessageBox::question(this, QStringLiteral("Zelmora"),
+                                                  tr("A recording is running. Stop it and quit?"));
+        m_askingToQuit = false;
+        // Should it have ended meanwhile, Yes still quits.
+        if (answer == QMessageBox::Yes) {
+            QDialog::reject();
+        }
+        return;
+    }
     if (m_converter->isRunning()) {
         if (m_closeWhenIdle) {
             return;
@@ -339,9 +356,18 @@ void CZelmoraDlg::OnRecordStop() {
         emit stopRequested();
         return;
     }
+    QString path = controlText(IDC_OUTPUT_PATH);
+    OutputClaim claim = path == m_claimedPath ? m_outputClaim : OutputClaim::NewFile;
+    // Another program may have put something at the name since it was shown. A link put at a
+    // name chosen with Browse is left for the recorder to refuse, so the user hears of it.
+    if (claim != OutputClaim::Replace && NameTaken(path) &&
+        !(claim == OutputClaim::ChosenName && QFileInfo(path).isSymLink())) {
+        path = QDir::toNativeSeparators(NextFreeName(path));
+        claim = OutputClaim::NewFile;
+        setControlText(IDC_OUTPUT_PATH, path);
+    }
     emit recordRequested(RecordingJob{selectedDeviceNumber(), ScanBitrate(controlText(IDC_BITRATE)),
-                                      controlText(IDC_OUTPUT_PATH),
-                                      selectedSourceName().toStdString()});
+                                      path, selectedSourceName().toStdString(), claim});
 }
 
 void CZelmoraDlg::SetRecordingState(bool recording) {
@@ -381,6 +407,12 @@ void CZelmoraDlg::playFile(const QString& path) {
     m_player->put_URL(path);
 }
 
+void CZelmoraDlg::takeKept(const QString& path) {
+    m_claimedPath.clear();
+    m_outputClaim = OutputClaim::NewFile;
+    setControlText(IDC_OUTPUT_PATH, QDir::toNativeSeparators(NextFreeName(path)));
+}
+
 void CZelmoraDlg::showProgress(const RecordingProgress& progress) {
     m_progress = progress;
     if (m_recording) {
@@ -399,7 +431,16 @@ void CZelmoraDlg::OnBrowse() {
     while (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
         const QFileInfo chosen(dialog.selectedFiles().constFirst());
         if (chosen.absoluteDir().exists()) {
-            setControlText(IDC_OUTPUT_PATH, QDir::toNativeSeparators(chosen.absoluteFilePath()));
+            // A link is recorded through to the file it leads to, which is what the box shows;
+            // a link put at that name later is refused.
+            QString path = chosen.absoluteFilePath();
+            if (chosen.isSymLink()) {
+                path = chosen.exists() ? chosen.canonicalFilePath() : chosen.symLinkTarget();
+            }
+            // The file dialog asked before it let an existing file be chosen.
+            m_outputClaim = NameTaken(path) ? OutputClaim::Replace : OutputClaim::ChosenName;
+            m_claimedPath = QDir::toNativeSeparators(path);
+            setControlText(IDC_OUTPUT_PATH, m_claimedPath);
             return;
         }
         QMessageBox::warning(this, QStringLiteral("Zelmora"),

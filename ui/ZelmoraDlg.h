@@ -48,7 +48,9 @@ public:
     // Window-menu commands: the About item, the conversion items, and the window system's own
     // commands.
     void OnSysCommand(unsigned command);
-    // Record/Stop (IDOK): Record gathers the recording's inputs from the controls.
+    // Record/Stop (IDOK): Record gathers the recording's inputs from the controls. A name that
+    // is no longer free moves on to the next free one, shown, unless the user chose it with
+    // Browse and agreed there to replace what stands there.
     void OnRecordStop();
     void OnConvertOptions();
     void OnConvertAndSave();
@@ -70,6 +72,9 @@ public:
     void recordingStopped() override;
     void recordingFailed(const QString& message) override;
     void playFile(const QString& path) override;
+    // The Output box moves on to the next free name after the take: the next take never
+    // replaces it.
+    void takeKept(const QString& path) override;
     void showProgress(const RecordingProgress& progress) override;
 
     bool isRecording() const { return m_recording; }
@@ -88,6 +93,8 @@ signals:
     void aboutRequested();
 
 public slots:
+    // Esc, the close box, Alt+F4 and Close on the window menu: while a recording or a
+    // conversion runs, the user is asked first.
     void reject() override;
     void done(int result) override;
 
@@ -121,6 +128,11 @@ private:
     COptionsDialog* m_optionsDialog = nullptr;
     Converter* m_converter;
     bool m_closeWhenIdle = false;  // the user chose to stop the conversion and quit
+    bool m_askingToQuit = false;   // the question whether to stop the recording is open
+    // What Browse chose, while the Output box shows it: a name the take creates, or a file the
+    // user agreed to replace. Any other path in the box is one the program chose.
+    QString m_claimedPath;
+    OutputClaim m_outputClaim = OutputClaim::NewFile;
     DialogControls m_controls;
     QMenu* m_systemMenu;
     // Window-menu items of the two hidden conversion buttons, by button id, and Stop Conversion.

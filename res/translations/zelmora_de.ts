@@ -89,6 +89,10 @@
         <source>The folder %1 does not exist.</source>
         <translation>Den Ordner %1 gibt es nicht.</translation>
     </message>
+    <message>
+        <source>A recording is running. Stop it and quit?</source>
+        <translation>Eine Aufnahme läuft. Beenden und Programm schließen?</translation>
+    </message>
 </context>
 <context>
     <name>CommandLine</name>
@@ -456,6 +460,30 @@ Weitere Informationen mit »%1 --help«.
     <message>
         <source>%1 is being recorded by another program, so it cannot be recorded into now. Please choose another file. Nothing was recorded.</source>
         <translation>In %1 nimmt gerade ein anderes Programm auf, daher kann jetzt nicht hinein aufgenommen werden. Bitte wählen Sie eine andere Datei. Es wurde nichts aufgenommen.</translation>
+    </message>
+    <message>
+        <source>%1 has become a symbolic link since it was chosen, so it was not recorded into and the file it leads to was left alone. Please choose the file again. Nothing was recorded.</source>
+        <translation>%1 ist seit der Auswahl zu einer symbolischen Verknüpfung geworden, daher wurde nicht hinein aufgenommen, und die Datei, auf die sie verweist, blieb unberührt. Bitte wählen Sie die Datei erneut. Es wurde nichts aufgenommen.</translation>
+    </message>
+    <message>
+        <source>Nothing could be written to %1 (%2), so the recording was stopped. Nothing was recorded.</source>
+        <translation>Nach %1 konnte nichts geschrieben werden (%2), daher wurde die Aufnahme beendet. Es wurde nichts aufgenommen.</translation>
+    </message>
+    <message>
+        <source>No sound was recorded; %1 was left as it was.</source>
+        <translation>Es wurde kein Ton aufgenommen; %1 blieb unverändert.</translation>
+    </message>
+    <message>
+        <source>No sound was recorded, so no file was made.</source>
+        <translation>Es wurde kein Ton aufgenommen, daher wurde keine Datei angelegt.</translation>
+    </message>
+    <message>
+        <source>The folder of %1 was deleted during the recording. The recording has been saved as %2.</source>
+        <translation>Der Ordner von %1 wurde während der Aufnahme gelöscht. Die Aufnahme wurde als %2 gespeichert.</translation>
+    </message>
+    <message>
+        <source>The folder of %1 was deleted during the recording, and the recording could not be saved anywhere else (%2).</source>
+        <translation>Der Ordner von %1 wurde während der Aufnahme gelöscht, und die Aufnahme konnte nirgends sonst gespeichert werden (%2).</translation>
     </message>
 </context>
 <context>

@@ -47,7 +47,8 @@ TEST(EncoderFullDisk, ChunkThatDoesNotFitIsReportedAndTheFileStillPlays) {
         SCOPED_TRACE(room);
         LeaveRoom(disk, room);
         const fs::path file = disk / "recording.mp3";
-        ASSERT_TRUE(encoder.open(256, QString::fromStdString(file.string())).ok());
+        ASSERT_TRUE(
+            encoder.open(256, QString::fromStdString(file.string()), OutputClaim::Replace).ok());
 
         const EncoderResult result = encoder.encode(second.data(), chunkBytes);
         EXPECT_EQ(result.status, EncoderStatus::WriteFailed);
@@ -66,7 +67,11 @@ TEST(EncoderFullDisk, ChunkThatDoesNotFitIsReportedAndTheFileStillPlays) {
         fs::remove(disk / "filler");  // room again: still nothing more may be written
         EXPECT_EQ(encoder.encode(second.data(), chunkBytes).status, EncoderStatus::WriteFailed);
         EXPECT_TRUE(encoder.close().ok());
-        EXPECT_EQ(fs::file_size(file), bytes.size());
+        if (bytes.empty()) {
+            EXPECT_FALSE(fs::exists(file)) << "the empty file the stream made was left";
+        } else {
+            EXPECT_EQ(fs::file_size(file), bytes.size());
+        }
         fs::remove(file);
     }
 }

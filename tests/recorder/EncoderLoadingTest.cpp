@@ -62,7 +62,7 @@ TEST_F(EncoderLoading, IncompleteLibraryIsRefusedThenRetriedAndASuccessHolds) {
             << result.reason.toStdString();
         EXPECT_FALSE(IsMapped(OwnFolderLibrary())) << "the refused library was not released";
 
-        EXPECT_EQ(encoder.open(64, QString::fromStdString(m_earlier)).status,
+        EXPECT_EQ(encoder.open(64, QString::fromStdString(m_earlier), OutputClaim::Replace).status,
                   EncoderStatus::LibraryMissing);
         EXPECT_EQ(earlierContent(), "an earlier recording");
     }
@@ -75,7 +75,7 @@ TEST_F(EncoderLoading, IncompleteLibraryIsRefusedThenRetriedAndASuccessHolds) {
     const StandInLibrary incomplete(ZELMORA_STAND_IN_LACKING_FLUSH);
     EXPECT_TRUE(Mp3Encoder::load().ok());
     EXPECT_FALSE(IsMapped(OwnFolderLibrary()));
-    ASSERT_TRUE(encoder.open(64, QString::fromStdString(m_earlier)).ok());
+    ASSERT_TRUE(encoder.open(64, QString::fromStdString(m_earlier), OutputClaim::Replace).ok());
     const std::vector<int16_t> silence(2 * 44100);
     EXPECT_TRUE(encoder.encode(silence.data(), uint32_t(silence.size() * 2)).ok());
     EXPECT_TRUE(encoder.close().ok());
@@ -87,7 +87,8 @@ TEST_F(EncoderLoading, StreamTheLibraryRefusesLeavesTheFileAsItWas) {
     ASSERT_TRUE(Mp3Encoder::load().ok());
     EXPECT_TRUE(IsMapped(OwnFolderLibrary())) << "the program's own folder comes first";
 
-    const EncoderResult result = encoder.open(64, QString::fromStdString(m_earlier));
+    const EncoderResult result =
+        encoder.open(64, QString::fromStdString(m_earlier), OutputClaim::Replace);
     EXPECT_EQ(result.status, EncoderStatus::StreamNotInitialised);
     EXPECT_EQ(earlierContent(), "an earlier recording");
     const std::vector<int16_t> silence(2 * 44100);
@@ -102,11 +103,11 @@ TEST_F(EncoderLoading, MissingLibraryLeavesFilesUntouched) {
     EXPECT_EQ(result.status, EncoderStatus::LibraryMissing);
     EXPECT_FALSE(result.reason.isEmpty());
 
-    EXPECT_EQ(encoder.open(64, QString::fromStdString(m_earlier)).status,
+    EXPECT_EQ(encoder.open(64, QString::fromStdString(m_earlier), OutputClaim::Replace).status,
               EncoderStatus::LibraryMissing);
     EXPECT_EQ(earlierContent(), "an earlier recording");
     const std::string fresh = m_dir.filePath(QStringLiteral("fresh.mp3")).toStdString();
-    EXPECT_EQ(encoder.open(64, QString::fromStdString(fresh)).status,
+    EXPECT_EQ(encoder.open(64, QString::fromStdString(fresh), OutputClaim::Replace).status,
               EncoderStatus::LibraryMissing);
     EXPECT_FALSE(fs::exists(fresh));
     const std::vector<int16_t> silence(2 * 44100);

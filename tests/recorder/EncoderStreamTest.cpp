@@ -74,7 +74,7 @@ TEST_P(EncoderFrames, ToneComesBackWholeInTheFixedFrameFormat) {
     const uint32_t bitrate = GetParam();
     const std::string file = path("tone.mp3");
     const double seconds = 3.5;
-    ASSERT_TRUE(encoder.open(bitrate, QString::fromStdString(file)).ok());
+    ASSERT_TRUE(encoder.open(bitrate, QString::fromStdString(file), OutputClaim::Replace).ok());
     EncodeInChunks(encoder, StereoTone(seconds));
     ASSERT_TRUE(encoder.close().ok());
 
@@ -122,34 +122,32 @@ std::string Contents(const std::string& file) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// An earlier file goes with the stream's first bytes, or at a close without any; a stream
-// abandoned before its first bytes leaves it as it was, and removes only a file it made.
-TEST_F(EncoderFiles, EarlierFileGoesOnlyWithTheFirstBytesOrAClose) {
+// An earlier file goes only with the stream's first bytes: a stream closed before any leaves
+// it as it was, with no flushed frame of silence, and removes only a file it made.
+TEST_F(EncoderFiles, EarlierFileGoesOnlyWithTheFirstBytes) {
     const std::string file = path("earlier.mp3");
     std::ofstream(file) << "an earlier recording";
     const std::vector<int16_t> tone = StereoTone(1);
 
-    ASSERT_TRUE(encoder.open(64, QString::fromStdString(file)).ok());
+    ASSERT_TRUE(encoder.open(64, QString::fromStdString(file), OutputClaim::Replace).ok());
     EXPECT_EQ(Contents(file), "an earlier recording") << "emptied before any sound";
     EXPECT_TRUE(encoder.encode(tone.data(), 0).ok());
     EXPECT_TRUE(encoder.encode(tone.data(), 3).ok());  // less than one stereo sample
-    EXPECT_TRUE(encoder.abandon().ok());
-    EXPECT_EQ(Contents(file), "an earlier recording");
-
-    ASSERT_TRUE(encoder.open(64, QString::fromStdString(file)).ok());
     EXPECT_TRUE(encoder.close().ok());
-    EXPECT_EQ(fs::file_size(file), 0u) << "no samples, so no flushed frame of silence";
+    EXPECT_EQ(Contents(file), "an earlier recording");
+    EXPECT_EQ(encoder.fileEnd(), Mp3FileEnd::LeftAsItWas);
 
     const std::string fresh = path("fresh.mp3");
-    ASSERT_TRUE(encoder.open(64, QString::fromStdString(fresh)).ok());
-    EXPECT_TRUE(encoder.abandon().ok());
+    ASSERT_TRUE(encoder.open(64, QString::fromStdString(fresh), OutputClaim::Replace).ok());
+    EXPECT_TRUE(encoder.close().ok());
     EXPECT_FALSE(fs::exists(fresh));
+    EXPECT_EQ(encoder.fileEnd(), Mp3FileEnd::Removed);
 
-    // With sound, abandoning keeps it all, the tail included, as a close does.
-    std::ofstream(file) << "an earlier recording";
-    ASSERT_TRUE(encoder.open(64, QString::fromStdString(file)).ok());
+    // With sound it is replaced, the encoder's tail included.
+    ASSERT_TRUE(encoder.open(64, QString::fromStdString(file), OutputClaim::Replace).ok());
     ASSERT_TRUE(encoder.encode(tone.data(), kChunkBytes).ok());
-    EXPECT_TRUE(encoder.abandon().ok());
+    EXPECT_TRUE(encoder.close().ok());
+    EXPECT_EQ(encoder.fileEnd(), Mp3FileEnd::Kept);
     const DecodedMp3 sound = DecodeMp3(file);
     EXPECT_EQ(sound.error, "");
     EXPECT_GE(sound.seconds(), 1.0);
@@ -170,7 +168,7 @@ bool IsOpenCloseOnExec(const std::string& file) {
 TEST_F(EncoderFiles, EachChunkIsInTheFileWhenTheCallReturns) {
     const std::string file = path("growing.mp3");
     const std::vector<int16_t> second = StereoTone(1);
-    ASSERT_TRUE(encoder.open(64, QString::fromStdString(file)).ok());
+    ASSERT_TRUE(encoder.open(64, QString::fromStdString(file), OutputClaim::Replace).ok());
     EXPECT_TRUE(IsOpenCloseOnExec(file)) << "a child process would inherit the recording";
     for (int seconds = 1; seconds <= 3; ++seconds) {
         ASSERT_TRUE(encoder.encode(second.data(), kChunkBytes).ok());
@@ -193,7 +191,8 @@ TEST_F(EncoderFiles, FileThatCannotBeCreatedIsReportedWithTheSystemReason) {
         {m_dir.path().toStdString(), EncoderStatus::FileNotRegular, "a folder"},
     };
     for (const auto& c : cases) {
-        const EncoderResult result = encoder.open(64, QString::fromStdString(c.path));
+        const EncoderResult result =
+            encoder.open(64, QString::fromStdString(c.path), OutputClaim::Replace);
         EXPECT_EQ(result.status, c.status) << c.path;
         EXPECT_EQ(result.reason.toStdString(), c.reason);
         // No stream is open: chunks and closes change nothing and report nothing.
@@ -225,7 +224,7 @@ private:
 TEST_F(EncoderFiles, TailThatCannotBeWrittenIsReportedAndTheFileStaysWholeFrames) {
     const std::string file = path("tail.mp3");
     const std::vector<int16_t> second = StereoTone(1);
-    ASSERT_TRUE(encoder.open(256, QString::fromStdString(file)).ok());
+    ASSERT_TRUE(encoder.open(256, QString::fromStdString(file), OutputClaim::Replace).ok());
     ASSERT_TRUE(encoder.encode(second.data(), kChunkBytes).ok());
     const uint64_t beforeTail = fs::file_size(file);
     EncoderResult result;

@@ -31,6 +31,11 @@ public:
         playerUrls.push_back(path);
         events.push_back("play " + path);
     }
+    void takeKept(const QString& path) override {
+        check();
+        kept.push_back(path);
+        events.push_back("kept " + path);
+    }
     void showProgress(const RecordingProgress& shown) override {
         check();
         progress.push_back(shown);
@@ -39,6 +44,7 @@ public:
     bool recording = false;  // from started to stopped
     QStringList events;      // every call but showProgress, in order
     QStringList playerUrls;
+    QStringList kept;  // every take that ended with sound, where it is
     QStringList messages;
     std::vector<RecordingProgress> progress;
     int callsOffThread = 0;

@@ -39,7 +39,10 @@ TEST_F(RecordStopCycles, QuickPressesNeverDeadlockAndEndIdle) {
     }
     press();
     ASSERT_TRUE(idle());
-    EXPECT_TRUE(window.messages.isEmpty()) << window.messages.join("|").toStdString();
+    // A Stop before any sound says so; nothing else is told.
+    for (const QString& message : window.messages) {
+        EXPECT_TRUE(message.startsWith("No sound was recorded")) << message.toStdString();
+    }
     EXPECT_EQ(window.callsOffThread, 0);
 }
 

@@ -32,8 +32,9 @@ protected:
 
     virtual CaptureSystem& captureSystem() { return capture; }
 
-    // What the window gathers at the Record press.
-    RecordingJob job() const { return {device, bitrate, outputPath, {}}; }
+    // What the window gathers at the Record press. The tests record into one path again and
+    // again, as into a file chosen with Browse and agreed there to be replaced.
+    RecordingJob job() const { return {device, bitrate, outputPath, {}, claim}; }
     QString path() const { return outputPath; }
 
     // Record pressed; true once the device captures.
@@ -54,6 +55,7 @@ protected:
     int device = -1;
     uint32_t bitrate = 64;
     QString outputPath;
+    OutputClaim claim = OutputClaim::Replace;
     FakeRecorderWindow window;
     ClockedCaptureSystem capture;
     std::unique_ptr<Recorder> recorder;

@@ -57,12 +57,15 @@ TEST_F(Recording, HoldsAllTheSoundUpToStop) {
     }
 }
 
-TEST_F(Recording, StoppedBeforeAnySoundLeavesAnEmptyFile) {
+// Nothing is left of a take that got no sound, and Stop says so.
+TEST_F(Recording, StoppedBeforeAnySoundLeavesNoFile) {
     ASSERT_TRUE(record());
     stop();
     ASSERT_TRUE(idle());
-    EXPECT_TRUE(QFileInfo::exists(path()));
-    EXPECT_EQ(QFileInfo(path()).size(), 0);
+    EXPECT_FALSE(QFileInfo::exists(path()));
+    EXPECT_EQ(window.messages, QStringList({"No sound was recorded, so no file was made."}));
+    EXPECT_EQ(window.playerUrls, QStringList({""}));
+    EXPECT_TRUE(window.kept.isEmpty());
 }
 
 TEST_F(Recording, EncodesAtTheBitrateOfTheSelectedEntry) {
@@ -83,14 +86,16 @@ TEST_F(Recording, TellsTheWindowWhatHappensInOrder) {
     ASSERT_TRUE(record());
     EXPECT_EQ(window.events, QStringList({"play ", "started"}));
     EXPECT_TRUE(recorder->isRecording());
+    capture.advance(kRate / 10);
     stop();
-    EXPECT_EQ(window.events, QStringList({"play ", "started", "stopped", "play " + path()}));
+    EXPECT_EQ(window.events,
+              QStringList({"play ", "started", "stopped", "kept " + path(), "play " + path()}));
     // Stop with none running does nothing, and so does Record while one runs.
     recorder->stop();
-    EXPECT_EQ(window.events.size(), 4);
+    EXPECT_EQ(window.events.size(), 5);
     ASSERT_TRUE(record());
     recorder->start(job());
-    EXPECT_EQ(window.events.size(), 6);
+    EXPECT_EQ(window.events.size(), 7);
 }
 
 TEST_F(Recording, PublishesItsProgress) {
@@ -244,7 +249,7 @@ TEST_F(Recording, DeviceThatCannotBeOpenedIsReported) {
     ASSERT_EQ(window.messages.size(), 1);
     EXPECT_TRUE(window.messages[0].contains("input device could not be opened"));
     EXPECT_TRUE(window.messages[0].contains("Device or resource busy"));
-    EXPECT_EQ(window.playerUrls.back(), path());
+    EXPECT_EQ(window.playerUrls, QStringList({""})) << "no file to play";
 }
 
 TEST_F(Recording, FileThatCannotBeCreatedIsReportedWithTheSystemsReason) {
@@ -319,17 +324,11 @@ void WriteFile(const QString& path, const QByteArray& contents) {
 
 const QByteArray kEarlierTake = "an earlier take";
 
-// The earlier take at the path goes only when sound comes to replace it; a Stop before any
-// sound still leaves the empty file that was asked for.
+// The earlier take at the path goes only when sound comes to replace it.
 TEST_F(Recording, EarlierTakeStaysUntilTheFirstSound) {
     WriteFile(path(), kEarlierTake);
     ASSERT_TRUE(record());
     EXPECT_EQ(Contents(path()), kEarlierTake);
-    stop();
-    EXPECT_EQ(QFileInfo(path()).size(), 0);
-
-    WriteFile(path(), kEarlierTake);
-    ASSERT_TRUE(record());
     capture.advance(kRate);
     stop();
     EXPECT_NEAR(ReadRecording(path()).seconds(), 1.0, 1152.0 / kRate);

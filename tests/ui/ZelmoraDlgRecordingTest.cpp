@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <csignal>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -116,6 +117,52 @@ void RecordsItsTone(CZelmoraDlg& dialog, Recorder& recorder, const QString& sink
              qPrintable(QString::number(recorded.frequency())));
 }
 
+// Steps that drive the window from its own event loop, each once its condition holds and the
+// one before it has run: driven by what the window shows, never by the clock. Each step runs
+// from the event loop rather than inside the poll, so that a step that opens a modal box (the
+// close question) leaves the poll running under it for the steps that answer the box.
+class Script {
+public:
+    Script& when(std::function<bool()> ready, std::function<void()> act) {
+        m_steps.push_back({std::move(ready), std::move(act)});
+        return *this;
+    }
+    void start() {
+        m_poll.callOnTimeout([this] {
+            if (m_next < m_steps.size() && !m_acting && m_steps[m_next].ready()) {
+                m_acting = true;
+                QMetaObject::invokeMethod(
+                    &m_poll,
+                    [this] {
+                        const std::function<void()> act = m_steps[m_next++].act;
+                        m_acting = false;
+                        act();
+                    },
+                    Qt::QueuedConnection);
+            }
+        });
+        m_poll.start(10);
+    }
+    // How many steps have run (or are running).
+    size_t done() const { return m_next; }
+
+private:
+    struct Step {
+        std::function<bool()> ready;
+        std::function<void()> act;
+    };
+    std::vector<Step> m_steps;
+    size_t m_next = 0;
+    bool m_acting = false;  // a step is on its way
+    QTimer m_poll;
+};
+
+// The message box open over the window, if one is.
+QMessageBox* OpenBox() {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    return box != nullptr && box->isVisible() ? box : nullptr;
+}
+
 QStringList EntriesOf(const QComboBox& list) {
     QStringList entries;
     for (int i = 0; i < list.count(); ++i) {
@@ -130,7 +177,7 @@ class TestZelmoraDlgRecording : public QObject {
     Q_OBJECT
 
 private slots:
-    void enterRecordsAndEscFinishesTheRecording();
+    void enterRecordsAndEscAsksBeforeFinishing();
     void pluggedSourceAppearsSortedRecordsAndGoes();
     void sourcePluggedIntoAnEmptyServerIsChosenAndRecorded();
     void inputListComesBackAsSoonAsTheServerDoes();
@@ -140,52 +187,85 @@ private:
     const QString m_infoAddress = QStringLiteral("http://127.0.0.1:1/info.php?n=zelmora");
 };
 
-// The recording ends with the window, so nothing is handed to the player: a player that has
-// played shares libpulse's recycled allocations with the capture layer, and its exit-time
-// leaks would then be charged to the capture layer's calls under LeakSanitizer.
-void TestZelmoraDlgRecording::enterRecordsAndEscFinishesTheRecording() {
+// Enter records; Esc while recording asks first. No: the recording goes on, and what came
+// while the question was open is in the take. Yes: the take is finished, complete, and the
+// window ends. Nothing is handed to the player: a player that has played shares libpulse's
+// recycled allocations with the capture layer, and its exit-time leaks would then be charged
+// to the capture layer's calls under LeakSanitizer.
+void TestZelmoraDlgRecording::enterRecordsAndEscAsksBeforeFinishing() {
     const std::unique_ptr<ChildProcess> tone = FeedTone();
     PulseCaptureSystem sound;
     CZelmoraDlg dialog(sound, m_infoAddress);
     dialog.OnInitDialog();
     Recorder recorder(sound, dialog);
     ConnectMainWindow(dialog, recorder);
-    const QString monitor = QStringLiteral("Monitor of Zelmora-Null");
-    dialog.setControlText(IDC_INPUT_SOURCE, monitor);
-    QCOMPARE(dialog.controlText(IDC_INPUT_SOURCE), monitor);
+    dialog.setControlText(IDC_INPUT_SOURCE, QStringLiteral("Monitor of Zelmora-Null"));
     QTemporaryDir folder;
-    const QString path = QDir(folder.path()).filePath("recording.mp3");
+    const QString path = QDir(folder.path()).filePath("Recording.mp3");
     dialog.setControlText(IDC_OUTPUT_PATH, path);
 
-    // Driven by what the window shows, never by the clock: Enter once the window is active,
-    // Esc once the first second of sound is in the file.
+    // Each question stays open for a second of sound, as far as the recorder has counted it.
+    QStringList asked;
     QString captionWhileRecording;
-    QElapsedTimer recording;
-    QTimer driver;
-    driver.callOnTimeout([&] {
-        if (!recording.isValid()) {
-            if (dialog.isActiveWindow() && dialog.focusWidget() != nullptr) {
-                recording.start();
-                QTest::keyClick(dialog.focusWidget(), Qt::Key_Return);
-                captionWhileRecording = dialog.controlText(IDOK);
-            }
-        } else if (QFileInfo(path).size() > 0) {
-            driver.stop();
-            QTest::keyClick(dialog.focusWidget(), Qt::Key_Escape);
+    bool recordingAfterNo = false;
+    double secondsAtQuestion = 0;
+    double secondsAtYes = 0;
+    QElapsedTimer wall;
+    double wallAtYes = 0;
+    const auto askedAndHeard = [&] {
+        if (OpenBox() == nullptr) {
+            return false;
         }
-    });
-    driver.start(10);
+        if (secondsAtQuestion == 0) {
+            secondsAtQuestion = recorder.progress().seconds();
+            asked << OpenBox()->text();
+        }
+        return recorder.progress().seconds() >= secondsAtQuestion + 1.0;
+    };
+    const auto escape = [&] { QTest::keyClick(&dialog, Qt::Key_Escape); };
+    Script script;
+    script
+        .when([&] { return dialog.isActiveWindow() && dialog.focusWidget() != nullptr; },
+              [&] {
+                  wall.start();
+                  QTest::keyClick(dialog.focusWidget(), Qt::Key_Return);
+                  captionWhileRecording = dialog.controlText(IDOK);
+              })
+        .when([&] { return QFileInfo(path).size() > 0; }, escape)
+        .when(askedAndHeard,
+              [&] {
+                  secondsAtQuestion = 0;
+                  OpenBox()->button(QMessageBox::No)->click();
+              })
+        .when([&] { return OpenBox() == nullptr; },
+              [&] {
+                  recordingAfterNo = dialog.isRecording() && recorder.isRecording();
+                  escape();
+              })
+        .when(askedAndHeard, [&] {
+            secondsAtYes = recorder.progress().seconds();
+            wallAtYes = wall.elapsed() / 1000.0;
+            OpenBox()->button(QMessageBox::Yes)->click();
+        });
+    script.start();
     dialog.show();
     QCOMPARE(dialog.exec(), int(QDialog::Rejected));
-    const double wallSeconds = recording.elapsed() / 1000.0;
+    QCOMPARE(script.done(), size_t(5));
     QCOMPARE(captionWhileRecording, QStringLiteral("Stop"));
+    QCOMPARE(asked, QStringList(2, QStringLiteral("A recording is running. Stop it and quit?")));
+    QVERIFY(recordingAfterNo);
+    QVERIFY(!recorder.isRecording());
 
-    // Finished before the window went: all the sound up to Esc, in a file that decodes cleanly.
     const FfmpegVerdict check = CheckWithFfmpeg(path);
     QVERIFY2(check.errors.isEmpty(), qPrintable(check.errors));
-    QVERIFY2(
-        check.seconds > 0.9 && check.seconds < wallSeconds + 0.3,
-        qPrintable(QString("%1 s in the file, %2 s recorded").arg(check.seconds).arg(wallSeconds)));
+    const QString figures = QString("%1 s in the file, %2 s counted and %3 s gone at Yes")
+                                .arg(check.seconds)
+                                .arg(secondsAtYes)
+                                .arg(wallAtYes);
+    QVERIFY2(secondsAtYes > 2.5, qPrintable(figures));
+    QVERIFY2(check.seconds >= secondsAtYes - 0.05, qPrintable(figures));
+    QVERIFY2(check.seconds > wallAtYes - 1.0 && check.seconds < wallAtYes + 1.0,
+             qPrintable(figures));
 }
 
 // A source plugged in while the window is open is sorted into the list and can be recorded

@@ -185,6 +185,9 @@ private slots:
     void enterPressesRecordAndEscEndsTheWindow();
     void windowMenuCommands();
     void recordPressGathersTheJobAndOneStateHandlerFollowsTheRecorder();
+    void eachTakeGetsAFreeName_data();
+    void eachTakeGetsAFreeName();
+    void browsedFileIsReplacedByTheNextTakeOnly();
     void conversionButtonsReachTheConverter();
     void infoPageLoadsWithoutHoldingUpStartup();
     void infoPageFallsBackWhenNothingAnswers();
@@ -756,6 +759,98 @@ void TestZelmoraDlg::recordPressGathersTheJobAndOneStateHandlerFollowsTheRecorde
     }
     record->click();
     QCOMPARE(jobs.size(), size_t(2));
+}
+
+void TestZelmoraDlg::eachTakeGetsAFreeName_data() {
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QStringList>("since");  // what another program put there since
+    QTest::addColumn<QString>("recorded");   // where the Record press sends the take
+    QTest::addColumn<QString>("next");       // what the box shows once the take is kept
+    QTest::newRow("a free name") << "Recording.mp3" << QStringList() << "Recording.mp3"
+                                 << "Recording 2.mp3";
+    QTest::newRow("another stem") << "Interview.mp3" << QStringList() << "Interview.mp3"
+                                  << "Interview 2.mp3";
+    QTest::newRow("a numbered name, the next one taken")
+        << "Recording 2.mp3" << QStringList{"Recording 3.mp3"} << "Recording 2.mp3"
+        << "Recording 4.mp3";
+    QTest::newRow("created since it was shown")
+        << "Recording.mp3" << QStringList{"Recording.mp3"} << "Recording 2.mp3"
+        << "Recording 3.mp3";
+    QTest::newRow("no suffix") << "take" << QStringList{"take 2"} << "take"
+                               << "take 3";
+}
+
+// The name is free when Record is pressed, and the next take never replaces the one just kept.
+void TestZelmoraDlg::eachTakeGetsAFreeName() {
+    QFETCH(QString, shown);
+    QFETCH(QStringList, since);
+    QFETCH(QString, recorded);
+    QFETCH(QString, next);
+    QTemporaryDir temporary;
+    const QDir folder(temporary.path());
+    NamedDevices devices({"Mic"});
+    CZelmoraDlg dialog(devices, m_infoAddress);
+    dialog.OnInitDialog();
+    std::vector<RecordingJob> jobs;
+    connect(&dialog, &CZelmoraDlg::recordRequested, this,
+            [&](const RecordingJob& job) { jobs.push_back(job); });
+    dialog.setControlText(IDC_OUTPUT_PATH, folder.filePath(shown));
+    for (const QString& file : since) {
+        QFile other(folder.filePath(file));
+        QVERIFY(other.open(QIODevice::WriteOnly));
+    }
+    dialog.GetDlgItem<QPushButton>(IDOK)->click();
+    QCOMPARE(jobs.size(), size_t(1));
+    QCOMPARE(jobs[0].path, folder.filePath(recorded));
+    QCOMPARE(jobs[0].claim, OutputClaim::NewFile);
+    QCOMPARE(dialog.controlText(IDC_OUTPUT_PATH), folder.filePath(recorded));
+    QFile take(jobs[0].path);
+    QVERIFY(take.open(QIODevice::WriteOnly) && take.write("take") == 4);
+    dialog.takeKept(jobs[0].path);
+    QCOMPARE(dialog.controlText(IDC_OUTPUT_PATH), folder.filePath(next));
+}
+
+// A file chosen with Browse, and agreed there to be replaced, goes to the recorder as such
+// once; the take after it gets a name of its own.
+void TestZelmoraDlg::browsedFileIsReplacedByTheNextTakeOnly() {
+    QTemporaryDir temporary;
+    const QString chosen = QDir(temporary.path()).filePath("Interview.mp3");
+    QFile earlier(chosen);
+    QVERIFY(earlier.open(QIODevice::WriteOnly) && earlier.write("an earlier take") == 15);
+    earlier.close();
+    NamedDevices devices({"Mic"});
+    CZelmoraDlg dialog(devices, m_infoAddress);
+    dialog.OnInitDialog();
+    dialog.show();
+    std::vector<RecordingJob> jobs;
+    connect(&dialog, &CZelmoraDlg::recordRequested, this,
+            [&](const RecordingJob& job) { jobs.push_back(job); });
+    QString question;
+    OnNextModal<QFileDialog>([&](QFileDialog* files) {
+        auto* name = files->findChild<QLineEdit*>("fileNameEdit");
+        name->setText(chosen);
+        OnNextModal<QMessageBox>(
+            [&](QMessageBox* box) {
+                question = box->text();
+                box->button(QMessageBox::Yes)->click();
+            },
+            files);
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    dialog.OnBrowse();
+    QVERIFY2(question.contains("already exists"), qPrintable(question));
+    QCOMPARE(dialog.controlText(IDC_OUTPUT_PATH), chosen);
+
+    auto* record = dialog.GetDlgItem<QPushButton>(IDOK);
+    record->click();
+    QCOMPARE(jobs.size(), size_t(1));
+    QCOMPARE(jobs[0].path, chosen);
+    QCOMPARE(jobs[0].claim, OutputClaim::Replace);
+    dialog.takeKept(chosen);
+    record->click();
+    QCOMPARE(jobs.size(), size_t(2));
+    QCOMPARE(jobs[1].path, QDir(temporary.path()).filePath("Interview 2.mp3"));
+    QCOMPARE(jobs[1].claim, OutputClaim::NewFile);
 }
 
 void TestZelmoraDlg::conversionButtonsReachTheConverter() {
