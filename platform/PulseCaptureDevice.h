@@ -33,6 +33,7 @@ public:
     void start() override;
     void stop() override;
     void reset() override;
+    void cutShort() override;
 
 private:
     struct Key {  // only open() makes devices
@@ -88,6 +89,7 @@ private:
     pa_time_event* m_readingTimer = nullptr;
     bool m_capturing = false;
     bool m_draining = false;
+    bool m_cutShort = false;  // a stop waits for the server no longer
     // The stream's last timing answer: frames taken in or held for us, and when.
     uint64_t m_snapshotFrames = 0;
     std::chrono::nanoseconds m_snapshotAt{};
