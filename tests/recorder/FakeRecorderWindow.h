@@ -16,6 +16,10 @@ public:
         recording = true;
         events.push_back("started");
     }
+    void recordingFinishing() override {
+        check();
+        events.push_back("finishing");
+    }
     void recordingStopped() override {
         check();
         recording = false;

@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -752,7 +753,22 @@ void TestZelmoraDlg::recordPressGathersTheJobAndOneStateHandlerFollowsTheRecorde
     QCOMPARE(stops, 1);
     QCOMPARE(jobs.size(), size_t(1));
 
+    // The take is being finished: Record/Stop says so, within its width, and takes no press.
+    dialog.recordingFinishing();
+    QCOMPARE(dialog.controlText(IDOK), QStringLiteral("Finishing..."));
+    QVERIFY(!record->isEnabled());
+    QVERIFY(record->fontMetrics().horizontalAdvance(record->text()) +
+                record->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, record) <=
+            record->width());
+    for (const int id : inputs) {
+        QVERIFY2(!dialog.GetDlgItem(id)->isEnabled(), qPrintable(QString::number(id)));
+    }
+    dialog.OnRecordStop();  // Enter, say
+    QCOMPARE(stops, 1);
+    QCOMPARE(jobs.size(), size_t(1));
+
     dialog.recordingStopped();
+    QVERIFY(record->isEnabled());
     QCOMPARE(dialog.controlText(IDOK), QStringLiteral("Record"));
     for (const int id : inputs) {
         QVERIFY2(dialog.GetDlgItem(id)->isEnabled(), qPrintable(QString::number(id)));
