@@ -129,6 +129,7 @@ void Recorder::start(const RecordingJob& job) {
         m_publishPending = false;
     }
     m_progress = {};
+    m_toldToPrepare = false;
     m_hurry = std::stop_source();
     const uint64_t serial = ++m_serial;
     try {
@@ -489,6 +490,10 @@ void Recorder::publish(bool always, uint64_t serial) {
             if (serial == m_serial && m_running) {
                 m_progress = progress;
                 m_window.showProgress(progress);
+                if (!m_toldToPrepare && !m_stopping && progress.frames > 0) {
+                    m_toldToPrepare = true;
+                    m_window.prepareToPlay();
+                }
             }
         });
     }

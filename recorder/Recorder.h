@@ -45,6 +45,10 @@ public:
     virtual void recordingFailed(const QString& message) = 0;
     // Hands a file to the player; the empty path releases the file it holds.
     virtual void playFile(const QString& path) = 0;
+    // Sound has just come from the sound server, so it answers: a player that connects to it
+    // while it is being made, with no bound of its own, may be made now rather than when the
+    // take is handed to it, by which time the server may have stopped answering. Once a take.
+    virtual void prepareToPlay() {}
     // The take ended with sound in its file, which is at `path`: the job's path, the free name
     // taken instead, or where the take was moved when its folder went.
     virtual void takeKept(const QString& path) { (void)path; }
@@ -132,7 +136,8 @@ private:
 
     // The user-interface thread's.
     bool m_running = false;
-    bool m_stopping = false;   // Stop pressed, the worker finishing the take
+    bool m_stopping = false;  // Stop pressed, the worker finishing the take
+    bool m_toldToPrepare = false;
     std::stop_source m_hurry;  // one per recording
     uint64_t m_serial = 0;     // counts recordings, so a late post of one never acts on a later one
     RecordingProgress m_progress;

@@ -440,6 +440,10 @@ void CZelmoraDlg::playFile(const QString& path) {
     m_player->put_URL(path);
 }
 
+void CZelmoraDlg::prepareToPlay() {
+    m_player->prepare();
+}
+
 void CZelmoraDlg::takeKept(const QString& path) {
     m_claimedPath.clear();
     m_outputClaim = OutputClaim::NewFile;

@@ -76,6 +76,7 @@ public:
     // message goes to the program's error output instead.
     void recordingFailed(const QString& message) override;
     void playFile(const QString& path) override;
+    void prepareToPlay() override;
     // The Output box moves on to the next free name after the take: the next take never
     // replaces it.
     void takeKept(const QString& path) override;

@@ -35,6 +35,10 @@ public:
         playerUrls.push_back(path);
         events.push_back("play " + path);
     }
+    void prepareToPlay() override {
+        check();
+        events.push_back("prepare");
+    }
     void takeKept(const QString& path) override {
         check();
         kept.push_back(path);

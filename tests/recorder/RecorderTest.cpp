@@ -81,8 +81,8 @@ TEST_F(Recording, EncodesAtTheBitrateOfTheSelectedEntry) {
 }
 
 // The window learns of each step in order: the player lets go of the file before it is
-// truncated, and gets it back once it is complete. Stop returns at once; the take ends once it
-// is finished.
+// truncated, may make what it needs once sound has come, and gets the file back once it is
+// complete. Stop returns at once; the take ends once it is finished.
 TEST_F(Recording, TellsTheWindowWhatHappensInOrder) {
     ASSERT_TRUE(record());
     EXPECT_EQ(window.events, QStringList({"play ", "started"}));
@@ -90,17 +90,17 @@ TEST_F(Recording, TellsTheWindowWhatHappensInOrder) {
     capture.advance(kRate / 10);
     ASSERT_TRUE(RunEventsUntil([this] { return !window.progress.empty(); }));
     recorder->stop();
-    EXPECT_EQ(window.events, QStringList({"play ", "started", "finishing"}));
+    EXPECT_EQ(window.events, QStringList({"play ", "started", "prepare", "finishing"}));
     recorder->stop();  // pressed again while it is finished: nothing more
     ASSERT_TRUE(idle());
-    EXPECT_EQ(window.events, QStringList({"play ", "started", "finishing", "stopped",
+    EXPECT_EQ(window.events, QStringList({"play ", "started", "prepare", "finishing", "stopped",
                                           "kept " + path(), "play " + path()}));
     // Stop with none running does nothing, and so does Record while one runs.
     recorder->stop();
-    EXPECT_EQ(window.events.size(), 6);
+    EXPECT_EQ(window.events.size(), 7);
     ASSERT_TRUE(record());
     recorder->start(job());
-    EXPECT_EQ(window.events.size(), 8);
+    EXPECT_EQ(window.events.size(), 9);
 }
 
 TEST_F(Recording, PublishesItsProgress) {
