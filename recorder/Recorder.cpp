@@ -261,6 +261,7 @@ void Recorder::record(std::stop_token stopToken, std::stop_token hurry, const Re
     capture(stopToken, hurry, job, serial);
     // A take that got no sound leaves the file as it was.
     const EncoderResult closed = m_encoder.close();
+    m_fileOpen.store(false, std::memory_order_release);
     if (!closed.ok()) {
         std::lock_guard lock(m_mutex);
         if (m_encoder.fileEnd() == Mp3FileEnd::Lost) {
@@ -317,6 +318,7 @@ void Recorder::capture(std::stop_token stopToken, std::stop_token hurry, const R
         device.reset();
         return;
     }
+    m_fileOpen.store(true, std::memory_order_release);
     {
         std::lock_guard lock(m_mutex);
         m_takePath = m_encoder.path();

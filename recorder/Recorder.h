@@ -74,6 +74,8 @@ public:
 
     // From the start until the window is told the recording stopped: finishing it included.
     bool isRecording() const { return m_running; }
+    // From any thread: a take's file is open, being written.
+    bool fileOpen() const { return m_fileOpen.load(std::memory_order_acquire); }
 
     // Releases the player's file, starts the worker, asks the desktop not to sleep until the
     // recording ends, however it ends, and tells the window it started. The worker opens the
@@ -173,6 +175,7 @@ private:
     // The worker's while it runs (the notification thread's under m_mutex while capturing);
     // the user-interface thread's once it is joined.
     Mp3Encoder m_encoder;
+    std::atomic<bool> m_fileOpen = false;  // set by the worker from the file's open to its close
 
     std::jthread m_worker;  // last: ends before anything it uses
 };

@@ -4,20 +4,28 @@
 // prints "recording <pressed> <second>" once the first second is in the file: the moments of the
 // Record press and of that second's arrival, on the monotonic clock in nanoseconds. The sound
 // began between the two, a second or more before the arrival. Then it runs until something ends
-// it, a signal as anything else, and exits with the session's status.
+// it, a signal as anything else, and exits with the session's status. With --stop-on-input, the
+// line "stop" on its standard input presses Stop, and it prints "finishing <caption>" with what
+// Record/Stop then reads.
+#include <unistd.h>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "ControlIds.h"
 #include "ZelmoraApp.h"
 
 int main(int argc, char* argv[]) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s FILE\n", argv[0]);
+    const bool stopOnInput = argc == 3 && std::strcmp(argv[2], "--stop-on-input") == 0;
+    if (argc != 2 && !stopOnInput) {
+        std::fprintf(stderr, "usage: %s FILE [--stop-on-input]\n", argv[0]);
         return 2;
     }
     QApplication application(argc, argv);
@@ -43,6 +51,24 @@ int main(int argc, char* argv[]) {
             }
         });
         firstSecond->start(10);
+    });
+    std::string input;
+    QSocketNotifier stopper(STDIN_FILENO, QSocketNotifier::Read);
+    stopper.setEnabled(stopOnInput);
+    QObject::connect(&stopper, &QSocketNotifier::activated, &window, [&] {
+        char bytes[64];
+        const ssize_t count = read(STDIN_FILENO, bytes, sizeof bytes);
+        if (count <= 0) {
+            stopper.setEnabled(false);
+            return;
+        }
+        input.append(bytes, static_cast<size_t>(count));
+        if (input.find("stop\n") != std::string::npos) {
+            input.clear();
+            window.GetDlgItem<QPushButton>(IDOK)->click();
+            std::printf("finishing %s\n", qPrintable(window.controlText(IDOK)));
+            std::fflush(stdout);
+        }
     });
     return RunSession(session);
 }
