@@ -26,6 +26,7 @@ private slots:
     void signalFinishesTheTake_data();
     void signalFinishesTheTake();
     void signalWhileAFrozenServerHoldsTheStopEndsInTime();
+    void signalWhileAFrozenServerHoldsTheWindowEndsInTime();
 };
 
 namespace {
@@ -123,7 +124,7 @@ void TestTerminationSignals::signalWhileAFrozenServerHoldsTheStopEndsInTime() {
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     const QString path = QDir(folder.path()).filePath(QStringLiteral("Take.mp3"));
-    ChildProcess zelmora({ZELMORA_RECORD_UNTIL_SIGNALLED, path.toStdString(), "--stop-on-input"},
+    ChildProcess zelmora({ZELMORA_RECORD_UNTIL_SIGNALLED, path.toStdString(), "--press-on-input"},
                          true);
     const std::optional<TakeStart> start = ReadTakeStart(zelmora);
     QVERIFY(start);
@@ -137,8 +138,8 @@ void TestTerminationSignals::signalWhileAFrozenServerHoldsTheStopEndsInTime() {
         QVERIFY(frozen.frozen());
         frozenAt = Clock::now();
         std::this_thread::sleep_until(frozenAt + std::chrono::seconds(2));
-        zelmora.writeLine("stop");
-        QCOMPARE(zelmora.readLine(), std::string("finishing Finishing..."));
+        zelmora.writeLine("press");
+        QCOMPARE(zelmora.readLine(), std::string("pressed Finishing..."));
         std::this_thread::sleep_for(std::chrono::seconds(3));
         const auto sent = Clock::now();
         zelmora.signal(SIGTERM);
@@ -156,6 +157,62 @@ void TestTerminationSignals::signalWhileAFrozenServerHoldsTheStopEndsInTime() {
     qInfo("SIGTERM to exit %.3f s; frozen %.3f s after Record: ffprobe %.3f s, decoded %.3f s",
           exitSeconds, longest, verdict.seconds, take.seconds());
     // The two seconds, and one more for a loaded machine.
+    QVERIFY2(exitSeconds < 3.0, qPrintable(QString::number(exitSeconds)));
+    for (const double seconds : {verdict.seconds, take.seconds()}) {
+        QVERIFY2(seconds >= shortest - 0.15 && seconds <= longest + 0.15,
+                 qPrintable(QString::number(seconds)));
+    }
+}
+
+// The window's own thread held by the media library: a take plays when the server stops
+// answering, and the next Record waits inside the library for the player to let go of the take,
+// the library waiting on the server with no bound. Whether SIGTERM finds the window held or
+// its end waits so, no take's file is open: the program exits with 0 within the two seconds,
+// and the take that played is whole.
+void TestTerminationSignals::signalWhileAFrozenServerHoldsTheWindowEndsInTime() {
+    const auto feed = FeedTone();
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = QDir(folder.path()).filePath(QStringLiteral("Take.mp3"));
+    ChildProcess zelmora({ZELMORA_RECORD_UNTIL_SIGNALLED, path.toStdString(), "--press-on-input"},
+                         true);
+    const std::optional<TakeStart> start = ReadTakeStart(zelmora);
+    QVERIFY(start);
+    std::this_thread::sleep_until(start->secondIn + std::chrono::seconds(2));
+    const auto stopped = Clock::now();
+    zelmora.writeLine("press");
+    QCOMPARE(zelmora.readLine(), std::string("pressed Finishing..."));
+    QCOMPARE(zelmora.readLine(), std::string("ended"));
+    // The take plays: the player's stream stands beside the tone's.
+    const auto streams = [] {
+        return Pactl({"list", "short", "sink-inputs"}).value_or(QString()).count(u'\n') + 1;
+    };
+    const auto playing = Clock::now() + std::chrono::seconds(10);
+    while (streams() < 2 && Clock::now() < playing) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    QVERIFY(streams() >= 2);
+    std::optional<int> status;
+    double exitSeconds = 0;
+    {
+        const FrozenPulseServer frozen;
+        QVERIFY(frozen.frozen());
+        zelmora.writeLine("press");
+        const auto sent = Clock::now();
+        zelmora.signal(SIGTERM);
+        status = ExitWithin(zelmora, std::chrono::seconds(10));
+        exitSeconds = std::chrono::duration<double>(Clock::now() - sent).count();
+    }
+    QVERIFY2(status, "the program did not end");
+    QCOMPARE(*status, 0);
+    const double longest = std::chrono::duration<double>(stopped - start->pressed).count();
+    const double shortest = std::chrono::duration<double>(stopped - start->secondIn).count() + 1.0;
+    const FfmpegVerdict verdict = CheckWithFfmpeg(path);
+    QVERIFY2(verdict.errors.isEmpty(), qPrintable(verdict.errors));
+    const RecordedSound take = ReadRecording(path);
+    QVERIFY(take.ok());
+    qInfo("SIGTERM to exit %.3f s; Stop %.3f s after Record: ffprobe %.3f s, decoded %.3f s",
+          exitSeconds, longest, verdict.seconds, take.seconds());
     QVERIFY2(exitSeconds < 3.0, qPrintable(QString::number(exitSeconds)));
     for (const double seconds : {verdict.seconds, take.seconds()}) {
         QVERIFY2(seconds >= shortest - 0.15 && seconds <= longest + 0.15,
