@@ -226,6 +226,7 @@ void PulseCaptureDevice::start() {
         pa_operation_unref(flush);
     }
     m_takenBytes = 0;
+    m_firstSoundAt.reset();
     m_gaps->restart();
     corkStream(false);
     takeReading();
@@ -303,7 +304,10 @@ void PulseCaptureDevice::drain() {
         reportLost(m_gaps->reading(m_snapshotAt, m_snapshotFrames));
     } else {
         // No answer: what the server had not delivered by the stop is reckoned against the
-        // clock, as while capturing.
+        // clock, as while capturing, from the first sound's arrival if no answer came at all.
+        if (m_firstSoundAt) {
+            reportLost(m_gaps->reading(*m_firstSoundAt, m_firstSoundFrames));
+        }
         reportLost(m_gaps->reading(stoppedAt, m_takenBytes / m_frameBytes));
     }
     reportLost(m_gaps->finish());
@@ -367,6 +371,10 @@ void PulseCaptureDevice::readAvailable() {
     }
     if (!m_queue.empty()) {
         tellFilled(false);
+    }
+    if (takenBefore == 0 && m_takenBytes > 0) {
+        m_firstSoundAt = monotonicNow();
+        m_firstSoundFrames = m_takenBytes / m_frameBytes;
     }
     if (m_draining && m_takenBytes != takenBefore) {
         m_connection->signal();

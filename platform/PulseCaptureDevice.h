@@ -8,6 +8,7 @@
 #include <deque>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "CaptureDevice.h"
@@ -94,6 +95,10 @@ private:
     uint64_t m_snapshotFrames = 0;
     std::chrono::nanoseconds m_snapshotAt{};
     bool m_snapshotValid = false;
+    // When the first sound was taken in, and how much: a clock to hold a stop against when the
+    // server never answered a timing request.
+    std::optional<std::chrono::nanoseconds> m_firstSoundAt;
+    uint64_t m_firstSoundFrames = 0;
     bool m_ready = false;  // opened: failures from now on are messages
     bool m_failed = false;
     bool m_closing = false;
