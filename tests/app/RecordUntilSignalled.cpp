@@ -20,6 +20,7 @@
 #include <string>
 
 #include "ControlIds.h"
+#include "PlayerBesideCapture.h"
 #include "ZelmoraApp.h"
 
 int main(int argc, char* argv[]) {

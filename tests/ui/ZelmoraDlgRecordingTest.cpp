@@ -23,6 +23,7 @@
 #include "ChildProcess.h"
 #include "ControlIds.h"
 #include "InputSourceList.h"
+#include "PlayerBesideCapture.h"
 #include "PulseCaptureSystem.h"
 #include "PulseServer.h"
 #include "RecordedSound.h"
@@ -30,13 +31,6 @@
 #include "ZelmoraApp.h"
 #include "ZelmoraDlg.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-// libpulse has no frame pointers: only the slow unwinder sees past it to the library that
-// made an allocation, which the leak suppressions for the sound stack need.
-extern "C" const char* __asan_default_options() {
-    return "fast_unwind_on_malloc=0";
-}
-#endif
 
 namespace {
 
