@@ -117,8 +117,7 @@ void TestTerminationSignals::signalFinishesTheTake() {
 // The server stops answering four seconds into the take and Stop comes two seconds later: the
 // take is being finished, the program waiting for the server's answer, when SIGTERM comes three
 // seconds after Stop with the server still frozen. The program exits with 0 within the two
-// seconds the issue allows a logout, and the take is whole: the four seconds the server
-// delivered.
+// seconds a logout allows it, and the take is whole: the four seconds the server delivered.
 void TestTerminationSignals::signalWhileAFrozenServerHoldsTheStopEndsInTime() {
     const auto feed = FeedTone();
     QTemporaryDir folder;
@@ -156,7 +155,7 @@ void TestTerminationSignals::signalWhileAFrozenServerHoldsTheStopEndsInTime() {
     QVERIFY(take.ok());
     qInfo("SIGTERM to exit %.3f s; frozen %.3f s after Record: ffprobe %.3f s, decoded %.3f s",
           exitSeconds, longest, verdict.seconds, take.seconds());
-    // The issue's two seconds, and one more for a loaded machine.
+    // The two seconds, and one more for a loaded machine.
     QVERIFY2(exitSeconds < 3.0, qPrintable(QString::number(exitSeconds)));
     for (const double seconds : {verdict.seconds, take.seconds()}) {
         QVERIFY2(seconds >= shortest - 0.15 && seconds <= longest + 0.15,

@@ -33,7 +33,6 @@
 #include "ZelmoraApp.h"
 #include "ZelmoraDlg.h"
 
-
 namespace {
 
 using namespace std::chrono_literals;

@@ -31,7 +31,6 @@
 #include "ZelmoraApp.h"
 #include "ZelmoraDlg.h"
 
-
 namespace {
 
 // Programs run with posix_spawn (the test support's ChildProcess), not QProcess: Qt's
