@@ -775,6 +775,23 @@ void TestZelmoraDlg::recordPressGathersTheJobAndOneStateHandlerFollowsTheRecorde
     }
     record->click();
     QCOMPARE(jobs.size(), size_t(2));
+
+    // The window's end while a take is finished asks nothing: the end completes it at once.
+    dialog.recordingStarted();
+    dialog.recordingFinishing();
+    QStringList asked;
+    QTimer answer;
+    answer.callOnTimeout([&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            asked << box->text();
+            box->reject();
+        }
+    });
+    answer.start(10);
+    const QSignalSpy closing(&dialog, &CZelmoraDlg::closing);
+    dialog.reject();
+    QVERIFY2(asked.isEmpty(), qPrintable(asked.join('|')));
+    QCOMPARE(closing.count(), 1);
 }
 
 void TestZelmoraDlg::eachTakeGetsAFreeName_data() {
