@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -25,6 +26,24 @@ const QString kMonitor = "Monitor of Zelmora-Null";
 const QString kNullSinkModule =
     "module-null-sink sink_name=zelmora_null rate=44100 channels=2 "
     "sink_properties=device.description=Zelmora-Null";
+
+// The take holds the feed's 440 Hz tone all through. Where it does not, says what it holds there
+// instead, and when the feed ran dry: silence then is the feed's, not the recorder's.
+::testing::AssertionResult HoldsTheTone(const RecordedSound& mp3,
+                                        std::chrono::system_clock::time_point pressed) {
+    const TonePresence presence = mp3.tonePresence(440);
+    if (!presence.throughout()) {
+        return ::testing::AssertionFailure()
+               << presence << "\n"
+               << FeedDropoutsSince(pressed) << ", in seconds after the Record press";
+    }
+    // Measured over a take that is the tone throughout, the frequency says the rate is right.
+    if (const double frequency = mp3.frequency(); std::abs(frequency - 440) > 2) {
+        return ::testing::AssertionFailure()
+               << "the tone throughout, but at " << frequency << " Hz";
+    }
+    return ::testing::AssertionSuccess();
+}
 
 // Records the private server's null sink monitor through the real capture layer, while a tone
 // is played into the sink in real time.
@@ -56,6 +75,12 @@ protected:
         device = static_cast<int>(found - names.begin());
     }
 
+    // Record pressed; when, by the wall clock, as the feed's log tells time.
+    void press() {
+        pressedAt = std::chrono::system_clock::now();
+        recorder->start(job());
+    }
+
     // Runs the user-interface thread for `duration`, or until the recording ended.
     void runFor(std::chrono::milliseconds duration) {
         RunEventsUntil([this] { return !window.recording; }, duration);
@@ -63,13 +88,14 @@ protected:
 
     PulseCaptureSystem pulse;
     std::unique_ptr<ChildProcess> feed;
+    std::chrono::system_clock::time_point pressedAt;
 };
 
 TEST_F(PulseRecording, ThreeSecondsOfTheToneDecodeTo440HzAndThreeSeconds) {
     // Against the time the recording really ran: on a loaded machine the event loop may hand
     // back control later than asked, and the recorder rightly keeps that sound too.
     const auto started = std::chrono::steady_clock::now();
-    recorder->start(job());
+    press();
     runFor(3000ms);
     const double ran =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -80,7 +106,7 @@ TEST_F(PulseRecording, ThreeSecondsOfTheToneDecodeTo440HzAndThreeSeconds) {
     ASSERT_TRUE(mp3.ok());
     EXPECT_GT(mp3.seconds(), 3.0 - 0.15);
     EXPECT_NEAR(mp3.seconds(), ran, 0.25) << "the recording ran " << ran << " s";
-    EXPECT_NEAR(mp3.frequency(), 440, 2);
+    EXPECT_TRUE(HoldsTheTone(mp3, pressedAt));
 }
 
 // The chosen source goes away while another source goes on playing 880 Hz: the recording
@@ -93,7 +119,7 @@ TEST_F(PulseRecording, SourceUnloadedMidRecordingEndsItCleanly) {
     const auto otherFeed = FeedToneInto("zelmora_other", 880);
     selectSource(kMonitor);  // the numbers moved with the new source
 
-    recorder->start(job());
+    press();
     runFor(1500ms);
     const QString modules = Pactl({"list", "short", "modules"}).value_or(QString());
     const QRegularExpression nullSink("^(\\d+)\\s+module-null-sink\\s+sink_name=zelmora_null",
@@ -114,12 +140,12 @@ TEST_F(PulseRecording, SourceUnloadedMidRecordingEndsItCleanly) {
     const RecordedSound mp3 = ReadRecording(path());
     ASSERT_TRUE(mp3.ok());
     EXPECT_NEAR(mp3.seconds(), 1.5, 0.2);
-    EXPECT_NEAR(mp3.frequency(), 440, 2);
+    EXPECT_TRUE(HoldsTheTone(mp3, pressedAt));
     EXPECT_LT(mp3.toneLevel(880), 0.01 * mp3.toneLevel(440));
 }
 
 TEST_F(PulseRecording, ServerKilledMidRecordingEndsItCleanly) {
-    recorder->start(job());
+    press();
     runFor(1500ms);
     const long server = PulseServerPid();
     ASSERT_GT(server, 0);
@@ -135,7 +161,7 @@ TEST_F(PulseRecording, ServerKilledMidRecordingEndsItCleanly) {
     const RecordedSound mp3 = ReadRecording(path());
     ASSERT_TRUE(mp3.ok());
     EXPECT_NEAR(mp3.seconds(), 1.5, 0.2);
-    EXPECT_NEAR(mp3.frequency(), 440, 2);
+    EXPECT_TRUE(HoldsTheTone(mp3, pressedAt));
     EXPECT_TRUE(restarted);
 }
 
@@ -143,7 +169,7 @@ TEST_F(PulseRecording, ServerKilledMidRecordingEndsItCleanly) {
 // sound meanwhile, so nothing is lost and the user is told nothing.
 TEST_F(PulseRecording, StallOfThreeSecondsLosesNothing) {
     const auto pressed = std::chrono::steady_clock::now();
-    recorder->start(job());
+    press();
     runFor(1000ms);
     const auto stall = RunShell(QString("kill -STOP %1; sleep 3; kill -CONT %1").arg(::getpid()));
     // Stopped here for 3 s, by the clock.
@@ -160,7 +186,7 @@ TEST_F(PulseRecording, StallOfThreeSecondsLosesNothing) {
     EXPECT_TRUE(window.messages.isEmpty()) << window.messages.join("|").toStdString();
     const RecordedSound mp3 = ReadRecording(path());
     ASSERT_TRUE(mp3.ok());
-    EXPECT_NEAR(mp3.frequency(), 440, 2);
+    EXPECT_TRUE(HoldsTheTone(mp3, pressedAt));
     EXPECT_NEAR(mp3.seconds(), wall, 0.15);
 }
 
@@ -191,7 +217,7 @@ TEST_P(PulseFreeze, FileAndMessageAgreeWithTheClock) {
     const Freeze freeze = GetParam();
     using Clock = std::chrono::steady_clock;
     const auto pressed = Clock::now();
-    recorder->start(job());
+    press();
     // The sound began after the press and, by the first second's arrival, that second ago:
     // a slow build reaches the sound later after the press.
     ASSERT_TRUE(RunEventsUntil([this] { return !window.progress.empty(); }));
@@ -237,7 +263,7 @@ TEST_P(PulseFreeze, FileAndMessageAgreeWithTheClock) {
         "%s: wall %.3f s (%.3f s from the sound's latest start), file %.3f s (ffprobe "
         "%.3f s), told lost %.3f s, suspended %.3f s\n",
         freeze.name, wall, shortest, mp3.seconds(), verdict.seconds, lost, suspended);
-    EXPECT_NEAR(mp3.frequency(), 440, 2);
+    EXPECT_TRUE(HoldsTheTone(mp3, pressedAt));
     for (const double seconds : {mp3.seconds(), verdict.seconds}) {
         EXPECT_GE(seconds + lost, shortest - 0.15) << window.messages.join("|").toStdString();
         EXPECT_LE(seconds + lost, wall + 0.15) << window.messages.join("|").toStdString();
@@ -313,7 +339,7 @@ TEST_F(PulseRecording, DeviceThatCannotBeHadLeavesTheEarlierTakeAsItWas) {
 // again: one that another recorder records, which goes on undisturbed, and a named pipe,
 // which is never waited on.
 TEST_F(PulseRecording, FileThatCannotBeRecordedIntoIsRefused) {
-    recorder->start(job());
+    press();
     runFor(1000ms);
     FakeRecorderWindow otherWindow;
     Recorder other(pulse, otherWindow);
@@ -333,7 +359,7 @@ TEST_F(PulseRecording, FileThatCannotBeRecordedIntoIsRefused) {
     const RecordedSound mp3 = ReadRecording(path());
     ASSERT_TRUE(mp3.ok());
     EXPECT_NEAR(mp3.seconds(), 1.5, 0.2);
-    EXPECT_NEAR(mp3.frequency(), 440, 2);
+    EXPECT_TRUE(HoldsTheTone(mp3, pressedAt));
 
     outputPath = folder.filePath("pipe");
     ASSERT_EQ(mkfifo(QFile::encodeName(outputPath).constData(), 0600), 0);
