@@ -92,20 +92,31 @@ protected:
 };
 
 TEST_F(PulseRecording, ThreeSecondsOfTheToneDecodeTo440HzAndThreeSeconds) {
-    // Against the time the recording really ran: on a loaded machine the event loop may hand
-    // back control later than asked, and the recorder rightly keeps that sound too.
-    const auto started = std::chrono::steady_clock::now();
+    // Against the time the recording really ran. It began by the first progress's arrival less
+    // the sound that progress tells (on a loaded machine the device may open well after the
+    // press, and no file can hold what came before), and ended by the Stop, which may come
+    // later than asked when the event loop hands back control late: the recorder rightly keeps
+    // that sound too.
+    using Clock = std::chrono::steady_clock;
+    const auto pressed = Clock::now();
     press();
-    runFor(3000ms);
-    const double ran =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    ASSERT_TRUE(RunEventsUntil([this] { return !window.progress.empty(); }));
+    const auto soundBy =
+        Clock::now() - std::chrono::duration_cast<Clock::duration>(
+                           std::chrono::duration<double>(window.progress.front().seconds()));
+    runFor(
+        std::chrono::duration_cast<std::chrono::milliseconds>(3000ms - (Clock::now() - soundBy)));
+    const auto stopped = Clock::now();
+    const double wall = std::chrono::duration<double>(stopped - pressed).count();
+    const double shortest = std::chrono::duration<double>(stopped - soundBy).count();
     stop();
     ASSERT_TRUE(idle());
     EXPECT_TRUE(window.messages.isEmpty()) << window.messages.join("|").toStdString();
     const RecordedSound mp3 = ReadRecording(path());
     ASSERT_TRUE(mp3.ok());
     EXPECT_GT(mp3.seconds(), 3.0 - 0.15);
-    EXPECT_NEAR(mp3.seconds(), ran, 0.25) << "the recording ran " << ran << " s";
+    EXPECT_GE(mp3.seconds(), shortest - 0.15) << "the sound ran at least " << shortest << " s";
+    EXPECT_LE(mp3.seconds(), wall + 0.15) << "the press was " << wall << " s before the Stop";
     EXPECT_TRUE(HoldsTheTone(mp3, pressedAt));
 }
 
