@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <algorithm>
@@ -28,14 +29,21 @@ const QString kNullSinkModule =
     "sink_properties=device.description=Zelmora-Null";
 
 // The take holds the feed's 440 Hz tone all through. Where it does not, says what it holds there
-// instead, and when the feed ran dry: silence then is the feed's, not the recorder's.
-::testing::AssertionResult HoldsTheTone(const RecordedSound& mp3,
+// instead, and when the feed ran dry: silence then is the feed's, not the recorder's. A take
+// without the tone is kept in the test's home, to be listened to.
+::testing::AssertionResult HoldsTheTone(const QString& path,
                                         std::chrono::system_clock::time_point pressed) {
+    const RecordedSound mp3 = ReadRecording(path);
     const TonePresence presence = mp3.tonePresence(440);
     if (!presence.throughout()) {
+        QString name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        const QString kept = QDir::home().filePath(name.replace('/', '-') + ".mp3");
+        QFile::remove(kept);
         return ::testing::AssertionFailure()
                << presence << "\n"
-               << FeedDropoutsSince(pressed) << ", in seconds after the Record press";
+               << FeedDropoutsSince(pressed) << ", in seconds after the Record press\n"
+               << (QFile::copy(path, kept) ? "the take is kept as " + kept.toStdString()
+                                           : std::string("the take could not be kept"));
     }
     // Measured over a take that is the tone throughout, the frequency says the rate is right.
     if (const double frequency = mp3.frequency(); std::abs(frequency - 440) > 2) {
@@ -117,7 +125,7 @@ TEST_F(PulseRecording, ThreeSecondsOfTheToneDecodeTo440HzAndThreeSeconds) {
     EXPECT_GT(mp3.seconds(), 3.0 - 0.15);
     EXPECT_GE(mp3.seconds(), shortest - 0.15) << "the sound ran at least " << shortest << " s";
     EXPECT_LE(mp3.seconds(), wall + 0.15) << "the press was " << wall << " s before the Stop";
-    EXPECT_TRUE(HoldsTheTone(mp3, pressedAt));
+    EXPECT_TRUE(HoldsTheTone(path(), pressedAt));
 }
 
 // The chosen source goes away while another source goes on playing 880 Hz: the recording
@@ -151,7 +159,7 @@ TEST_F(PulseRecording, SourceUnloadedMidRecordingEndsItCleanly) {
     const RecordedSound mp3 = ReadRecording(path());
     ASSERT_TRUE(mp3.ok());
     EXPECT_NEAR(mp3.seconds(), 1.5, 0.2);
-    EXPECT_TRUE(HoldsTheTone(mp3, pressedAt));
+    EXPECT_TRUE(HoldsTheTone(path(), pressedAt));
     EXPECT_LT(mp3.toneLevel(880), 0.01 * mp3.toneLevel(440));
 }
 
@@ -172,7 +180,7 @@ TEST_F(PulseRecording, ServerKilledMidRecordingEndsItCleanly) {
     const RecordedSound mp3 = ReadRecording(path());
     ASSERT_TRUE(mp3.ok());
     EXPECT_NEAR(mp3.seconds(), 1.5, 0.2);
-    EXPECT_TRUE(HoldsTheTone(mp3, pressedAt));
+    EXPECT_TRUE(HoldsTheTone(path(), pressedAt));
     EXPECT_TRUE(restarted);
 }
 
@@ -197,7 +205,7 @@ TEST_F(PulseRecording, StallOfThreeSecondsLosesNothing) {
     EXPECT_TRUE(window.messages.isEmpty()) << window.messages.join("|").toStdString();
     const RecordedSound mp3 = ReadRecording(path());
     ASSERT_TRUE(mp3.ok());
-    EXPECT_TRUE(HoldsTheTone(mp3, pressedAt));
+    EXPECT_TRUE(HoldsTheTone(path(), pressedAt));
     EXPECT_NEAR(mp3.seconds(), wall, 0.15);
 }
 
@@ -274,7 +282,7 @@ TEST_P(PulseFreeze, FileAndMessageAgreeWithTheClock) {
         "%s: wall %.3f s (%.3f s from the sound's latest start), file %.3f s (ffprobe "
         "%.3f s), told lost %.3f s, suspended %.3f s\n",
         freeze.name, wall, shortest, mp3.seconds(), verdict.seconds, lost, suspended);
-    EXPECT_TRUE(HoldsTheTone(mp3, pressedAt));
+    EXPECT_TRUE(HoldsTheTone(path(), pressedAt));
     for (const double seconds : {mp3.seconds(), verdict.seconds}) {
         EXPECT_GE(seconds + lost, shortest - 0.15) << window.messages.join("|").toStdString();
         EXPECT_LE(seconds + lost, wall + 0.15) << window.messages.join("|").toStdString();
@@ -370,7 +378,7 @@ TEST_F(PulseRecording, FileThatCannotBeRecordedIntoIsRefused) {
     const RecordedSound mp3 = ReadRecording(path());
     ASSERT_TRUE(mp3.ok());
     EXPECT_NEAR(mp3.seconds(), 1.5, 0.2);
-    EXPECT_TRUE(HoldsTheTone(mp3, pressedAt));
+    EXPECT_TRUE(HoldsTheTone(path(), pressedAt));
 
     outputPath = folder.filePath("pipe");
     ASSERT_EQ(mkfifo(QFile::encodeName(outputPath).constData(), 0600), 0);
