@@ -102,9 +102,9 @@ protected:
 TEST_F(PulseRecording, ThreeSecondsOfTheToneDecodeTo440HzAndThreeSeconds) {
     // Against the time the recording really ran. It began by the first progress's arrival less
     // the sound that progress tells (on a loaded machine the device may open well after the
-    // press, and no file can hold what came before), and ended by the Stop, which may come
-    // later than asked when the event loop hands back control late: the recorder rightly keeps
-    // that sound too.
+    // press, and no file can hold what came before). It ended when Stop took in what the source
+    // had delivered: after the event loop handed back control, which on a loaded machine comes
+    // later than asked (the recorder rightly keeps that sound too), and before Stop returned.
     using Clock = std::chrono::steady_clock;
     const auto pressed = Clock::now();
     press();
@@ -114,17 +114,16 @@ TEST_F(PulseRecording, ThreeSecondsOfTheToneDecodeTo440HzAndThreeSeconds) {
                            std::chrono::duration<double>(window.progress.front().seconds()));
     runFor(
         std::chrono::duration_cast<std::chrono::milliseconds>(3000ms - (Clock::now() - soundBy)));
-    const auto stopped = Clock::now();
-    const double wall = std::chrono::duration<double>(stopped - pressed).count();
-    const double shortest = std::chrono::duration<double>(stopped - soundBy).count();
+    const double shortest = std::chrono::duration<double>(Clock::now() - soundBy).count();
     stop();
+    const double wall = std::chrono::duration<double>(Clock::now() - pressed).count();
     ASSERT_TRUE(idle());
     EXPECT_TRUE(window.messages.isEmpty()) << window.messages.join("|").toStdString();
     const RecordedSound mp3 = ReadRecording(path());
     ASSERT_TRUE(mp3.ok());
     EXPECT_GT(mp3.seconds(), 3.0 - 0.15);
     EXPECT_GE(mp3.seconds(), shortest - 0.15) << "the sound ran at least " << shortest << " s";
-    EXPECT_LE(mp3.seconds(), wall + 0.15) << "the press was " << wall << " s before the Stop";
+    EXPECT_LE(mp3.seconds(), wall + 0.15) << "the press was " << wall << " s before Stop returned";
     EXPECT_TRUE(HoldsTheTone(path(), pressedAt));
 }
 
@@ -267,10 +266,9 @@ TEST_P(PulseFreeze, FileAndMessageAgreeWithTheClock) {
         runFor(std::chrono::milliseconds(static_cast<int>(freeze.stopAfter * 1000)));
     }
     ASSERT_TRUE(window.recording) << window.messages.join("|").toStdString();
-    const auto stopped = Clock::now();
-    const double wall = std::chrono::duration<double>(stopped - pressed).count();
-    const double shortest = std::chrono::duration<double>(stopped - soundBy).count();
+    const double shortest = std::chrono::duration<double>(Clock::now() - soundBy).count();
     stop();
+    const double wall = std::chrono::duration<double>(Clock::now() - pressed).count();
     ASSERT_TRUE(idle());
 
     const double lost = LostSecondsTold(window.messages);
