@@ -4,10 +4,12 @@
 #include <unistd.h>
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -25,6 +27,31 @@ const QString kMonitor = "Monitor of Zelmora-Null";
 const QString kNullSinkModule =
     "module-null-sink sink_name=zelmora_null rate=44100 channels=2 "
     "sink_properties=device.description=Zelmora-Null";
+
+// The take holds the feed's 440 Hz tone all through. Where it does not, says what it holds there
+// instead, and when the feed ran dry: silence then is the feed's, not the recorder's. A take
+// without the tone is kept in the test's home, to be listened to.
+::testing::AssertionResult HoldsTheTone(const QString& path,
+                                        std::chrono::system_clock::time_point pressed) {
+    const RecordedSound mp3 = ReadRecording(path);
+    const TonePresence presence = mp3.tonePresence(440);
+    if (!presence.throughout()) {
+        QString name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        const QString kept = QDir::home().filePath(name.replace('/', '-') + ".mp3");
+        QFile::remove(kept);
+        return ::testing::AssertionFailure()
+               << presence << "\n"
+               << FeedDropoutsSince(pressed) << ", in seconds after the Record press\n"
+               << (QFile::copy(path, kept) ? "the take is kept as " + kept.toStdString()
+                                           : std::string("the take could not be kept"));
+    }
+    // Measured over a take that is the tone throughout, the frequency says the rate is right.
+    if (const double frequency = mp3.frequency(); std::abs(frequency - 440) > 2) {
+        return ::testing::AssertionFailure()
+               << "the tone throughout, but at " << frequency << " Hz";
+    }
+    return ::testing::AssertionSuccess();
+}
 
 // Records the private server's null sink monitor through the real capture layer, while a tone
 // is played into the sink in real time.
@@ -56,6 +83,12 @@ protected:
         device = static_cast<int>(found - names.begin());
     }
 
+    // Record pressed; when, by the wall clock, as the feed's log tells time.
+    void press() {
+        pressedAt = std::chrono::system_clock::now();
+        recorder->start(job());
+    }
+
     // Runs the user-interface thread for `duration`, or until the recording ended.
     void runFor(std::chrono::milliseconds duration) {
         RunEventsUntil([this] { return !window.recording; }, duration);
@@ -63,24 +96,35 @@ protected:
 
     PulseCaptureSystem pulse;
     std::unique_ptr<ChildProcess> feed;
+    std::chrono::system_clock::time_point pressedAt;
 };
 
 TEST_F(PulseRecording, ThreeSecondsOfTheToneDecodeTo440HzAndThreeSeconds) {
-    // Against the time the recording really ran: on a loaded machine the event loop may hand
-    // back control later than asked, and the recorder rightly keeps that sound too.
-    const auto started = std::chrono::steady_clock::now();
-    recorder->start(job());
-    runFor(3000ms);
-    const double ran =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    // Against the time the recording really ran. It began by the first progress's arrival less
+    // the sound that progress tells (on a loaded machine the device may open well after the
+    // press, and no file can hold what came before). It ended when Stop took in what the source
+    // had delivered: after the event loop handed back control, which on a loaded machine comes
+    // later than asked (the recorder rightly keeps that sound too), and before Stop returned.
+    using Clock = std::chrono::steady_clock;
+    const auto pressed = Clock::now();
+    press();
+    ASSERT_TRUE(RunEventsUntil([this] { return !window.progress.empty(); }));
+    const auto soundBy =
+        Clock::now() - std::chrono::duration_cast<Clock::duration>(
+                           std::chrono::duration<double>(window.progress.front().seconds()));
+    runFor(
+        std::chrono::duration_cast<std::chrono::milliseconds>(3000ms - (Clock::now() - soundBy)));
+    const double shortest = std::chrono::duration<double>(Clock::now() - soundBy).count();
     stop();
+    const double wall = std::chrono::duration<double>(Clock::now() - pressed).count();
     ASSERT_TRUE(idle());
     EXPECT_TRUE(window.messages.isEmpty()) << window.messages.join("|").toStdString();
     const RecordedSound mp3 = ReadRecording(path());
     ASSERT_TRUE(mp3.ok());
     EXPECT_GT(mp3.seconds(), 3.0 - 0.15);
-    EXPECT_NEAR(mp3.seconds(), ran, 0.25) << "the recording ran " << ran << " s";
-    EXPECT_NEAR(mp3.frequency(), 440, 2);
+    EXPECT_GE(mp3.seconds(), shortest - 0.15) << "the sound ran at least " << shortest << " s";
+    EXPECT_LE(mp3.seconds(), wall + 0.15) << "the press was " << wall << " s before Stop returned";
+    EXPECT_TRUE(HoldsTheTone(path(), pressedAt));
 }
 
 // The chosen source goes away while another source goes on playing 880 Hz: the recording
@@ -93,7 +137,7 @@ TEST_F(PulseRecording, SourceUnloadedMidRecordingEndsItCleanly) {
     const auto otherFeed = FeedToneInto("zelmora_other", 880);
     selectSource(kMonitor);  // the numbers moved with the new source
 
-    recorder->start(job());
+    press();
     runFor(1500ms);
     const QString modules = Pactl({"list", "short", "modules"}).value_or(QString());
     const QRegularExpression nullSink("^(\\d+)\\s+module-null-sink\\s+sink_name=zelmora_null",
@@ -114,12 +158,12 @@ TEST_F(PulseRecording, SourceUnloadedMidRecordingEndsItCleanly) {
     const RecordedSound mp3 = ReadRecording(path());
     ASSERT_TRUE(mp3.ok());
     EXPECT_NEAR(mp3.seconds(), 1.5, 0.2);
-    EXPECT_NEAR(mp3.frequency(), 440, 2);
+    EXPECT_TRUE(HoldsTheTone(path(), pressedAt));
     EXPECT_LT(mp3.toneLevel(880), 0.01 * mp3.toneLevel(440));
 }
 
 TEST_F(PulseRecording, ServerKilledMidRecordingEndsItCleanly) {
-    recorder->start(job());
+    press();
     runFor(1500ms);
     const long server = PulseServerPid();
     ASSERT_GT(server, 0);
@@ -135,7 +179,7 @@ TEST_F(PulseRecording, ServerKilledMidRecordingEndsItCleanly) {
     const RecordedSound mp3 = ReadRecording(path());
     ASSERT_TRUE(mp3.ok());
     EXPECT_NEAR(mp3.seconds(), 1.5, 0.2);
-    EXPECT_NEAR(mp3.frequency(), 440, 2);
+    EXPECT_TRUE(HoldsTheTone(path(), pressedAt));
     EXPECT_TRUE(restarted);
 }
 
@@ -143,7 +187,7 @@ TEST_F(PulseRecording, ServerKilledMidRecordingEndsItCleanly) {
 // sound meanwhile, so nothing is lost and the user is told nothing.
 TEST_F(PulseRecording, StallOfThreeSecondsLosesNothing) {
     const auto pressed = std::chrono::steady_clock::now();
-    recorder->start(job());
+    press();
     runFor(1000ms);
     const auto stall = RunShell(QString("kill -STOP %1; sleep 3; kill -CONT %1").arg(::getpid()));
     // Stopped here for 3 s, by the clock.
@@ -160,7 +204,7 @@ TEST_F(PulseRecording, StallOfThreeSecondsLosesNothing) {
     EXPECT_TRUE(window.messages.isEmpty()) << window.messages.join("|").toStdString();
     const RecordedSound mp3 = ReadRecording(path());
     ASSERT_TRUE(mp3.ok());
-    EXPECT_NEAR(mp3.frequency(), 440, 2);
+    EXPECT_TRUE(HoldsTheTone(path(), pressedAt));
     EXPECT_NEAR(mp3.seconds(), wall, 0.15);
 }
 
@@ -191,7 +235,7 @@ TEST_P(PulseFreeze, FileAndMessageAgreeWithTheClock) {
     const Freeze freeze = GetParam();
     using Clock = std::chrono::steady_clock;
     const auto pressed = Clock::now();
-    recorder->start(job());
+    press();
     // The sound began after the press and, by the first second's arrival, that second ago:
     // a slow build reaches the sound later after the press.
     ASSERT_TRUE(RunEventsUntil([this] { return !window.progress.empty(); }));
@@ -222,10 +266,9 @@ TEST_P(PulseFreeze, FileAndMessageAgreeWithTheClock) {
         runFor(std::chrono::milliseconds(static_cast<int>(freeze.stopAfter * 1000)));
     }
     ASSERT_TRUE(window.recording) << window.messages.join("|").toStdString();
-    const auto stopped = Clock::now();
-    const double wall = std::chrono::duration<double>(stopped - pressed).count();
-    const double shortest = std::chrono::duration<double>(stopped - soundBy).count();
+    const double shortest = std::chrono::duration<double>(Clock::now() - soundBy).count();
     stop();
+    const double wall = std::chrono::duration<double>(Clock::now() - pressed).count();
     ASSERT_TRUE(idle());
 
     const double lost = LostSecondsTold(window.messages);
@@ -237,7 +280,7 @@ TEST_P(PulseFreeze, FileAndMessageAgreeWithTheClock) {
         "%s: wall %.3f s (%.3f s from the sound's latest start), file %.3f s (ffprobe "
         "%.3f s), told lost %.3f s, suspended %.3f s\n",
         freeze.name, wall, shortest, mp3.seconds(), verdict.seconds, lost, suspended);
-    EXPECT_NEAR(mp3.frequency(), 440, 2);
+    EXPECT_TRUE(HoldsTheTone(path(), pressedAt));
     for (const double seconds : {mp3.seconds(), verdict.seconds}) {
         EXPECT_GE(seconds + lost, shortest - 0.15) << window.messages.join("|").toStdString();
         EXPECT_LE(seconds + lost, wall + 0.15) << window.messages.join("|").toStdString();
@@ -313,7 +356,7 @@ TEST_F(PulseRecording, DeviceThatCannotBeHadLeavesTheEarlierTakeAsItWas) {
 // again: one that another recorder records, which goes on undisturbed, and a named pipe,
 // which is never waited on.
 TEST_F(PulseRecording, FileThatCannotBeRecordedIntoIsRefused) {
-    recorder->start(job());
+    press();
     runFor(1000ms);
     FakeRecorderWindow otherWindow;
     Recorder other(pulse, otherWindow);
@@ -333,7 +376,7 @@ TEST_F(PulseRecording, FileThatCannotBeRecordedIntoIsRefused) {
     const RecordedSound mp3 = ReadRecording(path());
     ASSERT_TRUE(mp3.ok());
     EXPECT_NEAR(mp3.seconds(), 1.5, 0.2);
-    EXPECT_NEAR(mp3.frequency(), 440, 2);
+    EXPECT_TRUE(HoldsTheTone(path(), pressedAt));
 
     outputPath = folder.filePath("pipe");
     ASSERT_EQ(mkfifo(QFile::encodeName(outputPath).constData(), 0600), 0);

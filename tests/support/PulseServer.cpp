@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cstdio>
 
 namespace {
 std::vector<std::string> Arguments(const QStringList& list) {
@@ -55,6 +56,45 @@ std::optional<QString> Pactl(const QStringList& arguments) {
         return std::nullopt;
     }
     return QString::fromStdString(output).trimmed();
+}
+
+std::string FeedDropoutsSince(std::chrono::system_clock::time_point origin, const QString& sink) {
+    QFile file(PulseDir() + "/feed-" + sink + ".log");
+    if (!file.open(QIODevice::ReadOnly)) {
+        return "the feed into " + sink.toStdString() + " left no log";
+    }
+    const double from = std::chrono::duration<double>(origin.time_since_epoch()).count();
+    std::string told;
+    double dryAt = -1;
+    const auto tell = [&](double until) {
+        char line[80];
+        if (until < 0) {
+            std::snprintf(line, sizeof line, "%.3f s (to the end)", dryAt - from);
+        } else {
+            std::snprintf(line, sizeof line, "%.3f s for %.3f s", dryAt - from, until - dryAt);
+        }
+        told += (told.empty() ? "" : ", ") + std::string(line);
+    };
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const QList<QByteArray> words = line.split(' ');
+        if (words.size() != 2) {
+            continue;
+        }
+        const double at = words[1].toDouble();
+        if (words[0] == "underrun") {
+            dryAt = at;
+        } else if (words[0] == "started" && dryAt >= 0) {
+            if (at >= from) {
+                tell(at);
+            }
+            dryAt = -1;
+        }
+    }
+    if (dryAt >= 0) {
+        tell(-1);
+    }
+    return "the feed into " + sink.toStdString() +
+           (told.empty() ? " never ran dry" : " ran dry at " + told);
 }
 
 std::unique_ptr<ChildProcess> RunShell(const QString& commandLine) {

@@ -3,8 +3,10 @@
 
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "ChildProcess.h"
 
@@ -49,5 +51,10 @@ std::optional<QString> Pactl(const QStringList& arguments);
 std::unique_ptr<ChildProcess> FeedTone(int frequency = 440);
 // Plays a tone into another sink of the server, likewise.
 std::unique_ptr<ChildProcess> FeedToneInto(const QString& sink, int frequency);
+// What the tone feed into `sink` said of itself since `origin`: each time its player ran dry, so
+// that the sink played silence until it started again, in seconds after `origin`; or that it
+// never did. For a test's message, so that a gap in a take is laid where it belongs.
+std::string FeedDropoutsSince(std::chrono::system_clock::time_point origin,
+                              const QString& sink = "zelmora_null");
 // Runs a shell command line in the background until the object ends.
 std::unique_ptr<ChildProcess> RunShell(const QString& commandLine);

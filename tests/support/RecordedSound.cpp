@@ -12,6 +12,9 @@
 namespace {
 // LAME's encoder delay plus the decoder's: the silence in front of the sound.
 constexpr double kCodecDelayFrames = 576 + 529;
+// What may follow the sound: the encoder pads its last frame, and the decoder's delay pushes
+// that padding later still.
+constexpr double kCodecPaddingFrames = 1152 + 529;
 }  // namespace
 
 double RecordedSound::seconds() const {
@@ -25,6 +28,17 @@ double RecordedSound::frequency() const {
     const size_t frames = decoded.samples.size() / decoded.channels;
     return ToneFrequency(decoded.samples.data(), decoded.channels, frames / 4, frames * 3 / 4,
                          decoded.sampleRate);
+}
+
+TonePresence RecordedSound::tonePresence(double frequency) const {
+    const size_t frames = decoded.channels == 0 ? 0 : decoded.samples.size() / decoded.channels;
+    const auto first = static_cast<size_t>(kCodecDelayFrames);
+    const auto padding = static_cast<size_t>(kCodecPaddingFrames);
+    if (frames < first + padding) {
+        return {};
+    }
+    return FindTone(decoded.samples.data(), static_cast<size_t>(decoded.channels), first,
+                    frames - padding, static_cast<double>(decoded.sampleRate), frequency);
 }
 
 double RecordedSound::toneLevel(double frequency) const {
