@@ -281,10 +281,12 @@ TEST_P(PulseFreeze, FileAndMessageAgreeWithTheClock) {
         "%.3f s), told lost %.3f s, suspended %.3f s\n",
         freeze.name, wall, shortest, mp3.seconds(), verdict.seconds, lost, suspended);
     EXPECT_TRUE(HoldsTheTone(path(), pressedAt));
-    for (const double seconds : {mp3.seconds(), verdict.seconds}) {
-        EXPECT_GE(seconds + lost, shortest - 0.15) << window.messages.join("|").toStdString();
-        EXPECT_LE(seconds + lost, wall + 0.15) << window.messages.join("|").toStdString();
-    }
+    EXPECT_GE(mp3.seconds() + lost, shortest - 0.15) << window.messages.join("|").toStdString();
+    EXPECT_LE(mp3.seconds() + lost, wall + 0.15) << window.messages.join("|").toStdString();
+    // ffprobe reckons the length from the frames, the encoder's delay and the last frame's
+    // padding included: up to some 60 ms more than the sound, never less.
+    EXPECT_GE(verdict.seconds, mp3.seconds() - 0.01);
+    EXPECT_LE(verdict.seconds, mp3.seconds() + 0.06);
     EXPECT_NEAR(lost, suspended, 0.15) << window.messages.join("|").toStdString();
     if (suspended == 0) {
         EXPECT_TRUE(window.messages.isEmpty()) << window.messages.join("|").toStdString();
