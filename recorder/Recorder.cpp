@@ -147,6 +147,13 @@ void Recorder::stop() {
     end(true);
 }
 
+void Recorder::keepReady(const std::string& source) {
+    m_readySource = source;
+    if (!m_running) {  // else at the end: the source of a recording is in use
+        m_captureSystem.keepReady(source, CaptureFormat{});
+    }
+}
+
 void Recorder::finish() {
     end(false);
 }
@@ -181,6 +188,10 @@ void Recorder::end(bool handToPlayer) {
         m_progress = m_live;
     }
     m_progress.bytesWritten = m_encoder.bytesWritten();
+    // For the next take, unless the window is going away.
+    if (handToPlayer && m_readySource) {
+        m_captureSystem.keepReady(*m_readySource, CaptureFormat{});
+    }
     m_window.showProgress(m_progress);
     m_window.recordingStopped();
     // A named pipe or a device is no file to play, and opening one might never end.
