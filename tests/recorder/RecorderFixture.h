@@ -5,6 +5,7 @@
 
 #include <QTemporaryDir>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "ClockedCaptureSystem.h"
@@ -33,7 +34,7 @@ protected:
     virtual CaptureSystem& captureSystem() { return capture; }
 
     // What the window gathers at the Record press.
-    RecordingJob job() const { return {device, bitrate, outputPath, {}}; }
+    RecordingJob job() const { return {device, bitrate, outputPath, source}; }
     QString path() const { return outputPath; }
 
     // Record pressed; true once the device captures.
@@ -52,6 +53,7 @@ protected:
 
     QTemporaryDir folder;
     int device = -1;
+    std::string source;  // the input's stable name: the job opens it by name
     uint32_t bitrate = 64;
     QString outputPath;
     FakeRecorderWindow window;

@@ -42,11 +42,20 @@ protected:
 
     CaptureSystem& captureSystem() override { return pulse; }
 
-    void selectSource(const QString& name) {
-        const std::vector<std::string> names = pulse.deviceNames();
-        const auto found = std::find(names.begin(), names.end(), name.toStdString());
-        ASSERT_NE(found, names.end()) << "no source " << name.toStdString();
-        device = static_cast<int>(found - names.begin());
+    // Chosen as the window chooses an input, by its name, and kept ready for the Record press
+    // as the window has it kept: returns once the stream kept ready waits on it.
+    void selectSource(const QString& description) {
+        const std::vector<CaptureSource> sources = pulse.sources();
+        const auto found = std::find_if(sources.begin(), sources.end(), [&](const auto& s) {
+            return s.description == description.toStdString();
+        });
+        ASSERT_NE(found, sources.end()) << "no source " << description.toStdString();
+        source = found->name;
+        recorder->keepReady(source);
+        ASSERT_TRUE(RunEventsUntil([] {
+            return Pactl({"list", "source-outputs"}).value_or(QString()).contains("Corked: yes");
+        })) << "no stream kept ready on "
+            << source;
     }
 
     // Runs the user-interface thread for `duration`, or until the recording ended.
