@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -53,9 +54,8 @@ const QString kNullSinkModule =
     return ::testing::AssertionSuccess();
 }
 
-// Records the private server's null sink monitor through the real capture layer, while a tone
-// is played into the sink in real time.
-class PulseRecording : public RecorderFixture {
+// Records from the private server through the real capture layer.
+class PulseServerRecording : public RecorderFixture {
 protected:
     void SetUp() override {
         // A process group of its own: when the test freezes itself, the group it was started in
@@ -65,6 +65,42 @@ protected:
         RecorderFixture::SetUp();
         ASSERT_FALSE(PulseDir().isEmpty()) << "run by ctest, with the private sound server";
         ASSERT_TRUE(Pactl({"info"})) << "the private sound server does not answer";
+    }
+
+    CaptureSystem& captureSystem() override { return pulse; }
+
+    // Chosen as the window chooses an input, by its name, and kept ready for the Record press
+    // as the window has it kept: returns once the stream kept ready waits on it.
+    void selectSource(const QString& description) {
+        const std::vector<CaptureSource> sources = pulse.sources();
+        const auto found = std::find_if(sources.begin(), sources.end(), [&](const auto& s) {
+            return s.description == description.toStdString();
+        });
+        ASSERT_NE(found, sources.end()) << "no source " << description.toStdString();
+        source = found->name;
+        recorder->keepReady(source);
+        ASSERT_TRUE(RunEventsUntil([] {
+            return Pactl({"list", "source-outputs"}).value_or(QString()).contains("Corked: yes");
+        })) << "no stream kept ready on "
+            << source;
+    }
+
+    // Runs the user-interface thread for `duration`, or until the recording ended.
+    void runFor(std::chrono::milliseconds duration) {
+        RunEventsUntil([this] { return !window.recording; }, duration);
+    }
+
+    PulseCaptureSystem pulse;
+};
+
+// The null sink's monitor, while a tone is played into the sink in real time.
+class PulseRecording : public PulseServerRecording {
+protected:
+    void SetUp() override {
+        PulseServerRecording::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         feed = FeedTone();  // returns once the monitor carries the tone
         selectSource(kMonitor);
     }
@@ -74,27 +110,12 @@ protected:
         feed.reset();
     }
 
-    CaptureSystem& captureSystem() override { return pulse; }
-
-    void selectSource(const QString& name) {
-        const std::vector<std::string> names = pulse.deviceNames();
-        const auto found = std::find(names.begin(), names.end(), name.toStdString());
-        ASSERT_NE(found, names.end()) << "no source " << name.toStdString();
-        device = static_cast<int>(found - names.begin());
-    }
-
     // Record pressed; when, by the wall clock, as the feed's log tells time.
     void press() {
         pressedAt = std::chrono::system_clock::now();
         recorder->start(job());
     }
 
-    // Runs the user-interface thread for `duration`, or until the recording ended.
-    void runFor(std::chrono::milliseconds duration) {
-        RunEventsUntil([this] { return !window.recording; }, duration);
-    }
-
-    PulseCaptureSystem pulse;
     std::unique_ptr<ChildProcess> feed;
     std::chrono::system_clock::time_point pressedAt;
 };
@@ -302,6 +323,99 @@ INSTANTIATE_TEST_SUITE_P(
                       Freeze{"TenSecondsStop2sAfter", Freeze::Process, 10, 2},
                       Freeze{"SourceSuspendedThreeSeconds", Freeze::Source, 3, 1}),
     [](const ::testing::TestParamInfo<Freeze>& info) { return std::string(info.param.name); });
+
+// How far ahead the null sink renders now, and at most, as the server reports it; nothing when
+// it cannot be read.
+std::optional<std::pair<double, double>> SinkLatencySeconds() {
+    const std::optional<QString> sinks = Pactl({"list", "sinks"});
+    const QRegularExpressionMatch match =
+        QRegularExpression("\\sLatency: (\\d+) usec, configured (\\d+) usec")
+            .match(sinks.value_or(QString()));
+    if (!match.hasMatch()) {
+        return std::nullopt;
+    }
+    return std::pair(match.captured(1).toDouble() / 1e6, match.captured(2).toDouble() / 1e6);
+}
+
+// A take holds the sound from the press of Record to the press of Stop: as long as the time
+// between them, with the tone where it began, so that sound lost at the start and sound from
+// before the press would both show. The tone begins on cue after Record, played into the null
+// sink by a player with the buffer it asks for (with the server's default one the sink renders
+// two seconds at a time), or written in real time into a pipe source, which is not a monitor.
+struct Take {
+    const char* name;
+    const char* latency;  // of the player; nullptr: the pipe source
+};
+
+class PulseTake : public PulseServerRecording, public ::testing::WithParamInterface<Take> {};
+
+TEST_P(PulseTake, HoldsTheSoundFromRecordToStop) {
+    using Clock = std::chrono::steady_clock;
+    const Take take = GetParam();
+    std::string source = "zelmora_null.monitor";
+    std::optional<QString> pipeModule;
+    std::unique_ptr<ChildProcess> player;
+    if (take.latency != nullptr) {
+        player = PlayTone({"zelmora_null", take.latency});
+    } else {
+        const QString fifo = PulseDir() + "/zelmora-pipe";
+        pipeModule = Pactl({"load-module", "module-pipe-source", "source_name=zelmora_pipe",
+                            "file=" + fifo, "format=s16le", "rate=44100", "channels=2"});
+        ASSERT_TRUE(pipeModule);
+        player = PlayTone({"--pipe", fifo});
+        source = "zelmora_pipe";
+    }
+    // The input chosen, as the window tells it, and some time before the press: long enough for
+    // the sink to have rendered what it had rendered ahead for the player alone.
+    recorder->keepReady(source);
+    if (take.latency != nullptr) {
+        const auto rendersLittleAhead = [] {
+            const auto latency = SinkLatencySeconds();
+            return latency && latency->first < 0.05 && latency->second < 0.05;
+        };
+        EXPECT_TRUE(RunEventsUntil(rendersLittleAhead))
+            << "the sink renders up to "
+            << SinkLatencySeconds().value_or(std::pair(-1.0, -1.0)).second << " s ahead";
+    }
+
+    const auto pressed = Clock::now();
+    recorder->start({-1, bitrate, path(), source});
+    runFor(500ms);
+    player->writeLine("tone");
+    const QString told = QString::fromStdString(player->readLine());
+    ASSERT_TRUE(told.startsWith("tone ")) << told.toStdString();
+    const double toneAt =
+        told.mid(5).toDouble() - std::chrono::duration<double>(pressed.time_since_epoch()).count();
+    // A second of the tone, however late the player's buffer lets it be heard.
+    RunEventsUntil(
+        [&] { return std::chrono::duration<double>(Clock::now() - pressed).count() > toneAt + 1; });
+    const double ran = std::chrono::duration<double>(Clock::now() - pressed).count();
+    stop();
+    ASSERT_TRUE(idle());
+    player.reset();
+    if (pipeModule) {
+        Pactl({"unload-module", *pipeModule});
+    }
+
+    EXPECT_TRUE(window.messages.isEmpty()) << window.messages.join("|").toStdString();
+    const RecordedSound mp3 = ReadRecording(path());
+    ASSERT_TRUE(mp3.ok());
+    const double onset = ToneOnset(mp3);
+    std::printf("%-28s take %.3f s for %.3f s between the presses; tone at %.3f s, began %.3f s\n",
+                take.name, mp3.seconds(), ran, onset, toneAt);
+    EXPECT_NEAR(mp3.seconds(), ran, 0.1);
+    EXPECT_NEAR(onset, toneAt, 0.1);
+    EXPECT_NEAR(mp3.frequency(), 440, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Feeds, PulseTake,
+                         ::testing::Values(Take{"MonitorOfADefaultBuffer", "default"},
+                                           Take{"MonitorOfA20msBuffer", "20"},
+                                           Take{"MonitorOfA500msBuffer", "500"},
+                                           Take{"SourceThatIsNoMonitor", nullptr}),
+                         [](const ::testing::TestParamInfo<Take>& info) {
+                             return std::string(info.param.name);
+                         });
 
 QByteArray Contents(const QString& path) {
     QFile file(path);

@@ -114,3 +114,12 @@ std::unique_ptr<ChildProcess> FeedToneInto(const QString& sink, int frequency) {
     }
     return feed;
 }
+
+std::unique_ptr<ChildProcess> PlayTone(const QStringList& arguments) {
+    auto player = std::make_unique<ChildProcess>(
+        Arguments(QStringList{qEnvironmentVariable("ZELMORA_PLAY_TONE")} + arguments), true);
+    if (player->readLine() != "playing") {
+        qWarning("the player %s did not start", qPrintable(arguments.join(' ')));
+    }
+    return player;
+}

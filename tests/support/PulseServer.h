@@ -58,3 +58,7 @@ std::string FeedDropoutsSince(std::chrono::system_clock::time_point origin,
                               const QString& sink = "zelmora_null");
 // Runs a shell command line in the background until the object ends.
 std::unique_ptr<ChildProcess> RunShell(const QString& commandLine);
+// Runs tests/pulse/PlayTone.cpp's player with `arguments` (SINK LATENCY, or --pipe FIFO) until
+// the object ends: silence until writeLine("tone"), after which it prints "tone SECONDS", when
+// the tone is heard on the monotonic clock. Returns once it plays.
+std::unique_ptr<ChildProcess> PlayTone(const QStringList& arguments);

@@ -3,6 +3,7 @@
 
 #include <QFile>
 #include <cmath>
+#include <cstdlib>
 #include <numbers>
 
 #include "ChildProcess.h"
@@ -64,6 +65,19 @@ RecordedSound ReadRecording(const QString& path) {
         sound.kbps = frames.headers.front().kbps;
     }
     return sound;
+}
+
+double ToneOnset(const RecordedSound& sound) {
+    if (sound.decoded.channels == 0 || sound.decoded.sampleRate == 0) {
+        return 0;
+    }
+    const std::vector<int16_t>& samples = sound.decoded.samples;
+    const auto channels = static_cast<size_t>(sound.decoded.channels);
+    size_t frame = 0;
+    while (frame * channels < samples.size() && std::abs(samples[frame * channels]) <= 1000) {
+        ++frame;
+    }
+    return (static_cast<double>(frame) - kCodecDelayFrames) / sound.decoded.sampleRate;
 }
 
 FfmpegVerdict CheckWithFfmpeg(const QString& path) {

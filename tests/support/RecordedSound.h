@@ -25,6 +25,10 @@ struct RecordedSound {
 
 RecordedSound ReadRecording(const QString& path);
 
+// When the tone begins in a recording, in seconds of its sound (the codec's delays aside): its
+// first-channel sample above the near silence; its length when there is none.
+double ToneOnset(const RecordedSound& sound);
+
 // What ffmpeg makes of an MP3: its decoding errors (none for a complete file) and the length
 // ffprobe reads.
 struct FfmpegVerdict {
