@@ -116,6 +116,18 @@ protected:
         recorder->start(job());
     }
 
+    // Record pressed, and the first progress waited for: the sound began after the press and,
+    // by that progress's arrival, the sound it tells ago. A slow build reaches the sound later
+    // after the press, and no file can hold what came before.
+    void pressUntilTheSound(std::chrono::steady_clock::time_point& soundBy) {
+        using Clock = std::chrono::steady_clock;
+        press();
+        ASSERT_TRUE(RunEventsUntil([this] { return !window.progress.empty(); }));
+        soundBy =
+            Clock::now() - std::chrono::duration_cast<Clock::duration>(
+                               std::chrono::duration<double>(window.progress.front().seconds()));
+    }
+
     std::unique_ptr<ChildProcess> feed;
     std::chrono::system_clock::time_point pressedAt;
 };
@@ -128,11 +140,8 @@ TEST_F(PulseRecording, ThreeSecondsOfTheToneDecodeTo440HzAndThreeSeconds) {
     // later than asked (the recorder rightly keeps that sound too), and before Stop returned.
     using Clock = std::chrono::steady_clock;
     const auto pressed = Clock::now();
-    press();
-    ASSERT_TRUE(RunEventsUntil([this] { return !window.progress.empty(); }));
-    const auto soundBy =
-        Clock::now() - std::chrono::duration_cast<Clock::duration>(
-                           std::chrono::duration<double>(window.progress.front().seconds()));
+    Clock::time_point soundBy;
+    ASSERT_NO_FATAL_FAILURE(pressUntilTheSound(soundBy));
     runFor(
         std::chrono::duration_cast<std::chrono::milliseconds>(3000ms - (Clock::now() - soundBy)));
     const double shortest = std::chrono::duration<double>(Clock::now() - soundBy).count();
@@ -256,13 +265,8 @@ TEST_P(PulseFreeze, FileAndMessageAgreeWithTheClock) {
     const Freeze freeze = GetParam();
     using Clock = std::chrono::steady_clock;
     const auto pressed = Clock::now();
-    press();
-    // The sound began after the press and, by the first second's arrival, that second ago:
-    // a slow build reaches the sound later after the press.
-    ASSERT_TRUE(RunEventsUntil([this] { return !window.progress.empty(); }));
-    const auto soundBy =
-        Clock::now() - std::chrono::duration_cast<Clock::duration>(
-                           std::chrono::duration<double>(window.progress.front().seconds()));
+    Clock::time_point soundBy;
+    ASSERT_NO_FATAL_FAILURE(pressUntilTheSound(soundBy));
     ASSERT_TRUE(window.recording);
     double suspended = 0;
     if (freeze.what == Freeze::Process) {
