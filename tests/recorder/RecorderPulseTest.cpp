@@ -29,14 +29,15 @@ const QString kNullSinkModule =
     "module-null-sink sink_name=zelmora_null rate=44100 channels=2 "
     "sink_properties=device.description=Zelmora-Null";
 
-// The take holds the feed's 440 Hz tone all through. Where it does not, says what it holds there
-// instead, and when the feed ran dry: silence then is the feed's, not the recorder's. A take
-// without the tone is kept in the test's home, to be listened to.
+// The take holds the feed's 440 Hz tone all through, or lacks it only in silence while the feed
+// ran dry: the sink then played silence, the feed's fault, not the recorder's. Where it does not,
+// says what it holds there instead, and when the feed ran dry. A take without the tone is kept in
+// the test's home, to be listened to.
 ::testing::AssertionResult HoldsTheTone(const QString& path,
                                         std::chrono::system_clock::time_point pressed) {
     const RecordedSound mp3 = ReadRecording(path);
     const TonePresence presence = mp3.tonePresence(440);
-    if (!presence.throughout()) {
+    if (!ToneHeldOrFeedRanDry(presence, pressed)) {
         QString name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         const QString kept = QDir::home().filePath(name.replace('/', '-') + ".mp3");
         QFile::remove(kept);

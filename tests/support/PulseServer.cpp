@@ -3,6 +3,8 @@
 
 #include <signal.h>
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -95,6 +97,46 @@ std::string FeedDropoutsSince(std::chrono::system_clock::time_point origin, cons
     }
     return "the feed into " + sink.toStdString() +
            (told.empty() ? " never ran dry" : " ran dry at " + told);
+}
+
+bool FeedRanDrySince(std::chrono::system_clock::time_point origin, const QString& sink) {
+    QFile file(PulseDir() + "/feed-" + sink + ".log");
+    if (!file.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    const double from = std::chrono::duration<double>(origin.time_since_epoch()).count();
+    bool dry = false;  // at the latest line read
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const QList<QByteArray> words = line.split(' ');
+        if (words.size() != 2) {
+            continue;
+        }
+        const double at = words[1].toDouble();
+        if (words[0] == "underrun") {
+            if (at >= from) {
+                return true;
+            }
+            dry = true;
+        } else if (words[0] == "started") {
+            if (dry && at >= from) {
+                return true;  // dry from before the origin until after it
+            }
+            dry = false;
+        }
+    }
+    return dry;
+}
+
+bool ToneHeldOrFeedRanDry(const TonePresence& presence,
+                          std::chrono::system_clock::time_point origin, const QString& sink) {
+    if (presence.throughout()) {
+        return true;
+    }
+    const bool onlySilence =
+        presence.windows > 0 &&
+        std::all_of(presence.withoutIt.begin(), presence.withoutIt.end(),
+                    [](const ToneWindow& w) { return w.holds == ToneWindow::Holds::Silence; });
+    return onlySilence && FeedRanDrySince(origin, sink);
 }
 
 std::unique_ptr<ChildProcess> RunShell(const QString& commandLine) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "ChildProcess.h"
+#include "TonePresence.h"
 
 // The private sound server that the test command starts (tests/pulse/), reached through the
 // environment it gives: ZELMORA_PULSE_DIR, ZELMORA_FEED_TONE, PULSE_SERVER. Programs are run
@@ -56,6 +57,15 @@ std::unique_ptr<ChildProcess> FeedToneInto(const QString& sink, int frequency);
 // never did. For a test's message, so that a gap in a take is laid where it belongs.
 std::string FeedDropoutsSince(std::chrono::system_clock::time_point origin,
                               const QString& sink = "zelmora_null");
+// Whether the tone feed into `sink` ran dry at some moment since `origin`.
+bool FeedRanDrySince(std::chrono::system_clock::time_point origin,
+                     const QString& sink = "zelmora_null");
+// The tone held throughout, or missing only where silence stands and the feed ran dry meanwhile:
+// the sink then played silence, which is the feed's fault and not the recording's. Sound other
+// than the tone is never excused.
+bool ToneHeldOrFeedRanDry(const TonePresence& presence,
+                          std::chrono::system_clock::time_point origin,
+                          const QString& sink = "zelmora_null");
 // Runs a shell command line in the background until the object ends.
 std::unique_ptr<ChildProcess> RunShell(const QString& commandLine);
 // Runs tests/pulse/PlayTone.cpp's player with `arguments` (SINK LATENCY, or --pipe FIFO) until

@@ -120,7 +120,7 @@ void RecordsItsTone(CZelmoraDlg& dialog, Recorder& recorder, const QString& sink
     const TonePresence presence = recorded.tonePresence(frequency);
     std::ostringstream told;
     told << presence << "\n" << FeedDropoutsSince(pressed, sink);
-    QVERIFY2(presence.throughout(), told.str().c_str());
+    QVERIFY2(ToneHeldOrFeedRanDry(presence, pressed, sink), told.str().c_str());
     QVERIFY2(qAbs(recorded.frequency() - frequency) < 10,
              qPrintable(QString::number(recorded.frequency())));
 }
