@@ -3,12 +3,13 @@
 
 #include <signal.h>
 
-#include <algorithm>
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cstdio>
+#include <optional>
+#include <vector>
 
 namespace {
 std::vector<std::string> Arguments(const QStringList& list) {
@@ -60,23 +61,22 @@ std::optional<QString> Pactl(const QStringList& arguments) {
     return QString::fromStdString(output).trimmed();
 }
 
-std::string FeedDropoutsSince(std::chrono::system_clock::time_point origin, const QString& sink) {
+namespace {
+
+struct DrySpell {
+    double from = 0;    // seconds since the epoch
+    double until = -1;  // likewise; below 0 while the feed was still dry at its log's end
+};
+
+// The spells in which the feed into `sink` ran dry, those that lasted until `origin` or later;
+// nothing when it left no log.
+std::optional<std::vector<DrySpell>> FeedDrySpells(double origin, const QString& sink) {
     QFile file(PulseDir() + "/feed-" + sink + ".log");
     if (!file.open(QIODevice::ReadOnly)) {
-        return "the feed into " + sink.toStdString() + " left no log";
+        return std::nullopt;
     }
-    const double from = std::chrono::duration<double>(origin.time_since_epoch()).count();
-    std::string told;
+    std::vector<DrySpell> spells;
     double dryAt = -1;
-    const auto tell = [&](double until) {
-        char line[80];
-        if (until < 0) {
-            std::snprintf(line, sizeof line, "%.3f s (to the end)", dryAt - from);
-        } else {
-            std::snprintf(line, sizeof line, "%.3f s for %.3f s", dryAt - from, until - dryAt);
-        }
-        told += (told.empty() ? "" : ", ") + std::string(line);
-    };
     for (const QByteArray& line : file.readAll().split('\n')) {
         const QList<QByteArray> words = line.split(' ');
         if (words.size() != 2) {
@@ -86,45 +86,49 @@ std::string FeedDropoutsSince(std::chrono::system_clock::time_point origin, cons
         if (words[0] == "underrun") {
             dryAt = at;
         } else if (words[0] == "started" && dryAt >= 0) {
-            if (at >= from) {
-                tell(at);
+            if (at >= origin) {
+                spells.push_back({dryAt, at});
             }
             dryAt = -1;
         }
     }
     if (dryAt >= 0) {
-        tell(-1);
+        spells.push_back({dryAt, -1});
+    }
+    return spells;
+}
+
+double SecondsSinceEpoch(std::chrono::system_clock::time_point time) {
+    return std::chrono::duration<double>(time.time_since_epoch()).count();
+}
+
+}  // namespace
+
+std::string FeedDropoutsSince(std::chrono::system_clock::time_point origin, const QString& sink) {
+    const double from = SecondsSinceEpoch(origin);
+    const std::optional<std::vector<DrySpell>> spells = FeedDrySpells(from, sink);
+    if (!spells) {
+        return "the feed into " + sink.toStdString() + " left no log";
+    }
+    std::string told;
+    for (const DrySpell& spell : *spells) {
+        char line[80];
+        if (spell.until < 0) {
+            std::snprintf(line, sizeof line, "%.3f s (to the end)", spell.from - from);
+        } else {
+            std::snprintf(line, sizeof line, "%.3f s for %.3f s", spell.from - from,
+                          spell.until - spell.from);
+        }
+        told += (told.empty() ? "" : ", ") + std::string(line);
     }
     return "the feed into " + sink.toStdString() +
            (told.empty() ? " never ran dry" : " ran dry at " + told);
 }
 
 bool FeedRanDrySince(std::chrono::system_clock::time_point origin, const QString& sink) {
-    QFile file(PulseDir() + "/feed-" + sink + ".log");
-    if (!file.open(QIODevice::ReadOnly)) {
-        return false;
-    }
-    const double from = std::chrono::duration<double>(origin.time_since_epoch()).count();
-    bool dry = false;  // at the latest line read
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        const QList<QByteArray> words = line.split(' ');
-        if (words.size() != 2) {
-            continue;
-        }
-        const double at = words[1].toDouble();
-        if (words[0] == "underrun") {
-            if (at >= from) {
-                return true;
-            }
-            dry = true;
-        } else if (words[0] == "started") {
-            if (dry && at >= from) {
-                return true;  // dry from before the origin until after it
-            }
-            dry = false;
-        }
-    }
-    return dry;
+    const std::optional<std::vector<DrySpell>> spells =
+        FeedDrySpells(SecondsSinceEpoch(origin), sink);
+    return spells && !spells->empty();
 }
 
 bool ToneHeldOrFeedRanDry(const TonePresence& presence,
