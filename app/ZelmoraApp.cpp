@@ -17,6 +17,9 @@ void ConnectMainWindow(CZelmoraDlg& window, Recorder& recorder) {
                      [&recorder](const RecordingJob& job) { recorder.start(job); });
     QObject::connect(&window, &CZelmoraDlg::stopRequested, &window,
                      [&recorder] { recorder.stop(); });
+    QObject::connect(
+        &window, &CZelmoraDlg::inputChosen, &window,
+        [&recorder](const QString& source) { recorder.keepReady(source.toStdString()); });
     QObject::connect(&window, &CZelmoraDlg::closing, &window, [&recorder] { recorder.finish(); });
     QObject::connect(&window, &CZelmoraDlg::aboutRequested, &window, [&window] {
         CAboutDlg about(&window);

@@ -21,6 +21,8 @@ struct CaptureFormat {       // what the recorder asks for; the server converts
     uint16_t blockAlign = 4;
     uint16_t bitsPerSample = 16;
     uint16_t cbSize = 18;
+
+    bool operator==(const CaptureFormat&) const = default;
 };
 
 struct CaptureBuffer {  // owned by whoever queued it
@@ -152,4 +154,13 @@ public:
     // The local socket the server listens on, when it has one: it appears when the server
     // comes back, which is the moment to watch again. Empty: unknown, or a server elsewhere.
     virtual std::string serverSocket() const { return {}; }
+    // The source a Record press is expected to open next (its stable name; empty: the server's
+    // default), in `format`: a system whose source hands out sound ahead of time (a monitor,
+    // whose sink may render seconds at once for a player with a large buffer) keeps a stream on
+    // it waiting, so that a later open() or openSource() of it records from its start() on
+    // rather than only from sound rendered after the open. Replaces what was kept before;
+    // returns at once, without waiting for the server.
+    virtual void keepReady(const std::string& sourceName, const CaptureFormat& format) {
+        (void)sourceName, (void)format;
+    }
 };

@@ -68,16 +68,35 @@ std::chrono::nanoseconds snapshotTime(const pa_timing_info& info) {
 std::unique_ptr<PulseCaptureDevice> PulseCaptureDevice::open(
     const char* sourceName, const CaptureFormat& format, CaptureCallback callback,
     std::string& error, std::chrono::milliseconds answerTimeout) {
+    if (callback == nullptr) {
+        error = "no capture callback";
+        return nullptr;
+    }
+    std::unique_ptr<PulseCaptureDevice> device =
+        make(sourceName, format, std::move(callback), error, answerTimeout);
+    if (device) {
+        PulseLock lock(*device->m_connection);
+        device->m_ready = true;
+        device->post(CaptureEvent::of(CaptureMessage::Open));
+    }
+    return device;
+}
+
+std::unique_ptr<PulseCaptureDevice> PulseCaptureDevice::openWaiting(
+    const char* sourceName, const CaptureFormat& format, std::string& error,
+    std::chrono::milliseconds answerTimeout) {
+    return make(sourceName, format, nullptr, error, answerTimeout);
+}
+
+std::unique_ptr<PulseCaptureDevice> PulseCaptureDevice::make(
+    const char* sourceName, const CaptureFormat& format, CaptureCallback callback,
+    std::string& error, std::chrono::milliseconds answerTimeout) {
     pa_sample_spec spec{};
     spec.rate = format.samplesPerSec;
     spec.channels = static_cast<uint8_t>(format.channels);
     if (!sampleFormatOf(format, spec.format) || format.channels > PA_CHANNELS_MAX ||
         !pa_sample_spec_valid(&spec) || format.blockAlign != pa_frame_size(&spec)) {
         error = "unsupported capture format";
-        return nullptr;
-    }
-    if (callback == nullptr) {
-        error = "no capture callback";
         return nullptr;
     }
     std::unique_ptr<PulseConnection> connection = PulseConnection::connect(error, answerTimeout);
@@ -90,8 +109,25 @@ std::unique_ptr<PulseCaptureDevice> PulseCaptureDevice::open(
     if (!device->connectStream(sourceName, spec, error)) {
         return nullptr;
     }
-    device->post(CaptureEvent::of(CaptureMessage::Open));
     return device;
+}
+
+bool PulseCaptureDevice::adopt(CaptureCallback callback) {
+    PulseLock lock(*m_connection);
+    if (m_ready || callback == nullptr || m_connection->failed() ||
+        pa_stream_get_state(m_stream) != PA_STREAM_READY) {
+        return false;
+    }
+    // Before the first post: the notification thread reads it only for what is posted later.
+    m_callback = std::move(callback);
+    m_ready = true;
+    post(CaptureEvent::of(CaptureMessage::Open));
+    return true;
+}
+
+bool PulseCaptureDevice::waiting() const {
+    PulseLock lock(*m_connection);
+    return !m_ready && !m_connection->failed() && pa_stream_get_state(m_stream) == PA_STREAM_READY;
 }
 
 PulseCaptureDevice::PulseCaptureDevice(Key, std::unique_ptr<PulseConnection> connection,
@@ -156,7 +192,6 @@ bool PulseCaptureDevice::connectStream(const char* sourceName, const pa_sample_s
     m_readingTimer = pa_context_rttime_new(m_connection->context(), PA_USEC_INVALID,
                                            &PulseCaptureDevice::onReadingDue, this);
     logGrantedAttributes();
-    m_ready = true;
     return true;
 }
 
@@ -197,7 +232,7 @@ PulseCaptureDevice::~PulseCaptureDevice() {
         }
     }
     m_connection.reset();  // no server callback runs from here on
-    if (m_ready) {
+    if (m_ready) {         // adopted, or opened with its receiver
         m_notifier->post(CaptureEvent::of(CaptureMessage::Close));
     }
     m_notifier.reset();  // delivers what is pending, Close last
@@ -216,7 +251,7 @@ void PulseCaptureDevice::addBuffer(CaptureBuffer& buffer) {
 
 void PulseCaptureDevice::start() {
     PulseLock lock(*m_connection);
-    if (m_capturing || m_failed || m_closing) {
+    if (m_capturing || m_failed || m_closing || !m_ready) {
         return;
     }
     m_capturing = true;

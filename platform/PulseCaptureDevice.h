@@ -28,7 +28,19 @@ public:
         const char* sourceName, const CaptureFormat& format, CaptureCallback callback,
         std::string& error,
         std::chrono::milliseconds answerTimeout = PulseConnection::kAnswerTimeout);
+    // Opened corked with no receiver yet, to be recorded from later (adopt()): while it waits,
+    // a monitor's sink renders no further ahead than the stream's fragment, so the sound from
+    // start() on reaches it. It tells nothing until adopted.
+    static std::unique_ptr<PulseCaptureDevice> openWaiting(
+        const char* sourceName, const CaptureFormat& format, std::string& error,
+        std::chrono::milliseconds answerTimeout = PulseConnection::kAnswerTimeout);
     ~PulseCaptureDevice() override;
+
+    // A waiting device takes its receiver, and Open is posted to it; false, and nothing
+    // posted, when its stream has ended meanwhile or it has a receiver already.
+    bool adopt(CaptureCallback callback);
+    // Opened waiting and still able to record.
+    bool waiting() const;
 
     void addBuffer(CaptureBuffer& buffer) override;
     void start() override;
@@ -46,6 +58,10 @@ public:
                        CaptureCallback callback);
 
 private:
+    static std::unique_ptr<PulseCaptureDevice> make(const char* sourceName,
+                                                    const CaptureFormat& format,
+                                                    CaptureCallback callback, std::string& error,
+                                                    std::chrono::milliseconds answerTimeout);
     bool connectStream(const char* sourceName, const pa_sample_spec& spec, std::string& error);
     void logGrantedAttributes() const;
 
@@ -99,7 +115,7 @@ private:
     // server never answered a timing request.
     std::optional<std::chrono::nanoseconds> m_firstSoundAt;
     uint64_t m_firstSoundFrames = 0;
-    bool m_ready = false;  // opened: failures from now on are messages
+    bool m_ready = false;  // opened with a receiver: failures from now on are messages
     bool m_failed = false;
     bool m_closing = false;
     std::unique_ptr<CaptureGapDetector> m_gaps;

@@ -2,19 +2,27 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
+#include <memory>
 #include <mutex>
+#include <optional>
+#include <stop_token>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CaptureDevice.h"
+
+class PulseCaptureDevice;
 
 // The sound server's sources, monitors of its outputs included, so that what the computer
 // plays can be recorded. Works on PulseAudio and on PipeWire's PulseAudio service.
 class PulseCaptureSystem final : public CaptureSystem {
 public:
     // answerTimeout: how long a server that stopped answering is waited for.
-    explicit PulseCaptureSystem(std::chrono::milliseconds answerTimeout = std::chrono::seconds(5))
-        : m_answerTimeout(answerTimeout) {}
+    explicit PulseCaptureSystem(std::chrono::milliseconds answerTimeout = std::chrono::seconds(5));
+    // Ends the stream kept ready; waits for one being opened.
+    ~PulseCaptureSystem() override;
 
     // Each source's description, in the server's order.
     std::vector<std::string> deviceNames() override;
@@ -32,8 +40,26 @@ public:
     // As libpulse finds it: the first address of PULSE_SERVER when that is a local one, else
     // native in PULSE_RUNTIME_PATH or in XDG_RUNTIME_DIR's pulse folder.
     std::string serverSocket() const override;
+    // A monitor is kept ready by a corked stream of its own, opened on a thread of the system's:
+    // it keeps the sink rendering no further ahead than a fragment, so a stream that records
+    // from it misses nothing of what plays after the Record press; otherwise a sink fed by a
+    // player with the server's default buffer renders two seconds at a time, and a stream that
+    // joins gets nothing of what was rendered before it. A corked stream takes in no sound and
+    // lets the sink sleep when nothing plays. Other sources deliver what they capture from the
+    // moment a stream joins, and are not kept open.
+    void keepReady(const std::string& sourceName, const CaptureFormat& format) override;
 
 private:
+    struct ReadyRequest {
+        std::string sourceName;
+        CaptureFormat format;
+    };
+    void prepareReady(std::stop_token stop);
+    // The stream kept ready for the source, given its receiver; nullptr when there is none.
+    std::unique_ptr<CaptureDevice> takeReady(const std::string& sourceName,
+                                             const CaptureFormat& format,
+                                             CaptureCallback& callback);
+    bool isMonitor(const std::string& sourceName) const;
     // The server's names of the sources, in the listing's order, or empty with error set.
     std::vector<std::pair<std::string, std::string>> listSources(std::string& error) const;
 
@@ -41,4 +67,13 @@ private:
 
     std::mutex m_mutex;                      // listing and opening may run on different threads
     std::vector<std::string> m_sourceNames;  // of the last listing
+
+    std::mutex m_readyMutex;
+    std::condition_variable_any m_readyChanged;
+    std::optional<ReadyRequest> m_wanted;  // not yet handled by the thread
+    bool m_preparing = false;              // the thread is opening a stream for m_preparingFor
+    std::string m_preparingFor;
+    ReadyRequest m_readyFor;
+    std::unique_ptr<PulseCaptureDevice> m_ready;
+    std::jthread m_readyThread;  // last: ends before what it uses
 };

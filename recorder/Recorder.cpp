@@ -156,6 +156,13 @@ void Recorder::stop() {
     m_window.recordingFinishing();
 }
 
+void Recorder::keepReady(const std::string& source) {
+    m_readySource = source;
+    if (!m_running) {  // else at the end: the source of a recording is in use
+        m_captureSystem.keepReady(source, CaptureFormat{});
+    }
+}
+
 void Recorder::finish() {
     if (!m_running) {
         return;
@@ -222,6 +229,10 @@ void Recorder::end(bool handToPlayer) {
             break;
     }
     m_progress.bytesWritten = takePath.isEmpty() ? 0 : m_encoder.bytesWritten();
+    // For the next take, unless the window is going away.
+    if (handToPlayer && m_readySource) {
+        m_captureSystem.keepReady(*m_readySource, CaptureFormat{});
+    }
     m_window.showProgress(m_progress);
     m_window.recordingStopped();
     if (!kept.isEmpty()) {

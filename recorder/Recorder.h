@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <thread>
@@ -97,6 +98,11 @@ public:
     // closed. With none running it does nothing.
     void finish();
 
+    // The window's input now (its stable name; empty: the server's default), which the next
+    // Record press is expected to record: the capture system keeps it ready, then and again
+    // after each take, so that the take holds the sound from the press on.
+    void keepReady(const std::string& source);
+
     // The latest progress published (all zero before the first buffer).
     const RecordingProgress& progress() const { return m_progress; }
 
@@ -143,7 +149,8 @@ private:
     std::stop_source m_hurry;  // one per recording
     uint64_t m_serial = 0;     // counts recordings, so a late post of one never acts on a later one
     RecordingProgress m_progress;
-    std::unique_ptr<SleepInhibitor> m_awake;  // from the start to the end of a recording
+    std::unique_ptr<SleepInhibitor> m_awake;   // from the start to the end of a recording
+    std::optional<std::string> m_readySource;  // the window's input, kept ready
 
     // Held for the whole of each buffer's handling and while the device is declared closed:
     // once `m_capturing` is false no notification touches the encoder or the file.

@@ -27,12 +27,14 @@ cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${flags[@
     -DZELMORA_BUILD_TESTS="${ZELMORA_TESTS:-ON}" -DZELMORA_BUILD_BENCH="${ZELMORA_BENCH:-OFF}" >/dev/null
 jobs=${ZELMORA_JOBS:-$(nproc)}
 if [[ $target == --tests-labelled ]]; then
-    # The tests' own programs, from ctest's list of their commands (or, before they are
-    # built, of what it could not find), and the tools they use.
-    mapfile -t programs < <(ctest --test-dir "$dir" -N -V -L "$3" |
-        sed -n -e 's|^[0-9]*: Test command: \([^ ]*\).*|\1|p' \
-            -e 's|^Could not find executable \(.*\)|\1|p' |
-        { grep "^$dir/" || true; } | sed "s|^$dir/||" | sort -u)
+    # The tests' own programs: every word of their commands in ctest's list (or, before they
+    # are built, of what it could not find) that names something this build makes, so that a
+    # program a script runs is built too; and the tools they use.
+    mapfile -t words < <(ctest --test-dir "$dir" -N -V -L "$3" |
+        sed -n -e 's|^[0-9]*: Test command: ||p' -e 's|^Could not find executable ||p' |
+        tr ' ' '\n' | tr -d '"' | { grep "^$dir/" || true; } | sed "s|^$dir/||" | sort -u)
+    mapfile -t programs < <(comm -12 <(printf '%s\n' "${words[@]}") \
+        <(ninja -C "$dir" -t targets all | sed 's/: .*//' | sort -u))
     ninja -C "$dir" -j"$jobs" zelmora_test_tools "${programs[@]}"
 else
     cmake --build "$dir" --target "$target" -j"$jobs"

@@ -12,7 +12,8 @@ class QMediaPlayer;
 
 // The main window's media player: plays the finished recording through its own compact
 // controls. Its media backend is made when it is first needed, so an empty player costs the
-// window's start-up next to nothing.
+// window's start-up next to nothing. A program that has played through it ends with EndProcess
+// (ProcessEnd.h), not through exit.
 class COcx1 : public QWidget {
     Q_OBJECT
 

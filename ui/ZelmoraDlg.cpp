@@ -127,6 +127,9 @@ bool CZelmoraDlg::OnInitDialog() {
     }
     // 9. The first name in sorted order; nothing with an empty list.
     sources->setCurrentIndex(sources->count() > 0 ? 0 : -1);
+    connect(sources, &QComboBox::currentIndexChanged, this,
+            [this] { emit inputChosen(selectedSourceName()); });
+    emit inputChosen(selectedSourceName());
     // 10. "64 Kbps"
     m_controls.item<QComboBox>(IDC_BITRATE)->setCurrentIndex(3);
     // 11.

@@ -95,6 +95,9 @@ public:
 signals:
     void recordRequested(const RecordingJob& job);
     void stopRequested();
+    // The input a Record press would record (its stable name; empty: the server's default), at
+    // the start and whenever the choice changes, so that it can be kept ready.
+    void inputChosen(const QString& sourceName);
     // The window is ending, however it ends: a recording still running must be finished now.
     void closing();
     void aboutRequested();

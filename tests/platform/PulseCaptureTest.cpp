@@ -106,6 +106,7 @@ protected:
         return device;
     }
 
+    const std::chrono::system_clock::time_point began = std::chrono::system_clock::now();
     PulseCaptureSystem system;
     std::vector<std::string> names;
     int monitor = -1;
@@ -152,6 +153,8 @@ TEST_F(PulseCapture, OpensByNumberNameOrTheDefaultAndRefusesWhatIsNotThere) {
         device->stop();
         const ToneAnalysis tone = ToneAnalysis::of(log.samples(), kRate);
         EXPECT_GT(tone.loudSeconds, 0.4);
+        EXPECT_TRUE(ToneHeldOrFeedRanDry(tone.presence, began)) << tone.presence << "\n"
+                                                                << FeedDropoutsSince(began);
         EXPECT_NEAR(tone.frequency, 440.0, 2.0);
     }
 }
@@ -169,6 +172,8 @@ TEST_F(PulseCapture, CapturesTheToneInRealTime) {
     const ToneAnalysis tone = ToneAnalysis::of(log.samples(), kRate);
     EXPECT_NEAR(static_cast<double>(log.framesReceived()) / kRate, 3.0, 0.1);
     EXPECT_LT(tone.loudFrom, 0.05);
+    EXPECT_TRUE(ToneHeldOrFeedRanDry(tone.presence, began)) << tone.presence << "\n"
+                                                            << FeedDropoutsSince(began);
     EXPECT_NEAR(tone.frequency, 440.0, 1.0);
     EXPECT_EQ(log.framesLost(), 0u);
 
@@ -251,6 +256,8 @@ TEST_F(PulseCapture, SoundWaitsForABufferAndWhatNoneTakesAtStopIsLost) {
     EXPECT_EQ(filled[1].bytes, CaptureLog::kBufferBytes);
     EXPECT_NEAR(static_cast<double>(log.framesLost()) / kRate, elapsed - 2.0, 0.15);
     const ToneAnalysis tone = ToneAnalysis::of(log.samples(), kRate);
+    EXPECT_TRUE(ToneHeldOrFeedRanDry(tone.presence, began)) << tone.presence << "\n"
+                                                            << FeedDropoutsSince(began);
     EXPECT_NEAR(tone.frequency, 440.0, 1.0);
     EXPECT_NEAR(tone.loudSeconds, 2.0, 0.05);
 }
@@ -276,7 +283,10 @@ TEST_F(PulseCapture, StopHandsBackTheBacklogOfASlowReceiver) {
             expectedBuffer = (expectedBuffer + 1) % 3;
         }
     }
-    EXPECT_NEAR(ToneAnalysis::of(log.samples(), kRate).frequency, 440.0, 1.0);
+    const ToneAnalysis tone = ToneAnalysis::of(log.samples(), kRate);
+    EXPECT_TRUE(ToneHeldOrFeedRanDry(tone.presence, began)) << tone.presence << "\n"
+                                                            << FeedDropoutsSince(began);
+    EXPECT_NEAR(tone.frequency, 440.0, 1.0);
     device->reset();
 }
 

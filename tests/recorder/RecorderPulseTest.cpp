@@ -4,10 +4,12 @@
 #include <unistd.h>
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -27,9 +29,34 @@ const QString kNullSinkModule =
     "module-null-sink sink_name=zelmora_null rate=44100 channels=2 "
     "sink_properties=device.description=Zelmora-Null";
 
-// Records the private server's null sink monitor through the real capture layer, while a tone
-// is played into the sink in real time.
-class PulseRecording : public RecorderFixture {
+// The take holds the feed's 440 Hz tone all through, or lacks it only in silence while the feed
+// ran dry: the sink then played silence, the feed's fault, not the recorder's. Where it does not,
+// says what it holds there instead, and when the feed ran dry. A take without the tone is kept in
+// the test's home, to be listened to.
+::testing::AssertionResult HoldsTheTone(const QString& path,
+                                        std::chrono::system_clock::time_point pressed) {
+    const RecordedSound mp3 = ReadRecording(path);
+    const TonePresence presence = mp3.tonePresence(440);
+    if (!ToneHeldOrFeedRanDry(presence, pressed)) {
+        QString name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        const QString kept = QDir::home().filePath(name.replace('/', '-') + ".mp3");
+        QFile::remove(kept);
+        return ::testing::AssertionFailure()
+               << presence << "\n"
+               << FeedDropoutsSince(pressed) << ", in seconds after the Record press\n"
+               << (QFile::copy(path, kept) ? "the take is kept as " + kept.toStdString()
+                                           : std::string("the take could not be kept"));
+    }
+    // Measured over a take that is the tone throughout, the frequency says the rate is right.
+    if (const double frequency = mp3.frequency(); std::abs(frequency - 440) > 2) {
+        return ::testing::AssertionFailure()
+               << "the tone throughout, but at " << frequency << " Hz";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Records from the private server through the real capture layer.
+class PulseServerRecording : public RecorderFixture {
 protected:
     void SetUp() override {
         // A process group of its own: when the test freezes itself, the group it was started in
@@ -39,6 +66,42 @@ protected:
         RecorderFixture::SetUp();
         ASSERT_FALSE(PulseDir().isEmpty()) << "run by ctest, with the private sound server";
         ASSERT_TRUE(Pactl({"info"})) << "the private sound server does not answer";
+    }
+
+    CaptureSystem& captureSystem() override { return pulse; }
+
+    // Chosen as the window chooses an input, by its name, and kept ready for the Record press
+    // as the window has it kept: returns once the stream kept ready waits on it.
+    void selectSource(const QString& description) {
+        const std::vector<CaptureSource> sources = pulse.sources();
+        const auto found = std::find_if(sources.begin(), sources.end(), [&](const auto& s) {
+            return s.description == description.toStdString();
+        });
+        ASSERT_NE(found, sources.end()) << "no source " << description.toStdString();
+        source = found->name;
+        recorder->keepReady(source);
+        ASSERT_TRUE(RunEventsUntil([] {
+            return Pactl({"list", "source-outputs"}).value_or(QString()).contains("Corked: yes");
+        })) << "no stream kept ready on "
+            << source;
+    }
+
+    // Runs the user-interface thread for `duration`, or until the recording ended.
+    void runFor(std::chrono::milliseconds duration) {
+        RunEventsUntil([this] { return !window.recording; }, duration);
+    }
+
+    PulseCaptureSystem pulse;
+};
+
+// The null sink's monitor, while a tone is played into the sink in real time.
+class PulseRecording : public PulseServerRecording {
+protected:
+    void SetUp() override {
+        PulseServerRecording::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         feed = FeedTone();  // returns once the monitor carries the tone
         selectSource(kMonitor);
     }
@@ -48,40 +111,51 @@ protected:
         feed.reset();
     }
 
-    CaptureSystem& captureSystem() override { return pulse; }
-
-    void selectSource(const QString& name) {
-        const std::vector<std::string> names = pulse.deviceNames();
-        const auto found = std::find(names.begin(), names.end(), name.toStdString());
-        ASSERT_NE(found, names.end()) << "no source " << name.toStdString();
-        device = static_cast<int>(found - names.begin());
+    // Record pressed; when, by the wall clock, as the feed's log tells time.
+    void press() {
+        pressedAt = std::chrono::system_clock::now();
+        recorder->start(job());
     }
 
-    // Runs the user-interface thread for `duration`, or until the recording ended.
-    void runFor(std::chrono::milliseconds duration) {
-        RunEventsUntil([this] { return !window.recording; }, duration);
+    // Record pressed, and the first progress waited for: the sound began after the press and,
+    // by that progress's arrival, the sound it tells ago. A slow build reaches the sound later
+    // after the press, and no file can hold what came before.
+    void pressUntilTheSound(std::chrono::steady_clock::time_point& soundBy) {
+        using Clock = std::chrono::steady_clock;
+        press();
+        ASSERT_TRUE(RunEventsUntil([this] { return !window.progress.empty(); }));
+        soundBy =
+            Clock::now() - std::chrono::duration_cast<Clock::duration>(
+                               std::chrono::duration<double>(window.progress.front().seconds()));
     }
 
-    PulseCaptureSystem pulse;
     std::unique_ptr<ChildProcess> feed;
+    std::chrono::system_clock::time_point pressedAt;
 };
 
 TEST_F(PulseRecording, ThreeSecondsOfTheToneDecodeTo440HzAndThreeSeconds) {
-    // Against the time the recording really ran: on a loaded machine the event loop may hand
-    // back control later than asked, and the recorder rightly keeps that sound too.
-    const auto started = std::chrono::steady_clock::now();
-    recorder->start(job());
-    runFor(3000ms);
-    const double ran =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    // Against the time the recording really ran. It began by the first progress's arrival less
+    // the sound that progress tells (on a loaded machine the device may open well after the
+    // press, and no file can hold what came before). It ended when Stop took in what the source
+    // had delivered: after the event loop handed back control, which on a loaded machine comes
+    // later than asked (the recorder rightly keeps that sound too), and before Stop returned.
+    using Clock = std::chrono::steady_clock;
+    const auto pressed = Clock::now();
+    Clock::time_point soundBy;
+    ASSERT_NO_FATAL_FAILURE(pressUntilTheSound(soundBy));
+    runFor(
+        std::chrono::duration_cast<std::chrono::milliseconds>(3000ms - (Clock::now() - soundBy)));
+    const double shortest = std::chrono::duration<double>(Clock::now() - soundBy).count();
     stop();
+    const double wall = std::chrono::duration<double>(Clock::now() - pressed).count();
     ASSERT_TRUE(idle());
     EXPECT_TRUE(window.messages.isEmpty()) << window.messages.join("|").toStdString();
     const RecordedSound mp3 = ReadRecording(path());
     ASSERT_TRUE(mp3.ok());
     EXPECT_GT(mp3.seconds(), 3.0 - 0.15);
-    EXPECT_NEAR(mp3.seconds(), ran, 0.25) << "the recording ran " << ran << " s";
-    EXPECT_NEAR(mp3.frequency(), 440, 2);
+    EXPECT_GE(mp3.seconds(), shortest - 0.15) << "the sound ran at least " << shortest << " s";
+    EXPECT_LE(mp3.seconds(), wall + 0.15) << "the press was " << wall << " s before Stop returned";
+    EXPECT_TRUE(HoldsTheTone(path(), pressedAt));
 }
 
 // The chosen source goes away while another source goes on playing 880 Hz: the recording
@@ -94,7 +168,7 @@ TEST_F(PulseRecording, SourceUnloadedMidRecordingEndsItCleanly) {
     const auto otherFeed = FeedToneInto("zelmora_other", 880);
     selectSource(kMonitor);  // the numbers moved with the new source
 
-    recorder->start(job());
+    press();
     runFor(1500ms);
     const QString modules = Pactl({"list", "short", "modules"}).value_or(QString());
     const QRegularExpression nullSink("^(\\d+)\\s+module-null-sink\\s+sink_name=zelmora_null",
@@ -115,12 +189,12 @@ TEST_F(PulseRecording, SourceUnloadedMidRecordingEndsItCleanly) {
     const RecordedSound mp3 = ReadRecording(path());
     ASSERT_TRUE(mp3.ok());
     EXPECT_NEAR(mp3.seconds(), 1.5, 0.2);
-    EXPECT_NEAR(mp3.frequency(), 440, 2);
+    EXPECT_TRUE(HoldsTheTone(path(), pressedAt));
     EXPECT_LT(mp3.toneLevel(880), 0.01 * mp3.toneLevel(440));
 }
 
 TEST_F(PulseRecording, ServerKilledMidRecordingEndsItCleanly) {
-    recorder->start(job());
+    press();
     runFor(1500ms);
     const long server = PulseServerPid();
     ASSERT_GT(server, 0);
@@ -136,7 +210,7 @@ TEST_F(PulseRecording, ServerKilledMidRecordingEndsItCleanly) {
     const RecordedSound mp3 = ReadRecording(path());
     ASSERT_TRUE(mp3.ok());
     EXPECT_NEAR(mp3.seconds(), 1.5, 0.2);
-    EXPECT_NEAR(mp3.frequency(), 440, 2);
+    EXPECT_TRUE(HoldsTheTone(path(), pressedAt));
     EXPECT_TRUE(restarted);
 }
 
@@ -144,7 +218,7 @@ TEST_F(PulseRecording, ServerKilledMidRecordingEndsItCleanly) {
 // sound meanwhile, so nothing is lost and the user is told nothing.
 TEST_F(PulseRecording, StallOfThreeSecondsLosesNothing) {
     const auto pressed = std::chrono::steady_clock::now();
-    recorder->start(job());
+    press();
     runFor(1000ms);
     const auto stall = RunShell(QString("kill -STOP %1; sleep 3; kill -CONT %1").arg(::getpid()));
     // Stopped here for 3 s, by the clock.
@@ -161,7 +235,7 @@ TEST_F(PulseRecording, StallOfThreeSecondsLosesNothing) {
     EXPECT_TRUE(window.messages.isEmpty()) << window.messages.join("|").toStdString();
     const RecordedSound mp3 = ReadRecording(path());
     ASSERT_TRUE(mp3.ok());
-    EXPECT_NEAR(mp3.frequency(), 440, 2);
+    EXPECT_TRUE(HoldsTheTone(path(), pressedAt));
     EXPECT_NEAR(mp3.seconds(), wall, 0.15);
 }
 
@@ -193,13 +267,8 @@ TEST_P(PulseFreeze, FileAndMessageAgreeWithTheClock) {
     const Freeze freeze = GetParam();
     using Clock = std::chrono::steady_clock;
     const auto pressed = Clock::now();
-    recorder->start(job());
-    // The sound began after the press and, by the first second's arrival, that second ago:
-    // a slow build reaches the sound later after the press.
-    ASSERT_TRUE(RunEventsUntil([this] { return !window.progress.empty(); }));
-    const auto soundBy =
-        Clock::now() - std::chrono::duration_cast<Clock::duration>(
-                           std::chrono::duration<double>(window.progress.front().seconds()));
+    Clock::time_point soundBy;
+    ASSERT_NO_FATAL_FAILURE(pressUntilTheSound(soundBy));
     ASSERT_TRUE(window.recording);
     double missing = 0;  // seconds the source made no sound, or the server delivered none
     std::optional<FrozenPulseServer> server;  // let go on once the take is finished
@@ -231,10 +300,9 @@ TEST_P(PulseFreeze, FileAndMessageAgreeWithTheClock) {
         missing = std::chrono::duration<double>(Clock::now() - from).count();
     }
     ASSERT_TRUE(window.recording) << window.messages.join("|").toStdString();
-    const auto stopped = Clock::now();
-    const double wall = std::chrono::duration<double>(stopped - pressed).count();
-    const double shortest = std::chrono::duration<double>(stopped - soundBy).count();
+    const double shortest = std::chrono::duration<double>(Clock::now() - soundBy).count();
     stop();
+    const double wall = std::chrono::duration<double>(Clock::now() - pressed).count();
     ASSERT_TRUE(idle());
     server.reset();
 
@@ -247,11 +315,13 @@ TEST_P(PulseFreeze, FileAndMessageAgreeWithTheClock) {
         "%s: wall %.3f s (%.3f s from the sound's latest start), file %.3f s (ffprobe "
         "%.3f s), told lost %.3f s, missing %.3f s\n",
         freeze.name, wall, shortest, mp3.seconds(), verdict.seconds, lost, missing);
-    EXPECT_NEAR(mp3.frequency(), 440, 2);
-    for (const double seconds : {mp3.seconds(), verdict.seconds}) {
-        EXPECT_GE(seconds + lost, shortest - 0.15) << window.messages.join("|").toStdString();
-        EXPECT_LE(seconds + lost, wall + 0.15) << window.messages.join("|").toStdString();
-    }
+    EXPECT_TRUE(HoldsTheTone(path(), pressedAt));
+    EXPECT_GE(mp3.seconds() + lost, shortest - 0.15) << window.messages.join("|").toStdString();
+    EXPECT_LE(mp3.seconds() + lost, wall + 0.15) << window.messages.join("|").toStdString();
+    // ffprobe reckons the length from the frames, the encoder's delay and the last frame's
+    // padding included: up to some 60 ms more than the sound, never less.
+    EXPECT_GE(verdict.seconds, mp3.seconds() - 0.01);
+    EXPECT_LE(verdict.seconds, mp3.seconds() + 0.06);
     EXPECT_NEAR(lost, missing, 0.15) << window.messages.join("|").toStdString();
     if (missing == 0) {
         EXPECT_TRUE(window.messages.isEmpty()) << window.messages.join("|").toStdString();
@@ -268,6 +338,99 @@ INSTANTIATE_TEST_SUITE_P(
                       Freeze{"SourceSuspendedThreeSeconds", Freeze::Source, 3, 1},
                       Freeze{"ServerFrozenStopTwoSecondsIn", Freeze::Server, 2, 0}),
     [](const ::testing::TestParamInfo<Freeze>& info) { return std::string(info.param.name); });
+
+// How far ahead the null sink renders now, and at most, as the server reports it; nothing when
+// it cannot be read.
+std::optional<std::pair<double, double>> SinkLatencySeconds() {
+    const std::optional<QString> sinks = Pactl({"list", "sinks"});
+    const QRegularExpressionMatch match =
+        QRegularExpression("\\sLatency: (\\d+) usec, configured (\\d+) usec")
+            .match(sinks.value_or(QString()));
+    if (!match.hasMatch()) {
+        return std::nullopt;
+    }
+    return std::pair(match.captured(1).toDouble() / 1e6, match.captured(2).toDouble() / 1e6);
+}
+
+// A take holds the sound from the press of Record to the press of Stop: as long as the time
+// between them, with the tone where it began, so that sound lost at the start and sound from
+// before the press would both show. The tone begins on cue after Record, played into the null
+// sink by a player with the buffer it asks for (with the server's default one the sink renders
+// two seconds at a time), or written in real time into a pipe source, which is not a monitor.
+struct Take {
+    const char* name;
+    const char* latency;  // of the player; nullptr: the pipe source
+};
+
+class PulseTake : public PulseServerRecording, public ::testing::WithParamInterface<Take> {};
+
+TEST_P(PulseTake, HoldsTheSoundFromRecordToStop) {
+    using Clock = std::chrono::steady_clock;
+    const Take take = GetParam();
+    std::string source = "zelmora_null.monitor";
+    std::optional<QString> pipeModule;
+    std::unique_ptr<ChildProcess> player;
+    if (take.latency != nullptr) {
+        player = PlayTone({"zelmora_null", take.latency});
+    } else {
+        const QString fifo = PulseDir() + "/zelmora-pipe";
+        pipeModule = Pactl({"load-module", "module-pipe-source", "source_name=zelmora_pipe",
+                            "file=" + fifo, "format=s16le", "rate=44100", "channels=2"});
+        ASSERT_TRUE(pipeModule);
+        player = PlayTone({"--pipe", fifo});
+        source = "zelmora_pipe";
+    }
+    // The input chosen, as the window tells it, and some time before the press: long enough for
+    // the sink to have rendered what it had rendered ahead for the player alone.
+    recorder->keepReady(source);
+    if (take.latency != nullptr) {
+        const auto rendersLittleAhead = [] {
+            const auto latency = SinkLatencySeconds();
+            return latency && latency->first < 0.05 && latency->second < 0.05;
+        };
+        EXPECT_TRUE(RunEventsUntil(rendersLittleAhead))
+            << "the sink renders up to "
+            << SinkLatencySeconds().value_or(std::pair(-1.0, -1.0)).second << " s ahead";
+    }
+
+    const auto pressed = Clock::now();
+    recorder->start({-1, bitrate, path(), source});
+    runFor(500ms);
+    player->writeLine("tone");
+    const QString told = QString::fromStdString(player->readLine());
+    ASSERT_TRUE(told.startsWith("tone ")) << told.toStdString();
+    const double toneAt =
+        told.mid(5).toDouble() - std::chrono::duration<double>(pressed.time_since_epoch()).count();
+    // A second of the tone, however late the player's buffer lets it be heard.
+    RunEventsUntil(
+        [&] { return std::chrono::duration<double>(Clock::now() - pressed).count() > toneAt + 1; });
+    const double ran = std::chrono::duration<double>(Clock::now() - pressed).count();
+    stop();
+    ASSERT_TRUE(idle());
+    player.reset();
+    if (pipeModule) {
+        Pactl({"unload-module", *pipeModule});
+    }
+
+    EXPECT_TRUE(window.messages.isEmpty()) << window.messages.join("|").toStdString();
+    const RecordedSound mp3 = ReadRecording(path());
+    ASSERT_TRUE(mp3.ok());
+    const double onset = ToneOnset(mp3);
+    std::printf("%-28s take %.3f s for %.3f s between the presses; tone at %.3f s, began %.3f s\n",
+                take.name, mp3.seconds(), ran, onset, toneAt);
+    EXPECT_NEAR(mp3.seconds(), ran, 0.1);
+    EXPECT_NEAR(onset, toneAt, 0.1);
+    EXPECT_NEAR(mp3.frequency(), 440, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Feeds, PulseTake,
+                         ::testing::Values(Take{"MonitorOfADefaultBuffer", "default"},
+                                           Take{"MonitorOfA20msBuffer", "20"},
+                                           Take{"MonitorOfA500msBuffer", "500"},
+                                           Take{"SourceThatIsNoMonitor", nullptr}),
+                         [](const ::testing::TestParamInfo<Take>& info) {
+                             return std::string(info.param.name);
+                         });
 
 QByteArray Contents(const QString& path) {
     QFile file(path);
@@ -324,7 +487,7 @@ TEST_F(PulseRecording, DeviceThatCannotBeHadLeavesTheEarlierTakeAsItWas) {
 // again: one that another recorder records, which goes on undisturbed, and a named pipe,
 // which is never waited on.
 TEST_F(PulseRecording, FileThatCannotBeRecordedIntoIsRefused) {
-    recorder->start(job());
+    press();
     runFor(1000ms);
     FakeRecorderWindow otherWindow;
     Recorder other(pulse, otherWindow);
@@ -344,7 +507,7 @@ TEST_F(PulseRecording, FileThatCannotBeRecordedIntoIsRefused) {
     const RecordedSound mp3 = ReadRecording(path());
     ASSERT_TRUE(mp3.ok());
     EXPECT_NEAR(mp3.seconds(), 1.5, 0.2);
-    EXPECT_NEAR(mp3.frequency(), 440, 2);
+    EXPECT_TRUE(HoldsTheTone(path(), pressedAt));
 
     outputPath = folder.filePath("pipe");
     ASSERT_EQ(mkfifo(QFile::encodeName(outputPath).constData(), 0600), 0);

@@ -53,6 +53,9 @@ TEST_F(Recording, HoldsAllTheSoundUpToStop) {
         EXPECT_EQ(mp3.decoded.sampleRate, 44100);
         EXPECT_EQ(mp3.decoded.channels, 2);
         EXPECT_NEAR(mp3.seconds(), c.seconds, 1152.0 / kRate);
+        // The tone all through: nothing garbled or silenced on its way to the file.
+        const TonePresence presence = mp3.tonePresence(440);
+        EXPECT_TRUE(presence.throughout()) << presence;
         EXPECT_NEAR(mp3.frequency(), 440, 2);
     }
 }

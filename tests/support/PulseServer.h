@@ -3,10 +3,13 @@
 
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "ChildProcess.h"
+#include "TonePresence.h"
 
 // The private sound server that the test command starts (tests/pulse/), reached through the
 // environment it gives: ZELMORA_PULSE_DIR, ZELMORA_FEED_TONE, PULSE_SERVER. Programs are run
@@ -49,5 +52,23 @@ std::optional<QString> Pactl(const QStringList& arguments);
 std::unique_ptr<ChildProcess> FeedTone(int frequency = 440);
 // Plays a tone into another sink of the server, likewise.
 std::unique_ptr<ChildProcess> FeedToneInto(const QString& sink, int frequency);
+// What the tone feed into `sink` said of itself since `origin`: each time its player ran dry, so
+// that the sink played silence until it started again, in seconds after `origin`; or that it
+// never did. For a test's message, so that a gap in a take is laid where it belongs.
+std::string FeedDropoutsSince(std::chrono::system_clock::time_point origin,
+                              const QString& sink = "zelmora_null");
+// Whether the tone feed into `sink` ran dry at some moment since `origin`.
+bool FeedRanDrySince(std::chrono::system_clock::time_point origin,
+                     const QString& sink = "zelmora_null");
+// The tone held throughout, or missing only where silence stands and the feed ran dry meanwhile:
+// the sink then played silence, which is the feed's fault and not the recording's. Sound other
+// than the tone is never excused.
+bool ToneHeldOrFeedRanDry(const TonePresence& presence,
+                          std::chrono::system_clock::time_point origin,
+                          const QString& sink = "zelmora_null");
 // Runs a shell command line in the background until the object ends.
 std::unique_ptr<ChildProcess> RunShell(const QString& commandLine);
+// Runs tests/pulse/PlayTone.cpp's player with `arguments` (SINK LATENCY, or --pipe FIFO) until
+// the object ends: silence until writeLine("tone"), after which it prints "tone SECONDS", when
+// the tone is heard on the monotonic clock. Returns once it plays.
+std::unique_ptr<ChildProcess> PlayTone(const QStringList& arguments);

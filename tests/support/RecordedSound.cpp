@@ -3,6 +3,7 @@
 
 #include <QFile>
 #include <cmath>
+#include <cstdlib>
 #include <numbers>
 
 #include "ChildProcess.h"
@@ -12,6 +13,9 @@
 namespace {
 // LAME's encoder delay plus the decoder's: the silence in front of the sound.
 constexpr double kCodecDelayFrames = 576 + 529;
+// What may follow the sound: the encoder pads its last frame, and the decoder's delay pushes
+// that padding later still.
+constexpr double kCodecPaddingFrames = 1152 + 529;
 }  // namespace
 
 double RecordedSound::seconds() const {
@@ -25,6 +29,17 @@ double RecordedSound::frequency() const {
     const size_t frames = decoded.samples.size() / decoded.channels;
     return ToneFrequency(decoded.samples.data(), decoded.channels, frames / 4, frames * 3 / 4,
                          decoded.sampleRate);
+}
+
+TonePresence RecordedSound::tonePresence(double frequency) const {
+    const size_t frames = decoded.channels == 0 ? 0 : decoded.samples.size() / decoded.channels;
+    const auto first = static_cast<size_t>(kCodecDelayFrames);
+    const auto padding = static_cast<size_t>(kCodecPaddingFrames);
+    if (frames < first + padding) {
+        return {};
+    }
+    return FindTone(decoded.samples.data(), static_cast<size_t>(decoded.channels), first,
+                    frames - padding, static_cast<double>(decoded.sampleRate), frequency);
 }
 
 double RecordedSound::toneLevel(double frequency) const {
@@ -50,6 +65,19 @@ RecordedSound ReadRecording(const QString& path) {
         sound.kbps = frames.headers.front().kbps;
     }
     return sound;
+}
+
+double ToneOnset(const RecordedSound& sound) {
+    if (sound.decoded.channels == 0 || sound.decoded.sampleRate == 0) {
+        return 0;
+    }
+    const std::vector<int16_t>& samples = sound.decoded.samples;
+    const auto channels = static_cast<size_t>(sound.decoded.channels);
+    size_t frame = 0;
+    while (frame * channels < samples.size() && std::abs(samples[frame * channels]) <= 1000) {
+        ++frame;
+    }
+    return (static_cast<double>(frame) - kCodecDelayFrames) / sound.decoded.sampleRate;
 }
 
 FfmpegVerdict CheckWithFfmpeg(const QString& path) {

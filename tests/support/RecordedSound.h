@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "DecodedMp3.h"
+#include "TonePresence.h"
 
 // A recording as a player hears it, decoded with libmpg123.
 struct RecordedSound {
@@ -15,11 +16,18 @@ struct RecordedSound {
     double seconds() const;
     // The first channel's tone frequency over its middle half.
     double frequency() const;
+    // Where the first channel holds a steady tone of `frequency`, window by window, from the end
+    // of the codec's delay to the padding of the last frame.
+    TonePresence tonePresence(double frequency) const;
     // The amplitude (full scale 1) of the first channel's component at `frequency`.
     double toneLevel(double frequency) const;
 };
 
 RecordedSound ReadRecording(const QString& path);
+
+// When the tone begins in a recording, in seconds of its sound (the codec's delays aside): its
+// first-channel sample above the near silence; its length when there is none.
+double ToneOnset(const RecordedSound& sound);
 
 // What ffmpeg makes of an MP3: its decoding errors (none for a complete file) and the length
 // ffprobe reads.

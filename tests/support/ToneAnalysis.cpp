@@ -10,7 +10,8 @@ namespace {
 constexpr int kLoud = 1000;  // well above silence, well below the feed's tone
 }
 
-ToneAnalysis ToneAnalysis::of(const std::vector<int16_t>& samples, uint32_t framesPerSecond) {
+ToneAnalysis ToneAnalysis::of(const std::vector<int16_t>& samples, uint32_t framesPerSecond,
+                              double toneFrequency) {
     ToneAnalysis analysis;
     for (const int16_t sample : samples) {
         analysis.peak = std::max(analysis.peak, std::abs(static_cast<int>(sample)));
@@ -24,5 +25,6 @@ ToneAnalysis ToneAnalysis::of(const std::vector<int16_t>& samples, uint32_t fram
     analysis.loudFrom = static_cast<double>(first) / framesPerSecond;
     analysis.loudSeconds = static_cast<double>(frames - first) / framesPerSecond;
     analysis.frequency = ToneFrequency(samples.data(), 2, first, frames, framesPerSecond);
+    analysis.presence = FindTone(samples.data(), 2, first, frames, framesPerSecond, toneFrequency);
     return analysis;
 }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "COcx1.h"
+#include "ProcessEnd.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // libpulse has no frame pointers: only the slow unwinder sees past it to the library that
@@ -332,5 +333,18 @@ void PlayerWidgetTest::keyboardWorksTheControls() {
     QTRY_COMPARE(media()->playbackState(), QMediaPlayer::StoppedState);
 }
 
-QTEST_MAIN(PlayerWidgetTest)
+// As QTEST_MAIN, but the process ends as the program does once the test and the application
+// object are gone: the players here have played, and their sound backend is not safe to tear
+// down at exit (ProcessEnd.h).
+int main(int argc, char* argv[]) {
+    int status = 0;
+    {
+        QApplication application(argc, argv);
+        QApplication::setAttribute(Qt::AA_Use96Dpi, true);
+        PlayerWidgetTest test;
+        status = QTest::qExec(&test, argc, argv);
+    }
+    EndProcess(status);
+}
+
 #include "PlayerWidgetTest.moc"

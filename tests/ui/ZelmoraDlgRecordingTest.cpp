@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <functional>
 #include <sstream>
@@ -97,6 +98,7 @@ private:
 // nothing is handed to the player (see below). Fails the test, for its caller to return.
 void RecordsItsTone(CZelmoraDlg& dialog, Recorder& recorder, const QString& sink, int frequency) {
     const std::unique_ptr<ChildProcess> tone = FeedToneInto(sink, frequency);
+    const auto pressed = std::chrono::system_clock::now();
     QTemporaryDir folder;
     const QString path = QDir(folder.path()).filePath(sink + ".mp3");
     dialog.setControlText(IDC_OUTPUT_PATH, path);
@@ -107,6 +109,12 @@ void RecordsItsTone(CZelmoraDlg& dialog, Recorder& recorder, const QString& sink
     const RecordedSound recorded = ReadRecording(path);
     QVERIFY2(recorded.ok(), qPrintable(QString::fromStdString(recorded.decoded.error)));
     QVERIFY2(recorded.seconds() >= 0.9, qPrintable(QString::number(recorded.seconds())));
+    // The source's own tone all through, not a moment of another: where it is missing, what
+    // is there instead, and whether the feed ran dry then.
+    const TonePresence presence = recorded.tonePresence(frequency);
+    std::ostringstream told;
+    told << presence << "\n" << FeedDropoutsSince(pressed, sink);
+    QVERIFY2(ToneHeldOrFeedRanDry(presence, pressed, sink), told.str().c_str());
     QVERIFY2(qAbs(recorded.frequency() - frequency) < 10,
              qPrintable(QString::number(recorded.frequency())));
 }

@@ -302,16 +302,23 @@ void TestZelmoraDlg::noDeviceMessageComesBeforeTheWindow() {
 
 // Sources come, are renamed and go while the window is idle: each sorted into place under its
 // description, the user's choice kept by the source's name, a choice that goes falling to the
-// first entry.
+// first entry. The window tells the input chosen, at the start and at each change, so that it
+// can be kept ready for the Record press.
 void TestZelmoraDlg::inputListFollowsTheSourcesAndKeepsTheChoice() {
     NamedDevices devices({"Mic B", "Line D"});
     {
         CZelmoraDlg dialog(devices, m_infoAddress);
+        QSignalSpy chosen(&dialog, &CZelmoraDlg::inputChosen);
+        const auto lastChosen = [&chosen] {
+            return chosen.isEmpty() ? QStringLiteral("none told") : chosen.last().at(0).toString();
+        };
         dialog.OnInitDialog();
         QVERIFY(devices.watching());
         // The watch's first Added events, for the sources listed already, change nothing.
         QCOMPARE(EntriesOf(dialog), QStringList({"Line D", "Mic B"}));
+        QCOMPARE(lastChosen(), QStringLiteral("source-1"));
         dialog.setControlText(IDC_INPUT_SOURCE, QStringLiteral("Mic B"));
+        QCOMPARE(lastChosen(), QStringLiteral("source-0"));
 
         const struct {
             SourceKind kind;
@@ -339,6 +346,7 @@ void TestZelmoraDlg::inputListFollowsTheSourcesAndKeepsTheChoice() {
             devices.tell(step.kind, step.name, step.description);
             QTRY_COMPARE(EntriesOf(dialog), step.entries);
             QCOMPARE(dialog.controlText(IDC_INPUT_SOURCE), step.selected);
+            QCOMPARE(lastChosen(), dialog.selectedSourceName());
         }
         QCOMPARE(dialog.selectedSourceName(), QStringLiteral("source-e"));
         // A renamed source of the first listing keeps its number.
