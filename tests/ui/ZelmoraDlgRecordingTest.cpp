@@ -120,6 +120,17 @@ void RecordsItsTone(CZelmoraDlg& dialog, Recorder& recorder, const QString& sink
              qPrintable(QString::number(recorded.frequency())));
 }
 
+// Another program's recorder, as far as the test follows it.
+class OtherRecorderWindow final : public RecorderWindow {
+public:
+    void recordingStarted() override { recording = true; }
+    void recordingStopped() override { recording = false; }
+    void recordingFailed(const QString& message) override { messages << message; }
+    void playFile(const QString&) override {}
+    bool recording = false;
+    QStringList messages;
+};
+
 QStringList EntriesOf(const QComboBox& list) {
     QStringList entries;
     for (int i = 0; i < list.count(); ++i) {
