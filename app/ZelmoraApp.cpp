@@ -37,8 +37,11 @@ int RunSession(Session& session) {
         QCoreApplication::exit(0);
     };
     // Installed before the window shows; until then a signal ends the process, with nothing
-    // recorded to lose.
-    const TerminationSignals termination([endSession](int) { endSession(); });
+    // recorded to lose. Should the end wait on a sound server that stopped answering (inside
+    // the media library, say), the process still ends within the bound, once no take's file is
+    // open.
+    const TerminationSignals termination([endSession](int) { endSession(); },
+                                         [&session] { return !session.recorder.fileOpen(); });
 #ifndef QT_NO_SESSIONMANAGER
     QObject::connect(qGuiApp, &QGuiApplication::commitDataRequest, &session.window,
                      [endSession](QSessionManager&) { endSession(); });

@@ -32,7 +32,9 @@ struct Session {
 // Runs the session's window modally, its intents connected, until it ends; returns the exit
 // status. SIGTERM, SIGINT and SIGHUP and the session manager's end of the session end the
 // window as its close box does, without a question, and the status is the usual 0: the
-// program has quit cleanly, its recording complete, as the desktop asked.
+// program has quit cleanly, its recording complete, as the desktop asked. After a signal the
+// process ends within TerminationSignals::kEndBound, once the take's file is complete, whatever
+// the sound server does.
 int RunSession(Session& session);
 
 // How the desktop's scale reaches the windows; called before the application object exists.

@@ -48,6 +48,7 @@ void RecordOneHour(benchmark::State& state) {
                        std::chrono::hours(2));
         const long lastMinute = PeakKiB();
         recorder.stop();
+        RunEventsUntil([&] { return !recorder.isRecording(); });
         state.counters["sound_minutes"] = static_cast<double>(capture.framesDelivered()) / kMinute;
         state.counters["frames_lost"] = static_cast<double>(capture.framesLost());
         state.counters["peak_kib_minute_1"] = firstMinute;

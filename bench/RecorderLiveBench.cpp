@@ -24,6 +24,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "EventLoopWait.h"
 #include "FakeRecorderWindow.h"
 #include "LevelMeter.h"
 #include "PaintCounter.h"
@@ -142,6 +143,7 @@ void RecordOneMinuteOf(benchmark::State& state) {
         // Before the stop ends the recording's threads.
         const std::map<std::string, ThreadTime> threads = ThreadTimes();
         recorder.recorder.stop();
+        RunEventsUntil([&] { return !recorder.recorder.isRecording(); });
         const double cpu = CpuSeconds() - cpuBefore;
         const double recorded = ReadRecording(recorder.window.playerUrls.back()).seconds();
         state.counters["recorded_s"] = recorded;
@@ -190,7 +192,9 @@ void StopLatency(benchmark::State& state) {
             recorder.recorder.start(recorder.job);
             LiveRecorder<>::runFor(std::chrono::milliseconds(length(random)));
             const auto pressed = Clock::now();
-            recorder.recorder.stop();  // returns with the file closed and handed to the player
+            recorder.recorder.stop();
+            // Until the file is closed and handed to the player.
+            RunEventsUntil([&] { return !recorder.recorder.isRecording(); });
             latencies.push_back(
                 std::chrono::duration<double, std::milli>(Clock::now() - pressed).count());
             QCoreApplication::processEvents();

@@ -111,6 +111,11 @@ public:
     virtual void stop() = 0;
     // Stops capturing and hands back every queued buffer, in order; returns once delivered.
     virtual void reset() = 0;
+    // From any thread, at any time: a stop() or reset() under way, or to come, waits for the
+    // server no longer. It hands back what has come so far, and what the server still held is
+    // reported lost, as far as it can be reckoned. For an end that cannot wait (the window
+    // closing, the session ending).
+    virtual void cutShort() {}
 };
 
 class CaptureSystem {  // the sound server's capture devices

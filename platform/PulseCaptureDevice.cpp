@@ -261,6 +261,7 @@ void PulseCaptureDevice::start() {
         pa_operation_unref(flush);
     }
     m_takenBytes = 0;
+    m_firstSoundAt.reset();
     m_gaps->restart();
     corkStream(false);
     takeReading();
@@ -297,16 +298,20 @@ uint64_t PulseCaptureDevice::halt(bool handBackAll) {
 void PulseCaptureDevice::drain() {
     m_draining = true;
     scheduleReading(false);
+    const std::chrono::nanoseconds stoppedAt = monotonicNow();
     // The stream's timing at this moment says how much the server holds for us.
     m_snapshotValid = false;
     m_connection->waitFor(
-        pa_stream_update_timing_info(m_stream, &PulseCaptureDevice::onTimingInfo, this));
+        pa_stream_update_timing_info(m_stream, &PulseCaptureDevice::onTimingInfo, this),
+        [this] { return m_cutShort; });
     const bool known = m_snapshotValid;
     const uint64_t target = m_snapshotFrames * m_frameBytes;
     if (known) {
         m_takeLimit = target;  // what comes later was captured after the stop
+    } else {
+        readAvailable();  // what has reached us already
     }
-    while (known && !m_failed) {
+    while (known && !m_failed && !m_cutShort) {
         readAvailable();
         if (m_takenBytes >= target) {
             break;
@@ -320,7 +325,7 @@ void PulseCaptureDevice::drain() {
         // Sound, a buffer or a delivery's end; none for seconds: the server stopped answering.
         if (!m_connection->waitFor([&] {
                 return m_takenBytes != taken || m_delivered != delivered ||
-                       m_queue.size() != queued || m_failed;
+                       m_queue.size() != queued || m_failed || m_cutShort;
             })) {
             break;
         }
@@ -332,11 +337,24 @@ void PulseCaptureDevice::drain() {
     }
     if (known) {
         reportLost(m_gaps->reading(m_snapshotAt, m_snapshotFrames));
+    } else {
+        // No answer: what the server had not delivered by the stop is reckoned against the
+        // clock, as while capturing, from the first sound's arrival if no answer came at all.
+        if (m_firstSoundAt) {
+            reportLost(m_gaps->reading(*m_firstSoundAt, m_firstSoundFrames));
+        }
+        reportLost(m_gaps->reading(stoppedAt, m_takenBytes / m_frameBytes));
     }
     reportLost(m_gaps->finish());
     if (known && m_takenBytes < target) {
-        reportLost((target - m_takenBytes) / m_frameBytes);  // held, but no buffer to take it
+        reportLost((target - m_takenBytes) / m_frameBytes);  // held, but not taken in
     }
+}
+
+void PulseCaptureDevice::cutShort() {
+    PulseLock lock(*m_connection);
+    m_cutShort = true;
+    m_connection->signal();
 }
 
 void PulseCaptureDevice::corkStream(bool cork) {
@@ -388,6 +406,10 @@ void PulseCaptureDevice::readAvailable() {
     }
     if (!m_queue.empty()) {
         tellFilled(false);
+    }
+    if (takenBefore == 0 && m_takenBytes > 0) {
+        m_firstSoundAt = monotonicNow();
+        m_firstSoundFrames = m_takenBytes / m_frameBytes;
     }
     if (m_draining && m_takenBytes != takenBefore) {
         m_connection->signal();

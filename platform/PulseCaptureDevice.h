@@ -8,6 +8,7 @@
 #include <deque>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "CaptureDevice.h"
@@ -45,6 +46,7 @@ public:
     void start() override;
     void stop() override;
     void reset() override;
+    void cutShort() override;
 
 private:
     struct Key {  // only open() makes devices
@@ -104,10 +106,15 @@ private:
     pa_time_event* m_readingTimer = nullptr;
     bool m_capturing = false;
     bool m_draining = false;
+    bool m_cutShort = false;  // a stop waits for the server no longer
     // The stream's last timing answer: frames taken in or held for us, and when.
     uint64_t m_snapshotFrames = 0;
     std::chrono::nanoseconds m_snapshotAt{};
     bool m_snapshotValid = false;
+    // When the first sound was taken in, and how much: a clock to hold a stop against when the
+    // server never answered a timing request.
+    std::optional<std::chrono::nanoseconds> m_firstSoundAt;
+    uint64_t m_firstSoundFrames = 0;
     bool m_ready = false;  // opened with a receiver: failures from now on are messages
     bool m_failed = false;
     bool m_closing = false;

@@ -83,14 +83,16 @@ bool PulseConnection::waitFor(const std::function<bool()>& done) {
     return done();
 }
 
-bool PulseConnection::waitFor(pa_operation* operation) {
+bool PulseConnection::waitFor(pa_operation* operation, const std::function<bool()>& giveUp) {
     if (operation == nullptr) {
         return false;
     }
     pa_operation_set_state_callback(
         operation, [](pa_operation*, void* self) { static_cast<PulseConnection*>(self)->signal(); },
         this);
-    waitFor([operation] { return pa_operation_get_state(operation) != PA_OPERATION_RUNNING; });
+    waitFor([operation, &giveUp] {
+        return pa_operation_get_state(operation) != PA_OPERATION_RUNNING || (giveUp && giveUp());
+    });
     const bool completed = pa_operation_get_state(operation) == PA_OPERATION_DONE;
     if (!completed) {
         pa_operation_cancel(operation);

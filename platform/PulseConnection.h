@@ -36,8 +36,9 @@ public:
     // With the loop locked, not on its thread: waits until done() holds, the connection fails
     // or the answer time-out passes (a server that stopped answering). Returns done().
     bool waitFor(const std::function<bool()>& done);
-    // The same for a server operation, which it releases. Returns whether it completed.
-    bool waitFor(pa_operation* operation);
+    // The same for a server operation, which it releases; it is cancelled if giveUp, when
+    // given, holds first (checked whenever the loop is signalled). Returns whether it completed.
+    bool waitFor(pa_operation* operation, const std::function<bool()>& giveUp = {});
     // Wakes waitFor; for the callbacks of whoever waits.
     void signal();
 

@@ -93,6 +93,7 @@ Recorder::Recorder(CaptureSystem& captureSystem, RecorderWindow& window)
 
 Recorder::~Recorder() {
     if (m_worker.joinable()) {
+        m_hurry.request_stop();
         m_worker.request_stop();
         m_worker.join();
     }
@@ -128,11 +129,14 @@ void Recorder::start(const RecordingJob& job) {
         m_publishPending = false;
     }
     m_progress = {};
+    m_toldToPrepare = false;
+    m_hurry = std::stop_source();
     const uint64_t serial = ++m_serial;
     try {
-        m_worker = std::jthread([this, job, serial](std::stop_token stopToken) {
-            RecordThreadProc(std::move(stopToken), job, serial);
-        });
+        m_worker = std::jthread(
+            [this, job, serial, hurry = m_hurry.get_token()](std::stop_token stopToken) {
+                RecordThreadProc(std::move(stopToken), hurry, job, serial);
+            });
     } catch (const std::system_error& error) {
         m_window.recordingFailed(WorkerNotStartedProblem(error.what()));
         return;
@@ -143,7 +147,13 @@ void Recorder::start(const RecordingJob& job) {
 }
 
 void Recorder::stop() {
-    end(true);
+    if (!m_running || m_stopping) {
+        return;
+    }
+    m_stopping = true;
+    // The worker ends the recording once the file is complete.
+    m_worker.request_stop();
+    m_window.recordingFinishing();
 }
 
 void Recorder::keepReady(const std::string& source) {
@@ -154,6 +164,10 @@ void Recorder::keepReady(const std::string& source) {
 }
 
 void Recorder::finish() {
+    if (!m_running) {
+        return;
+    }
+    m_hurry.request_stop();
     end(false);
 }
 
@@ -162,7 +176,9 @@ void Recorder::end(bool handToPlayer) {
         return;
     }
     m_running = false;
-    // The worker never waits for this thread, so the join always ends.
+    m_stopping = false;
+    // The worker never waits for this thread, and it has ended or was told to hurry, so the
+    // join ends at once, or once the file is complete.
     m_worker.request_stop();
     m_worker.join();
     m_awake.reset();
@@ -232,19 +248,31 @@ void Recorder::end(bool handToPlayer) {
     }
 }
 
-void Recorder::RecordThreadProc(std::stop_token stopToken, const RecordingJob& job,
-                                uint64_t serial) {
+void Recorder::RecordThreadProc(std::stop_token stopToken, std::stop_token hurry,
+                                const RecordingJob& job, uint64_t serial) {
     pthread_setname_np(pthread_self(), "zelmora-record");
+    record(stopToken, hurry, job, serial);
+    // However the take ended, its file is complete and closed: the recording ends.
+    post([this, serial] {
+        if (serial == m_serial && m_running) {
+            end(true);
+        }
+    });
+}
+
+void Recorder::record(std::stop_token stopToken, std::stop_token hurry, const RecordingJob& job,
+                      uint64_t serial) {
     // Without the encoder nothing is opened at all.
     if (const EncoderResult loaded = Mp3Encoder::load(); !loaded.ok()) {
         std::lock_guard lock(m_mutex);
         m_problems.push_back(EncoderOpenProblem(loaded, job.path));
-        endOnItsOwn(serial);
+        endOnItsOwn();
         return;
     }
-    capture(stopToken, job, serial);
+    capture(stopToken, hurry, job, serial);
     // A take that got no sound leaves the file as it was.
     const EncoderResult closed = m_encoder.close();
+    m_fileOpen.store(false, std::memory_order_release);
     if (!closed.ok()) {
         std::lock_guard lock(m_mutex);
         if (m_encoder.fileEnd() == Mp3FileEnd::Lost) {
@@ -257,7 +285,8 @@ void Recorder::RecordThreadProc(std::stop_token stopToken, const RecordingJob& j
     }
 }
 
-void Recorder::capture(std::stop_token stopToken, const RecordingJob& job, uint64_t serial) {
+void Recorder::capture(std::stop_token stopToken, std::stop_token hurry, const RecordingJob& job,
+                       uint64_t serial) {
     const CaptureFormat format;
     // Three one-second buffers rotate: while one is encoded, the device fills the others.
     // Declared before the device, which holds them until it is gone.
@@ -284,7 +313,7 @@ void Recorder::capture(std::stop_token stopToken, const RecordingJob& job, uint6
         std::lock_guard lock(m_mutex);
         m_capturing = false;
         m_problems.push_back(DeviceOpenProblem(error));
-        endOnItsOwn(serial);
+        endOnItsOwn();
         return;
     }
     // The file only once the device is open, so that a device that cannot be had leaves it
@@ -295,11 +324,12 @@ void Recorder::capture(std::stop_token stopToken, const RecordingJob& job, uint6
             std::lock_guard lock(m_mutex);
             m_capturing = false;
             m_problems.push_back(EncoderOpenProblem(opened, job.path));
-            endOnItsOwn(serial);
+            endOnItsOwn();
         }
         device.reset();
         return;
     }
+    m_fileOpen.store(true, std::memory_order_release);
     {
         std::lock_guard lock(m_mutex);
         m_takePath = m_encoder.path();
@@ -327,19 +357,25 @@ void Recorder::capture(std::stop_token stopToken, const RecordingJob& job, uint6
             const EncoderResult synced = m_encoder.syncFile();
             lock.lock();
             if (!synced.ok()) {
-                writeFailed(synced.reason, serial);
+                writeFailed(synced.reason);
             }
         }
     }
-    // Without m_mutex: both return only after the buffers they hand back went through
-    // onBufferDone, which encodes what they hold, the partly filled one included. Buffers go
-    // back to the device until stop() returns, so it can drain all the server still holds.
-    device->stop();
     {
-        std::lock_guard lock(m_mutex);
-        m_requeueing = false;
+        // The window's end cannot wait for a server that stopped answering. Gone before the
+        // device is.
+        std::stop_callback cutShort(hurry, [&device] { device->cutShort(); });
+        // Without m_mutex: both return only after the buffers they hand back went through
+        // onBufferDone, which encodes what they hold, the partly filled one included. Buffers
+        // go back to the device until stop() returns, so it can drain all the server still
+        // holds.
+        device->stop();
+        {
+            std::lock_guard lock(m_mutex);
+            m_requeueing = false;
+        }
+        device->reset();
     }
-    device->reset();
     {
         std::lock_guard lock(m_mutex);
         m_capturing = false;
@@ -369,7 +405,7 @@ void Recorder::onCaptureEvent(CaptureDevice& device, const CaptureEvent& event,
             std::lock_guard lock(m_mutex);
             if (m_capturing) {
                 m_problems.push_back(DeviceFailedProblem(QString::fromStdString(event.reason)));
-                endOnItsOwn(serial);
+                endOnItsOwn();
             }
             break;
         }
@@ -388,7 +424,7 @@ void Recorder::onBufferDone(CaptureDevice& device, CaptureBuffer& buffer, const 
     if (buffer.bytesRecorded > 0) {
         const EncoderResult written = m_encoder.encode(buffer.data, buffer.bytesRecorded);
         if (written.status == EncoderStatus::WriteFailed) {
-            writeFailed(written.reason, serial);
+            writeFailed(written.reason);
         }
         m_bytesWritten = m_encoder.bytesWritten();
         // Once a second: a statvfs is cheap next to the encoding.
@@ -467,32 +503,31 @@ void Recorder::publish(bool always, uint64_t serial) {
             if (serial == m_serial && m_running) {
                 m_progress = progress;
                 m_window.showProgress(progress);
+                if (!m_toldToPrepare && !m_stopping && progress.frames > 0) {
+                    m_toldToPrepare = true;
+                    m_window.prepareToPlay();
+                }
             }
         });
     }
 }
 
-void Recorder::writeFailed(const QString& reason, uint64_t serial) {
+void Recorder::writeFailed(const QString& reason) {
     if (m_writeFailed) {
         return;
     }
     m_writeFailed = true;
     // The file is cut back to whole frames: it may hold none.
     m_problems.push_back(WriteFailedProblem(reason, m_takePath, m_encoder.bytesWritten() > 0));
-    endOnItsOwn(serial);
+    endOnItsOwn();
 }
 
-void Recorder::endOnItsOwn(uint64_t serial) {
+void Recorder::endOnItsOwn() {
     if (m_ended) {
         return;
     }
     m_ended = true;
     m_wake.notify_all();
-    post([this, serial] {
-        if (serial == m_serial && m_running) {
-            stop();
-        }
-    });
 }
 
 #include "Recorder.moc"

@@ -39,11 +39,17 @@ class RecorderWindow {
 public:
     virtual ~RecorderWindow() = default;
     virtual void recordingStarted() = 0;  // Record became Stop; the inputs are fixed
+    // Stop was pressed: the take is being finished, until recordingStopped().
+    virtual void recordingFinishing() {}
     virtual void recordingStopped() = 0;  // back to Record, the inputs free again
     // A recording could not start or ended early; what was recorded until then is kept.
     virtual void recordingFailed(const QString& message) = 0;
     // Hands a file to the player; the empty path releases the file it holds.
     virtual void playFile(const QString& path) = 0;
+    // Sound has just come from the sound server, so it answers: a player that connects to it
+    // while it is being made, with no bound of its own, may be made now rather than when the
+    // take is handed to it, by which time the server may have stopped answering. Once a take.
+    virtual void prepareToPlay() {}
     // The take ended with sound in its file, which is at `path`: the job's path, the free name
     // taken instead, or where the take was moved when its folder went.
     virtual void takeKept(const QString& path) { (void)path; }
@@ -52,8 +58,8 @@ public:
 
 // The recording engine: one recording at a time from a device of `captureSystem` into an MP3
 // file. Its own calls run on the user-interface thread; its worker and the device's threads only
-// post to that thread, and nothing there waits for them but stop(), which asks the worker to end
-// and joins it.
+// post to that thread, and nothing there waits for them but finish() and the destructor, which
+// cut the worker's waits short and join it.
 class RecorderPostBox;
 class SleepInhibitor;
 
@@ -61,12 +67,16 @@ class Recorder {
 public:
     // Both must outlive the recorder.
     Recorder(CaptureSystem& captureSystem, RecorderWindow& window);
-    // A recording still running is finished (its file completed); the window is not told.
+    // A recording still running, or being finished, is finished now (its file completed); the
+    // window is not told.
     ~Recorder();
     Recorder(const Recorder&) = delete;
     Recorder& operator=(const Recorder&) = delete;
 
+    // From the start until the window is told the recording stopped: finishing it included.
     bool isRecording() const { return m_running; }
+    // From any thread: a take's file is open, being written.
+    bool fileOpen() const { return m_fileOpen.load(std::memory_order_acquire); }
 
     // Releases the player's file, starts the worker, asks the desktop not to sleep until the
     // recording ends, however it ends, and tells the window it started. The worker opens the
@@ -75,14 +85,17 @@ public:
     // nothing while a recording runs.
     void start(const RecordingJob& job);
 
-    // The Stop press: returns once everything captured is in the file, the file is on the disk
-    // and closed, the window told and the file handed to the player. A take that got no sound
-    // leaves what stood at its path as it was (and removes a file it made), and says so. Does
-    // nothing while none runs.
+    // The Stop press: returns at once, the window told that the take is being finished. The
+    // worker takes in what the server still holds for it, waiting for a server that does not
+    // answer no longer than the answer bound, and completes the file; once it is on the disk
+    // and closed, the window is told and the file handed to the player. A take that got no
+    // sound leaves what stood at its path as it was (and removes a file it made), and says so.
+    // Does nothing while none runs or one is being finished.
     void stop();
 
-    // The window's end: a running recording is stopped and its file completed, without handing
-    // it to the player; with none running it does nothing.
+    // The window's end: a recording running or being finished is completed now, waiting for
+    // the server no longer, and not handed to the player; returns once its file is complete and
+    // closed. With none running it does nothing.
     void finish();
 
     // The window's input now (its stable name; empty: the server's default), which the next
@@ -94,9 +107,15 @@ public:
     const RecordingProgress& progress() const { return m_progress; }
 
 private:
+    // Joins the worker, which has ended or was told to hurry, and tells the window.
     void end(bool handToPlayer);
-    void RecordThreadProc(std::stop_token stopToken, const RecordingJob& job, uint64_t serial);
-    void capture(std::stop_token stopToken, const RecordingJob& job, uint64_t serial);
+    // `hurry`: the window's end, which cannot wait for the server.
+    void RecordThreadProc(std::stop_token stopToken, std::stop_token hurry, const RecordingJob& job,
+                          uint64_t serial);
+    void record(std::stop_token stopToken, std::stop_token hurry, const RecordingJob& job,
+                uint64_t serial);
+    void capture(std::stop_token stopToken, std::stop_token hurry, const RecordingJob& job,
+                 uint64_t serial);
     // On the device's notification thread; Filled, on the thread that moves the sound.
     void onCaptureEvent(CaptureDevice& device, const CaptureEvent& event, const RecordingJob& job,
                         uint64_t serial);
@@ -110,11 +129,11 @@ private:
     // enough sound has come since the last time (some 10 times a second). Posts coalesce: while
     // one is on its way the newer figures join it.
     void publish(bool always, uint64_t serial);
-    // With m_mutex held: the worker closes at once and the user-interface thread stops the
-    // recording as if Stop had been pressed.
-    void endOnItsOwn(uint64_t serial);
+    // With m_mutex held: the worker closes at once, and the recording ends as if Stop had been
+    // pressed.
+    void endOnItsOwn();
     // With m_mutex held, once the take's file is open: a write into it failed for `reason`.
-    void writeFailed(const QString& reason, uint64_t serial);
+    void writeFailed(const QString& reason);
     // From any thread: runs `call` on the user-interface thread, or never once the recorder
     // has gone.
     void post(std::function<void()> call);
@@ -125,7 +144,10 @@ private:
 
     // The user-interface thread's.
     bool m_running = false;
-    uint64_t m_serial = 0;  // counts recordings, so a late post of one never acts on a later one
+    bool m_stopping = false;  // Stop pressed, the worker finishing the take
+    bool m_toldToPrepare = false;
+    std::stop_source m_hurry;  // one per recording
+    uint64_t m_serial = 0;     // counts recordings, so a late post of one never acts on a later one
     RecordingProgress m_progress;
     std::unique_ptr<SleepInhibitor> m_awake;   // from the start to the end of a recording
     std::optional<std::string> m_readySource;  // the window's input, kept ready
@@ -160,6 +182,7 @@ private:
     // The worker's while it runs (the notification thread's under m_mutex while capturing);
     // the user-interface thread's once it is joined.
     Mp3Encoder m_encoder;
+    std::atomic<bool> m_fileOpen = false;  // set by the worker from the file's open to its close
 
     std::jthread m_worker;  // last: ends before anything it uses
 };

@@ -67,6 +67,12 @@ void COcx1::put_URL(const QString& text) {
     }
 }
 
+void COcx1::prepare() {
+    if (m_player == nullptr) {
+        createBackend();
+    }
+}
+
 void COcx1::createBackend() {
     m_player = new QMediaPlayer(this);
     m_output = new QAudioOutput(this);

@@ -11,9 +11,9 @@ class QAudioOutput;
 class QMediaPlayer;
 
 // The main window's media player: plays the finished recording through its own compact
-// controls. Its media backend is made when the first file arrives, so an empty player costs
-// the window's start-up next to nothing. A program that has played through it ends with
-// EndProcess (ProcessEnd.h), not through exit.
+// controls. Its media backend is made when it is first needed, so an empty player costs the
+// window's start-up next to nothing. A program that has played through it ends with EndProcess
+// (ProcessEnd.h), not through exit.
 class COcx1 : public QWidget {
     Q_OBJECT
 
@@ -23,6 +23,12 @@ public:
     // A path loads that file and plays it. The empty text stops playback and closes the file,
     // so its path can be written anew at once.
     void put_URL(const QString& text);
+
+    // Makes the media backend now, unless it is made already. Making it connects to the sound
+    // server and waits for it with no bound (Qt's device list and the sink's connection), so
+    // the caller calls this while the server is known to answer, for the file handed later to
+    // find the backend there whatever the server does by then.
+    void prepare();
 
     const PlayerSettings& settings() const { return m_settings; }
 

@@ -135,7 +135,7 @@ bool CZelmoraDlg::OnInitDialog() {
     // 11.
     setControlText(IDC_OUTPUT_PATH, DefaultOutputPath());
     // 12. Idle: Record, every input enabled.
-    SetRecordingState(false);
+    SetRecordingState(RecordingState::Idle);
     // 13. The first tab stop takes the focus.
     m_controls.item(IDOK)->setFocus();
     return true;
@@ -282,7 +282,8 @@ void CZelmoraDlg::reject() {
     // user agrees, the window's end finishes it. A conversion still running is stopped first,
     // if the user agrees, and the window ends once it has gone, so that no converter or
     // half-written file outlives it.
-    if (m_recording) {
+    // A take being finished is completed at once by the window's end; nothing to ask.
+    if (m_state == RecordingState::Recording) {
         if (m_askingToQuit) {
             return;
         }
@@ -316,6 +317,7 @@ void CZelmoraDlg::reject() {
 }
 
 void CZelmoraDlg::endSession() {
+    m_sessionEnding = true;
     m_converter->stop(Converter::Report::Silently);
     done(QDialog::Rejected);
 }
@@ -355,7 +357,10 @@ void CZelmoraDlg::OnSysCommand(unsigned command) {
 }
 
 void CZelmoraDlg::OnRecordStop() {
-    if (m_recording) {
+    if (m_state == RecordingState::Finishing) {
+        return;
+    }
+    if (m_state == RecordingState::Recording) {
         emit stopRequested();
         return;
     }
@@ -373,18 +378,38 @@ void CZelmoraDlg::OnRecordStop() {
                                       path, selectedSourceName().toStdString(), claim});
 }
 
-void CZelmoraDlg::SetRecordingState(bool recording) {
-    m_recording = recording;
-    setControlText(IDOK, recording ? tr("Stop") : tr("Record"));
-    // Record/Stop itself stays usable; the output path is read-only anyway and the player and
-    // the information page are never disabled.
+void CZelmoraDlg::SetRecordingState(RecordingState state) {
+    const RecordingState was = m_state;
+    m_state = state;
+    const bool recording = state != RecordingState::Idle;
+    switch (state) {
+        case RecordingState::Idle:
+            setControlText(IDOK, tr("Record"));
+            break;
+        case RecordingState::Recording:
+            setControlText(IDOK, tr("Stop"));
+            break;
+        case RecordingState::Finishing:
+            setControlText(IDOK, tr("Finishing..."));
+            break;
+    }
+    // Record/Stop itself stays usable but while the take is being finished; the output path is
+    // read-only anyway and the player and the information page are never disabled.
+    QWidget* recordStop = m_controls.item(IDOK);
+    if (state == RecordingState::Finishing) {
+        m_focusBackToRecord = recordStop->hasFocus();
+    }
+    recordStop->setEnabled(state != RecordingState::Finishing);
+    if (state == RecordingState::Idle && was == RecordingState::Finishing && m_focusBackToRecord) {
+        recordStop->setFocus();
+    }
     for (const int id : {IDC_BROWSE, IDC_HOME_PAGE, IDC_HELP_BUTTON, IDC_CONVERT_SAVE,
                          IDC_CONVERT_OPTIONS, IDC_INPUT_SOURCE, IDC_BITRATE}) {
         setControlEnabled(id, !recording);
     }
-    // While recording the status stands where the player was; at the end the player comes
-    // back, to be handed the take.
-    if (recording) {
+    // While recording the status stands where the player was, its meter still while the take
+    // is finished; at the end the player comes back, to be handed the take.
+    if (state == RecordingState::Recording) {
         m_status->start();
     } else {
         m_status->stop();
@@ -395,19 +420,31 @@ void CZelmoraDlg::SetRecordingState(bool recording) {
 
 void CZelmoraDlg::recordingStarted() {
     m_progress = {};
-    SetRecordingState(true);
+    SetRecordingState(RecordingState::Recording);
+}
+
+void CZelmoraDlg::recordingFinishing() {
+    SetRecordingState(RecordingState::Finishing);
 }
 
 void CZelmoraDlg::recordingStopped() {
-    SetRecordingState(false);
+    SetRecordingState(RecordingState::Idle);
 }
 
 void CZelmoraDlg::recordingFailed(const QString& message) {
+    if (m_sessionEnding) {
+        qWarning("%s", qPrintable(message));
+        return;
+    }
     ShowInformation(message);
 }
 
 void CZelmoraDlg::playFile(const QString& path) {
     m_player->put_URL(path);
+}
+
+void CZelmoraDlg::prepareToPlay() {
+    m_player->prepare();
 }
 
 void CZelmoraDlg::takeKept(const QString& path) {
@@ -418,7 +455,7 @@ void CZelmoraDlg::takeKept(const QString& path) {
 
 void CZelmoraDlg::showProgress(const RecordingProgress& progress) {
     m_progress = progress;
-    if (m_recording) {
+    if (isRecording()) {
         m_status->showProgress(progress);
     }
 }

@@ -69,15 +69,22 @@ public:
     void showMessage(const QString& text);
 
     void recordingStarted() override;
+    // Record/Stop reads "Finishing..." and takes no press until the take is complete.
+    void recordingFinishing() override;
     void recordingStopped() override;
+    // A message box; while the session ends, where nobody may be left to answer it, the
+    // message goes to the program's error output instead.
     void recordingFailed(const QString& message) override;
     void playFile(const QString& path) override;
+    void prepareToPlay() override;
     // The Output box moves on to the next free name after the take: the next take never
     // replaces it.
     void takeKept(const QString& path) override;
     void showProgress(const RecordingProgress& progress) override;
 
-    bool isRecording() const { return m_recording; }
+    // From the Record press until the take is complete, its finishing included.
+    bool isRecording() const { return m_state != RecordingState::Idle; }
+    bool isFinishing() const { return m_state == RecordingState::Finishing; }
     RecordingStatus* recordingStatus() const { return m_status; }
 
     // The session ends (logout, shutdown, a termination signal): the window ends at once,
@@ -107,6 +114,8 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    enum class RecordingState { Idle, Recording, Finishing };
+
     void ConnectMessageMap();
     void NameControls();
     void AddMenuKey();
@@ -114,7 +123,7 @@ private:
     void ShowInformation(const QString& text);
     // The one place that sets Record/Stop's caption and which controls take input, and that
     // puts the recording's status in the player's place or the player back.
-    void SetRecordingState(bool recording);
+    void SetRecordingState(RecordingState state);
     void AddConversionItems();
     // The conversion's state: every control the recorder switches, Record/Stop too, and the
     // title; the player is emptied as a conversion starts.
@@ -142,6 +151,8 @@ private:
     QAction* m_convertSaveItem = nullptr;
     QAction* m_convertOptionsItem = nullptr;
     QAction* m_stopConversionItem = nullptr;
-    bool m_recording = false;
-    RecordingProgress m_progress;  // the running recording's, for the status to show
+    RecordingState m_state = RecordingState::Idle;
+    bool m_sessionEnding = false;
+    bool m_focusBackToRecord = false;  // Record/Stop had the focus when it was disabled
+    RecordingProgress m_progress;      // the running recording's, for the status to show
 };

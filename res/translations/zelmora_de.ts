@@ -93,6 +93,10 @@
         <source>A recording is running. Stop it and quit?</source>
         <translation>Eine Aufnahme läuft. Beenden und Programm schließen?</translation>
     </message>
+    <message>
+        <source>Finishing...</source>
+        <translation>Schließt ab...</translation>
+    </message>
 </context>
 <context>
     <name>CommandLine</name>

@@ -4,20 +4,29 @@
 // prints "recording <pressed> <second>" once the first second is in the file: the moments of the
 // Record press and of that second's arrival, on the monotonic clock in nanoseconds. The sound
 // began between the two, a second or more before the arrival. Then it runs until something ends
-// it, a signal as anything else, and exits with the session's status.
+// it, a signal as anything else, and exits with the session's status. With --press-on-input,
+// each line "press" on its standard input presses Record/Stop and it prints "pressed <caption>"
+// with what the button then reads, and it prints "ended" whenever a take has ended.
+#include <unistd.h>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "ControlIds.h"
+#include "PlayerBesideCapture.h"
 #include "ZelmoraApp.h"
 
 int main(int argc, char* argv[]) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s FILE\n", argv[0]);
+    const bool pressOnInput = argc == 3 && std::strcmp(argv[2], "--press-on-input") == 0;
+    if (argc != 2 && !pressOnInput) {
+        std::fprintf(stderr, "usage: %s FILE [--press-on-input]\n", argv[0]);
         return 2;
     }
     QApplication application(argc, argv);
@@ -44,5 +53,38 @@ int main(int argc, char* argv[]) {
         });
         firstSecond->start(10);
     });
+    std::string input;
+    QSocketNotifier presser(STDIN_FILENO, QSocketNotifier::Read);
+    presser.setEnabled(pressOnInput);
+    QObject::connect(&presser, &QSocketNotifier::activated, &window, [&] {
+        char bytes[64];
+        const ssize_t count = read(STDIN_FILENO, bytes, sizeof bytes);
+        if (count <= 0) {
+            presser.setEnabled(false);
+            return;
+        }
+        input.append(bytes, static_cast<size_t>(count));
+        for (size_t end = 0; (end = input.find('\n')) != std::string::npos;) {
+            const std::string line = input.substr(0, end);
+            input.erase(0, end + 1);
+            if (line == "press") {
+                window.GetDlgItem<QPushButton>(IDOK)->click();
+                std::printf("pressed %s\n", qPrintable(window.controlText(IDOK)));
+                std::fflush(stdout);
+            }
+        }
+    });
+    bool recording = false;
+    QTimer ends;
+    QObject::connect(&ends, &QTimer::timeout, &window, [&] {
+        if (recording && !window.isRecording()) {
+            std::printf("ended\n");
+            std::fflush(stdout);
+        }
+        recording = window.isRecording();
+    });
+    if (pressOnInput) {
+        ends.start(10);
+    }
     return RunSession(session);
 }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Logging out, shutting down and Ctrl+C send SIGTERM, SIGHUP and SIGINT: the real session,
 // recording on the private sound server in a process of its own, finishes its file and exits
-// as after the close box.
+// as after the close box, also while the server does not answer.
 #include <signal.h>
 
 #include <QDir>
@@ -9,6 +9,8 @@
 #include <QTest>
 #include <chrono>
 #include <cmath>
+#include <future>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -23,7 +25,44 @@ private slots:
     void initTestCase();
     void signalFinishesTheTake_data();
     void signalFinishesTheTake();
+    void signalWhileAFrozenServerHoldsTheStopEndsInTime();
+    void signalWhileAFrozenServerHoldsTheWindowEndsInTime();
 };
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The moments "recording <pressed> <second>" names.
+struct TakeStart {
+    Clock::time_point pressed;
+    Clock::time_point secondIn;
+};
+
+std::optional<TakeStart> ReadTakeStart(ChildProcess& zelmora) {
+    const std::string line = zelmora.readLine();
+    if (line.rfind("recording ", 0) != 0) {
+        qWarning("%s", line.c_str());
+        return std::nullopt;
+    }
+    const size_t split = line.find(' ', 10);
+    return TakeStart{Clock::time_point(Clock::duration(std::stoll(line.substr(10, split - 10)))),
+                     Clock::time_point(Clock::duration(std::stoll(line.substr(split + 1))))};
+}
+
+// The exit status once the program has exited, or nothing if it has not within `limit`; it is
+// killed then.
+std::optional<int> ExitWithin(ChildProcess& zelmora, std::chrono::milliseconds limit) {
+    std::future<int> status = std::async(std::launch::async, [&zelmora] { return zelmora.wait(); });
+    if (status.wait_for(limit) == std::future_status::ready) {
+        return status.get();
+    }
+    zelmora.signal(SIGKILL);
+    status.wait();
+    return std::nullopt;
+}
+
+}  // namespace
 
 void TestTerminationSignals::initTestCase() {
     QVERIFY2(!PulseDir().isEmpty(), "run by ctest, with the private sound server");
@@ -39,18 +78,15 @@ void TestTerminationSignals::signalFinishesTheTake_data() {
 
 void TestTerminationSignals::signalFinishesTheTake() {
     QFETCH(int, number);
-    using Clock = std::chrono::steady_clock;
     const auto feed = FeedTone();
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     const QString path = QDir(folder.path()).filePath(QStringLiteral("Take.mp3"));
 
     ChildProcess zelmora({ZELMORA_RECORD_UNTIL_SIGNALLED, path.toStdString()});
-    const std::string line = zelmora.readLine();
-    QVERIFY2(line.rfind("recording ", 0) == 0, line.c_str());
-    const size_t split = line.find(' ', 10);
-    const Clock::time_point pressed{Clock::duration(std::stoll(line.substr(10, split - 10)))};
-    const Clock::time_point secondIn{Clock::duration(std::stoll(line.substr(split + 1)))};
+    const std::optional<TakeStart> start = ReadTakeStart(zelmora);
+    QVERIFY(start);
+    const auto [pressed, secondIn] = *start;
     // At the next N.9 s of the take, when the last buffer is nearly full: all of it is at
     // stake. What counts is the moment measured, not the one aimed at.
     const double since = std::chrono::duration<double>(Clock::now() - pressed).count();
@@ -72,6 +108,111 @@ void TestTerminationSignals::signalFinishesTheTake() {
         "signalled %.3f s after Record, %.3f s after the sound's latest start: ffprobe %.3f s, "
         "decoded %.3f s",
         longest, shortest, verdict.seconds, take.seconds());
+    for (const double seconds : {verdict.seconds, take.seconds()}) {
+        QVERIFY2(seconds >= shortest - 0.15 && seconds <= longest + 0.15,
+                 qPrintable(QString::number(seconds)));
+    }
+}
+
+// The server stops answering four seconds into the take and Stop comes two seconds later: the
+// take is being finished, the program waiting for the server's answer, when SIGTERM comes three
+// seconds after Stop with the server still frozen. The program exits with 0 within the two
+// seconds a logout allows it, and the take is whole: the four seconds the server delivered.
+void TestTerminationSignals::signalWhileAFrozenServerHoldsTheStopEndsInTime() {
+    const auto feed = FeedTone();
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = QDir(folder.path()).filePath(QStringLiteral("Take.mp3"));
+    ChildProcess zelmora({ZELMORA_RECORD_UNTIL_SIGNALLED, path.toStdString(), "--press-on-input"},
+                         true);
+    const std::optional<TakeStart> start = ReadTakeStart(zelmora);
+    QVERIFY(start);
+    // Four seconds in: the first second was in by then.
+    std::this_thread::sleep_until(start->secondIn + std::chrono::seconds(3));
+    Clock::time_point frozenAt;
+    std::optional<int> status;
+    double exitSeconds = 0;
+    {
+        const FrozenPulseServer frozen;
+        QVERIFY(frozen.frozen());
+        frozenAt = Clock::now();
+        std::this_thread::sleep_until(frozenAt + std::chrono::seconds(2));
+        zelmora.writeLine("press");
+        QCOMPARE(zelmora.readLine(), std::string("pressed Finishing..."));
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        const auto sent = Clock::now();
+        zelmora.signal(SIGTERM);
+        status = ExitWithin(zelmora, std::chrono::seconds(10));
+        exitSeconds = std::chrono::duration<double>(Clock::now() - sent).count();
+    }
+    QVERIFY2(status, "the program did not end");
+    QCOMPARE(*status, 0);
+    const double longest = std::chrono::duration<double>(frozenAt - start->pressed).count();
+    const double shortest = std::chrono::duration<double>(frozenAt - start->secondIn).count() + 1.0;
+    const FfmpegVerdict verdict = CheckWithFfmpeg(path);
+    QVERIFY2(verdict.errors.isEmpty(), qPrintable(verdict.errors));
+    const RecordedSound take = ReadRecording(path);
+    QVERIFY(take.ok());
+    qInfo("SIGTERM to exit %.3f s; frozen %.3f s after Record: ffprobe %.3f s, decoded %.3f s",
+          exitSeconds, longest, verdict.seconds, take.seconds());
+    // The two seconds, and one more for a loaded machine.
+    QVERIFY2(exitSeconds < 3.0, qPrintable(QString::number(exitSeconds)));
+    for (const double seconds : {verdict.seconds, take.seconds()}) {
+        QVERIFY2(seconds >= shortest - 0.15 && seconds <= longest + 0.15,
+                 qPrintable(QString::number(seconds)));
+    }
+}
+
+// The window's own thread held by the media library: a take plays when the server stops
+// answering, and the next Record waits inside the library for the player to let go of the take,
+// the library waiting on the server with no bound. Whether SIGTERM finds the window held or
+// its end waits so, no take's file is open: the program exits with 0 within the two seconds,
+// and the take that played is whole.
+void TestTerminationSignals::signalWhileAFrozenServerHoldsTheWindowEndsInTime() {
+    const auto feed = FeedTone();
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = QDir(folder.path()).filePath(QStringLiteral("Take.mp3"));
+    ChildProcess zelmora({ZELMORA_RECORD_UNTIL_SIGNALLED, path.toStdString(), "--press-on-input"},
+                         true);
+    const std::optional<TakeStart> start = ReadTakeStart(zelmora);
+    QVERIFY(start);
+    std::this_thread::sleep_until(start->secondIn + std::chrono::seconds(2));
+    const auto stopped = Clock::now();
+    zelmora.writeLine("press");
+    QCOMPARE(zelmora.readLine(), std::string("pressed Finishing..."));
+    QCOMPARE(zelmora.readLine(), std::string("ended"));
+    // The take plays: the player's stream stands beside the tone's.
+    const auto streams = [] {
+        return Pactl({"list", "short", "sink-inputs"}).value_or(QString()).count(u'\n') + 1;
+    };
+    const auto playing = Clock::now() + std::chrono::seconds(10);
+    while (streams() < 2 && Clock::now() < playing) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    QVERIFY(streams() >= 2);
+    std::optional<int> status;
+    double exitSeconds = 0;
+    {
+        const FrozenPulseServer frozen;
+        QVERIFY(frozen.frozen());
+        zelmora.writeLine("press");
+        const auto sent = Clock::now();
+        zelmora.signal(SIGTERM);
+        status = ExitWithin(zelmora, std::chrono::seconds(10));
+        exitSeconds = std::chrono::duration<double>(Clock::now() - sent).count();
+    }
+    QVERIFY2(status, "the program did not end");
+    QCOMPARE(*status, 0);
+    const double longest = std::chrono::duration<double>(stopped - start->pressed).count();
+    const double shortest = std::chrono::duration<double>(stopped - start->secondIn).count() + 1.0;
+    const FfmpegVerdict verdict = CheckWithFfmpeg(path);
+    QVERIFY2(verdict.errors.isEmpty(), qPrintable(verdict.errors));
+    const RecordedSound take = ReadRecording(path);
+    QVERIFY(take.ok());
+    qInfo("SIGTERM to exit %.3f s; Stop %.3f s after Record: ffprobe %.3f s, decoded %.3f s",
+          exitSeconds, longest, verdict.seconds, take.seconds());
+    QVERIFY2(exitSeconds < 3.0, qPrintable(QString::number(exitSeconds)));
     for (const double seconds : {verdict.seconds, take.seconds()}) {
         QVERIFY2(seconds >= shortest - 0.15 && seconds <= longest + 0.15,
                  qPrintable(QString::number(seconds)));

@@ -88,6 +88,9 @@ void TestTranslations::mainWindowInGerman() {
     QCOMPARE(window.controlText(IDC_HELP_BUTTON), QStringLiteral("Hilfe"));
     window.recordingStarted();
     QCOMPARE(window.controlText(IDOK), QStringLiteral("Stopp"));
+    window.recordingFinishing();
+    QCOMPARE(window.controlText(IDOK), QStringLiteral("Schließt ab..."));
+    VerifyTextsFit(window);
     window.recordingStopped();
     QCOMPARE(window.controlText(IDOK), QStringLiteral("Aufnehmen"));
 

@@ -13,6 +13,7 @@
 
 #include "ControlIds.h"
 #include "Mp3Frames.h"
+#include "PlayerBesideCapture.h"
 #include "ZelmoraApp.h"
 #include "ZelmoraDlg.h"
 

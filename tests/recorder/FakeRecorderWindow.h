@@ -16,6 +16,10 @@ public:
         recording = true;
         events.push_back("started");
     }
+    void recordingFinishing() override {
+        check();
+        events.push_back("finishing");
+    }
     void recordingStopped() override {
         check();
         recording = false;
@@ -30,6 +34,10 @@ public:
         check();
         playerUrls.push_back(path);
         events.push_back("play " + path);
+    }
+    void prepareToPlay() override {
+        check();
+        events.push_back("prepare");
     }
     void takeKept(const QString& path) override {
         check();

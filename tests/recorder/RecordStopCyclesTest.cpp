@@ -6,8 +6,9 @@ namespace {
 using RecordStopCycles = RecorderFixture;
 
 // Presses in every interleaving with the worker: Stop before it has opened anything, Stop
-// while it captures, Record at once after Stop. None may leave two threads waiting for each
-// other, and the window always shows the recorder's own state.
+// while it captures, Stop again while the take is finished, Record as soon as it is. None may
+// leave two threads waiting for each other, and the window always shows the recorder's own
+// state.
 TEST_F(RecordStopCycles, QuickPressesNeverDeadlockAndEndIdle) {
     // As the window does: its state says which of the two a press is.
     const auto press = [this] {
@@ -32,8 +33,8 @@ TEST_F(RecordStopCycles, QuickPressesNeverDeadlockAndEndIdle) {
                 break;
         }
         press();
-        ASSERT_FALSE(window.recording) << cycle;
-        ASSERT_FALSE(recorder->isRecording()) << cycle;
+        press();  // while it is finished: nothing
+        ASSERT_TRUE(idle()) << cycle;
         press();
         ASSERT_TRUE(window.recording) << cycle;
     }

@@ -44,8 +44,11 @@ protected:
         return RunEventsUntil([this] { return capture.capturing(); });
     }
 
-    // Stop pressed: the file is complete when it returns.
-    void stop() { recorder->stop(); }
+    // Stop pressed, and the take finished: the file is complete when it returns.
+    void stop() {
+        recorder->stop();
+        EXPECT_TRUE(idle()) << "the take was not finished";
+    }
 
     // The recording ended, by itself or not: the window is back to its idle state.
     bool idle() {

@@ -240,10 +240,11 @@ TEST_F(PulseRecording, StallOfThreeSecondsLosesNothing) {
 }
 
 // A freeze or a suspended source, then Stop: the file holds what the wall clock says, less
-// what the message says is missing, and the message's amount is what was really lost.
+// what the message says is missing, and the message's amount is what was really lost. A server
+// that stops answering is still frozen when Stop comes: what it never delivered is lost.
 struct Freeze {
     const char* name;
-    enum { Process, Source } what;
+    enum { Process, Source, Server } what;
     int seconds;
     double stopAfter;  // seconds after the thaw; 0: Stop pressed during the freeze
 };
@@ -269,7 +270,8 @@ TEST_P(PulseFreeze, FileAndMessageAgreeWithTheClock) {
     Clock::time_point soundBy;
     ASSERT_NO_FATAL_FAILURE(pressUntilTheSound(soundBy));
     ASSERT_TRUE(window.recording);
-    double suspended = 0;
+    double missing = 0;  // seconds the source made no sound, or the server delivered none
+    std::optional<FrozenPulseServer> server;  // let go on once the take is finished
     if (freeze.what == Freeze::Process) {
         // This process, the user-interface thread and the recorder's own alike, stops until
         // the shell lets it go on; it reads "frozen" only once it runs again.
@@ -282,20 +284,28 @@ TEST_P(PulseFreeze, FileAndMessageAgreeWithTheClock) {
             ASSERT_EQ(shell->readLine(), "thawed");
             runFor(std::chrono::milliseconds(static_cast<int>(freeze.stopAfter * 1000)));
         }
-    } else {
+    } else if (freeze.what == Freeze::Source) {
         // A monitor follows its sink: suspending the sink suspends the source recorded.
         const auto from = Clock::now();
         ASSERT_TRUE(Pactl({"suspend-sink", "zelmora_null", "1"}));
         runFor(std::chrono::seconds(freeze.seconds));
         ASSERT_TRUE(Pactl({"suspend-sink", "zelmora_null", "0"}));
-        suspended = std::chrono::duration<double>(Clock::now() - from).count();
+        missing = std::chrono::duration<double>(Clock::now() - from).count();
         runFor(std::chrono::milliseconds(static_cast<int>(freeze.stopAfter * 1000)));
+    } else {
+        runFor(1s);  // sound in the take before the server stops answering
+        const auto from = Clock::now();
+        server.emplace();
+        ASSERT_TRUE(server->frozen());
+        runFor(std::chrono::seconds(freeze.seconds));
+        missing = std::chrono::duration<double>(Clock::now() - from).count();
     }
     ASSERT_TRUE(window.recording) << window.messages.join("|").toStdString();
     const double shortest = std::chrono::duration<double>(Clock::now() - soundBy).count();
     stop();
     const double wall = std::chrono::duration<double>(Clock::now() - pressed).count();
     ASSERT_TRUE(idle());
+    server.reset();
 
     const double lost = LostSecondsTold(window.messages);
     const RecordedSound mp3 = ReadRecording(path());
@@ -304,8 +314,8 @@ TEST_P(PulseFreeze, FileAndMessageAgreeWithTheClock) {
     EXPECT_TRUE(verdict.errors.isEmpty()) << verdict.errors.toStdString();
     std::printf(
         "%s: wall %.3f s (%.3f s from the sound's latest start), file %.3f s (ffprobe "
-        "%.3f s), told lost %.3f s, suspended %.3f s\n",
-        freeze.name, wall, shortest, mp3.seconds(), verdict.seconds, lost, suspended);
+        "%.3f s), told lost %.3f s, missing %.3f s\n",
+        freeze.name, wall, shortest, mp3.seconds(), verdict.seconds, lost, missing);
     EXPECT_TRUE(HoldsTheTone(path(), pressedAt));
     EXPECT_GE(mp3.seconds() + lost, shortest - 0.15) << window.messages.join("|").toStdString();
     EXPECT_LE(mp3.seconds() + lost, wall + 0.15) << window.messages.join("|").toStdString();
@@ -313,8 +323,8 @@ TEST_P(PulseFreeze, FileAndMessageAgreeWithTheClock) {
     // padding included: up to some 60 ms more than the sound, never less.
     EXPECT_GE(verdict.seconds, mp3.seconds() - 0.01);
     EXPECT_LE(verdict.seconds, mp3.seconds() + 0.06);
-    EXPECT_NEAR(lost, suspended, 0.15) << window.messages.join("|").toStdString();
-    if (suspended == 0) {
+    EXPECT_NEAR(lost, missing, 0.15) << window.messages.join("|").toStdString();
+    if (missing == 0) {
         EXPECT_TRUE(window.messages.isEmpty()) << window.messages.join("|").toStdString();
     }
 }
@@ -326,7 +336,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Freeze{"ThreeSecondsStop2sAfter", Freeze::Process, 3, 2},
                       Freeze{"TenSecondsStop100msAfter", Freeze::Process, 10, 0.1},
                       Freeze{"TenSecondsStop2sAfter", Freeze::Process, 10, 2},
-                      Freeze{"SourceSuspendedThreeSeconds", Freeze::Source, 3, 1}),
+                      Freeze{"SourceSuspendedThreeSeconds", Freeze::Source, 3, 1},
+                      Freeze{"ServerFrozenStopTwoSecondsIn", Freeze::Server, 2, 0}),
     [](const ::testing::TestParamInfo<Freeze>& info) { return std::string(info.param.name); });
 
 // How far ahead the null sink renders now, and at most, as the server reports it; nothing when

@@ -99,8 +99,8 @@ protected:
 };
 
 // While it records, what was written goes to the disk every few seconds, though no sound
-// comes meanwhile: the sync does not wait for a buffer. Stop returns with the whole file, the
-// encoder's tail included, on the disk before the window is told.
+// comes meanwhile: the sync does not wait for a buffer. The take Stop finishes has the whole
+// file, the encoder's tail included, on the disk before the window is told.
 TEST_F(RecordingSync, TheFileGoesToTheDiskWhileItRecordsAndBeforeStopIsTold) {
     recorder->start(job());
     ASSERT_TRUE(RunEventsUntil([this] { return capture.capturing(); }));
@@ -113,6 +113,7 @@ TEST_F(RecordingSync, TheFileGoesToTheDiskWhileItRecordsAndBeforeStopIsTold) {
     }));
     capture.advance(kRate / 2);
     recorder->stop();
+    ASSERT_TRUE(idleWindow());
     ASSERT_FALSE(syncWindow.syncsWhenStopped.empty());
     EXPECT_EQ(syncWindow.syncsWhenStopped.back().size, syncWindow.sizeWhenStopped);
     EXPECT_EQ(QFileInfo(path()).size(), syncWindow.sizeWhenStopped);

@@ -84,21 +84,26 @@ TEST_F(Recording, EncodesAtTheBitrateOfTheSelectedEntry) {
 }
 
 // The window learns of each step in order: the player lets go of the file before it is
-// truncated, and gets it back once it is complete.
+// truncated, may make what it needs once sound has come, and gets the file back once it is
+// complete. Stop returns at once; the take ends once it is finished.
 TEST_F(Recording, TellsTheWindowWhatHappensInOrder) {
     ASSERT_TRUE(record());
     EXPECT_EQ(window.events, QStringList({"play ", "started"}));
     EXPECT_TRUE(recorder->isRecording());
     capture.advance(kRate / 10);
-    stop();
-    EXPECT_EQ(window.events,
-              QStringList({"play ", "started", "stopped", "kept " + path(), "play " + path()}));
+    ASSERT_TRUE(RunEventsUntil([this] { return !window.progress.empty(); }));
+    recorder->stop();
+    EXPECT_EQ(window.events, QStringList({"play ", "started", "prepare", "finishing"}));
+    recorder->stop();  // pressed again while it is finished: nothing more
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(window.events, QStringList({"play ", "started", "prepare", "finishing", "stopped",
+                                          "kept " + path(), "play " + path()}));
     // Stop with none running does nothing, and so does Record while one runs.
     recorder->stop();
-    EXPECT_EQ(window.events.size(), 5);
+    EXPECT_EQ(window.events.size(), 7);
     ASSERT_TRUE(record());
     recorder->start(job());
-    EXPECT_EQ(window.events.size(), 7);
+    EXPECT_EQ(window.events.size(), 9);
 }
 
 TEST_F(Recording, PublishesItsProgress) {
@@ -201,7 +206,7 @@ TEST_F(Recording, OpensTheDeviceKeptWithTheSelectedEntry) {
         ASSERT_TRUE(RunEventsUntil([&] { return devices.capturing(); }));
         EXPECT_EQ(devices.lastOpenedNumber(), number);
         onDevices.stop();
-        EXPECT_FALSE(window.recording);
+        EXPECT_TRUE(RunEventsUntil([&] { return !window.recording && !onDevices.isRecording(); }));
     }
 }
 

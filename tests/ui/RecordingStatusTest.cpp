@@ -14,6 +14,7 @@
 #include "ControlIds.h"
 #include "EventLoopWait.h"
 #include "LevelMeter.h"
+#include "PlayerBesideCapture.h"
 #include "Recorder.h"
 #include "RecordingStatus.h"
 #include "ZelmoraApp.h"

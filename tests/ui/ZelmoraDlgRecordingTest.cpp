@@ -20,23 +20,18 @@
 #include <sstream>
 #include <string>
 
+#include "COcx1.h"
 #include "ChildProcess.h"
 #include "ControlIds.h"
 #include "InputSourceList.h"
+#include "PlayerBesideCapture.h"
 #include "PulseCaptureSystem.h"
 #include "PulseServer.h"
 #include "RecordedSound.h"
 #include "Recorder.h"
+#include "WindowScript.h"
 #include "ZelmoraApp.h"
 #include "ZelmoraDlg.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-// libpulse has no frame pointers: only the slow unwinder sees past it to the library that
-// made an allocation, which the leak suppressions for the sound stack need.
-extern "C" const char* __asan_default_options() {
-    return "fast_unwind_on_malloc=0";
-}
-#endif
 
 namespace {
 
@@ -125,51 +120,16 @@ void RecordsItsTone(CZelmoraDlg& dialog, Recorder& recorder, const QString& sink
              qPrintable(QString::number(recorded.frequency())));
 }
 
-// Steps that drive the window from its own event loop, each once its condition holds and the
-// one before it has run: driven by what the window shows, never by the clock. Each step runs
-// from the event loop rather than inside the poll, so that a step that opens a modal box (the
-// close question) leaves the poll running under it for the steps that answer the box.
-class Script {
+// Another program's recorder, as far as the test follows it.
+class OtherRecorderWindow final : public RecorderWindow {
 public:
-    Script& when(std::function<bool()> ready, std::function<void()> act) {
-        m_steps.push_back({std::move(ready), std::move(act)});
-        return *this;
-    }
-    void start() {
-        m_poll.callOnTimeout([this] {
-            if (m_next < m_steps.size() && !m_acting && m_steps[m_next].ready()) {
-                m_acting = true;
-                QMetaObject::invokeMethod(
-                    &m_poll,
-                    [this] {
-                        const std::function<void()> act = m_steps[m_next++].act;
-                        m_acting = false;
-                        act();
-                    },
-                    Qt::QueuedConnection);
-            }
-        });
-        m_poll.start(10);
-    }
-    // How many steps have run (or are running).
-    size_t done() const { return m_next; }
-
-private:
-    struct Step {
-        std::function<bool()> ready;
-        std::function<void()> act;
-    };
-    std::vector<Step> m_steps;
-    size_t m_next = 0;
-    bool m_acting = false;  // a step is on its way
-    QTimer m_poll;
+    void recordingStarted() override { recording = true; }
+    void recordingStopped() override { recording = false; }
+    void recordingFailed(const QString& message) override { messages << message; }
+    void playFile(const QString&) override {}
+    bool recording = false;
+    QStringList messages;
 };
-
-// The message box open over the window, if one is.
-QMessageBox* OpenBox() {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    return box != nullptr && box->isVisible() ? box : nullptr;
-}
 
 QStringList EntriesOf(const QComboBox& list) {
     QStringList entries;
@@ -189,6 +149,7 @@ private slots:
     void pluggedSourceAppearsSortedRecordsAndGoes();
     void sourcePluggedIntoAnEmptyServerIsChosenAndRecorded();
     void inputListComesBackAsSoonAsTheServerDoes();
+    void refusedRecordPlaysNothing();
 
 private:
     // The information page from a port where nothing listens: it plays no part here.
@@ -369,6 +330,78 @@ void TestZelmoraDlgRecording::inputListComesBackAsSoonAsTheServerDoes() {
     QTRY_COMPARE_WITH_TIMEOUT(dialog.controlText(IDC_INPUT_SOURCE), monitor,
                               InputSourceList::kRetryMilliseconds);
     qInfo("the list was back %lld ms after the server answered", answering.elapsed());
+}
+
+// Another recorder records the output's monitor into a file; a Record through the window on that
+// file is refused, as another program's lock refuses it. The window's player is handed nothing,
+// so nothing plays into the output, and the other recorder's take holds only its own sound: the
+// tone stops before the refused Record, and the take is silent from then on, for a second and
+// a half, long enough for any playback to have come through.
+void TestZelmoraDlgRecording::refusedRecordPlaysNothing() {
+    std::unique_ptr<ChildProcess> tone = FeedTone();
+    PulseCaptureSystem sound;
+    CZelmoraDlg dialog(sound, m_infoAddress);
+    dialog.OnInitDialog();
+    Recorder recorder(sound, dialog);
+    ConnectMainWindow(dialog, recorder);
+    const auto* player = dialog.GetDlgItem<COcx1>(IDC_PLAYER);
+    const std::vector<std::string> names = sound.deviceNames();
+    const int monitor = static_cast<int>(
+        std::find(names.begin(), names.end(), "Monitor of Zelmora-Null") - names.begin());
+    QVERIFY(monitor < static_cast<int>(names.size()));
+    QTemporaryDir folder;
+    const QString path = QDir(folder.path()).filePath("Recording.mp3");
+
+    OtherRecorderWindow otherWindow;
+    Recorder other(sound, otherWindow);
+    other.start({monitor, 64, path, {}, OutputClaim::NewFile});
+    QTRY_VERIFY_WITH_TIMEOUT(other.progress().seconds() >= 1.0, 15000);
+    tone.reset();
+    // As with a file chosen with Browse and agreed there to be replaced.
+    QStringList told;
+    QTimer answer;
+    answer.callOnTimeout([&] {
+        if (QMessageBox* box = OpenBox()) {
+            told << box->text();
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    answer.start(10);
+    recorder.start({monitor, 64, path, {}, OutputClaim::Replace});
+    QTRY_VERIFY_WITH_TIMEOUT(!recorder.isRecording() && !dialog.isRecording(), 15000);
+    QCOMPARE(told.size(), 1);
+    QVERIFY2(told[0].contains(path + " is being recorded by another program"), qPrintable(told[0]));
+    QCOMPARE(player->settings().URL, QString());
+    const double refusedAt = other.progress().seconds();
+    QTRY_VERIFY_WITH_TIMEOUT(other.progress().seconds() >= refusedAt + 1.5, 15000);
+    other.stop();
+    QTRY_VERIFY_WITH_TIMEOUT(!other.isRecording(), 15000);
+    QVERIFY2(otherWindow.messages.isEmpty(), qPrintable(otherWindow.messages.join('|')));
+
+    // In 20 ms blocks: loud, then quiet to the end.
+    const RecordedSound take = ReadRecording(path);
+    QVERIFY(take.ok());
+    const std::vector<int16_t>& samples = take.decoded.samples;
+    const size_t block = static_cast<size_t>(take.decoded.sampleRate / 50) * take.decoded.channels;
+    std::vector<int> peaks;
+    for (size_t at = 0; at + block <= samples.size(); at += block) {
+        int peak = 0;
+        for (size_t i = at; i < at + block; ++i) {
+            peak = std::max(peak, std::abs(int(samples[i])));
+        }
+        peaks.push_back(peak);
+    }
+    constexpr int kQuiet =
+        100;  // of 32767; the tone peaks near 4000, a copy of it at -17 dB near 550
+    const auto loud = std::find_if(peaks.begin(), peaks.end(), [](int p) { return p >= kQuiet; });
+    QVERIFY(loud != peaks.end());
+    const auto quiet = std::find_if(loud, peaks.end(), [](int p) { return p < kQuiet; });
+    const auto later = std::find_if(quiet, peaks.end(), [](int p) { return p >= kQuiet; });
+    const double quietSeconds = (peaks.end() - quiet) / 50.0;
+    qInfo("the other take: %.3f s, quiet for its last %.3f s", take.seconds(), quietSeconds);
+    QVERIFY2(later == peaks.end(),
+             qPrintable(QString("sound again at %1 s").arg((later - peaks.begin()) / 50.0)));
+    QVERIFY2(quietSeconds >= 1.4, qPrintable(QString::number(quietSeconds)));
 }
 
 QTEST_MAIN(TestZelmoraDlgRecording)

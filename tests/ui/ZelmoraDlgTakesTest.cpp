@@ -63,13 +63,14 @@ private:
 };
 
 // The window as the recorder tells it what happens, but for the files handed to its player,
-// which are noted instead of played: the media stack's threads (GStreamer, glib) are not
-// instrumented, and under ThreadSanitizer they are all false alarms. The player itself is
-// tested on its own.
+// which are noted instead of played, and the player's backend, which is never made: the media
+// stack's threads (GStreamer, glib) are not instrumented, and under ThreadSanitizer they are all
+// false alarms. The player itself is tested on its own.
 class WindowNotPlaying final : public RecorderWindow {
 public:
     explicit WindowNotPlaying(CZelmoraDlg& window) : m_window(window) {}
     void recordingStarted() override { m_window.recordingStarted(); }
+    void recordingFinishing() override { m_window.recordingFinishing(); }
     void recordingStopped() override { m_window.recordingStopped(); }
     void recordingFailed(const QString& message) override { m_window.recordingFailed(message); }
     void playFile(const QString& path) override { played = path; }
@@ -161,7 +162,7 @@ void TestZelmoraDlgTakes::recordStopRecordStopKeepsBothTakes() {
         }
         capture.advance(uint64_t(seconds * kRate));
         recordStop->click();
-        return !dialog.isRecording();
+        return RunEventsUntil([&] { return !dialog.isRecording() && !recorder.isRecording(); });
     };
     QByteArray firstTake;
     QString shownAfterFirst, playedAfterFirst;

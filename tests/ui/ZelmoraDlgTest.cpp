@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -760,13 +761,45 @@ void TestZelmoraDlg::recordPressGathersTheJobAndOneStateHandlerFollowsTheRecorde
     QCOMPARE(stops, 1);
     QCOMPARE(jobs.size(), size_t(1));
 
+    // The take is being finished: Record/Stop says so, within its width, and takes no press.
+    dialog.recordingFinishing();
+    QCOMPARE(dialog.controlText(IDOK), QStringLiteral("Finishing..."));
+    QVERIFY(!record->isEnabled());
+    QVERIFY(record->fontMetrics().horizontalAdvance(record->text()) +
+                record->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, record) <=
+            record->width());
+    for (const int id : inputs) {
+        QVERIFY2(!dialog.GetDlgItem(id)->isEnabled(), qPrintable(QString::number(id)));
+    }
+    dialog.OnRecordStop();  // Enter, say
+    QCOMPARE(stops, 1);
+    QCOMPARE(jobs.size(), size_t(1));
+
     dialog.recordingStopped();
+    QVERIFY(record->isEnabled());
     QCOMPARE(dialog.controlText(IDOK), QStringLiteral("Record"));
     for (const int id : inputs) {
         QVERIFY2(dialog.GetDlgItem(id)->isEnabled(), qPrintable(QString::number(id)));
     }
     record->click();
     QCOMPARE(jobs.size(), size_t(2));
+
+    // The window's end while a take is finished asks nothing: the end completes it at once.
+    dialog.recordingStarted();
+    dialog.recordingFinishing();
+    QStringList asked;
+    QTimer answer;
+    answer.callOnTimeout([&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            asked << box->text();
+            box->reject();
+        }
+    });
+    answer.start(10);
+    const QSignalSpy closing(&dialog, &CZelmoraDlg::closing);
+    dialog.reject();
+    QVERIFY2(asked.isEmpty(), qPrintable(asked.join('|')));
+    QCOMPARE(closing.count(), 1);
 }
 
 void TestZelmoraDlg::eachTakeGetsAFreeName_data() {

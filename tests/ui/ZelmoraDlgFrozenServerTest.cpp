@@ -1,0 +1,263 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The main window while the private sound server stops answering (stopped with SIGSTOP through
+// the test support's guard): the real capture layer, recorder, LAME and player, ffmpeg to check
+// the file.
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <chrono>
+#include <condition_variable>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <stop_token>
+#include <thread>
+
+#include "COcx1.h"
+#include "ChildProcess.h"
+#include "ControlIds.h"
+#include "EventLoopWait.h"
+#include "PlayerBesideCapture.h"
+#include "PulseCaptureSystem.h"
+#include "PulseConnection.h"
+#include "PulseServer.h"
+#include "RecordedSound.h"
+#include "Recorder.h"
+#include "WindowScript.h"
+#include "ZelmoraApp.h"
+#include "ZelmoraDlg.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point from) {
+    return std::chrono::duration<double>(Clock::now() - from).count();
+}
+
+// The amount of lost sound a message tells, in seconds; 0 when it tells none.
+double LostSecondsTold(const QStringList& messages) {
+    const QRegularExpression told("About (\\d+(?:\\.\\d+)?) (s|ms) of sound");
+    for (const QString& message : messages) {
+        const QRegularExpressionMatch match = told.match(message);
+        if (match.hasMatch()) {
+            return match.captured(1).toDouble() / (match.captured(2) == "ms" ? 1000 : 1);
+        }
+    }
+    return 0;
+}
+
+// The private server frozen by the test support's guard for `length`, from a thread of its own,
+// so that it thaws on time even while this thread is held; earlier if the object ends first.
+class FreezeFor {
+public:
+    explicit FreezeFor(std::chrono::milliseconds length) {
+        std::promise<bool> told;
+        m_frozen = told.get_future();
+        m_thread = std::jthread([length, told = std::move(told)](std::stop_token stop) mutable {
+            const FrozenPulseServer server;
+            told.set_value(server.frozen());
+            std::mutex mutex;
+            std::condition_variable_any ended;
+            std::unique_lock lock(mutex);
+            ended.wait_for(lock, stop, length, [] { return false; });
+        });
+    }
+    // Once the server is frozen: false if there was none to freeze.
+    bool frozen() { return m_frozen.get(); }
+
+private:
+    std::future<bool> m_frozen;
+    std::jthread m_thread;
+};
+
+// The longest the user-interface thread went without serving a 20 ms timer while it lives.
+class EventLoopGaps {
+public:
+    EventLoopGaps() {
+        m_since.start();
+        m_tick.callOnTimeout([this] { m_longest = std::max(m_longest, m_since.restart()); });
+        m_tick.start(20);
+    }
+    double longestSeconds() const { return std::max(m_longest, m_since.elapsed()) / 1000.0; }
+
+private:
+    QTimer m_tick;
+    QElapsedTimer m_since;
+    qint64 m_longest = 0;
+};
+
+}  // namespace
+
+class TestZelmoraDlgFrozenServer : public QObject {
+    Q_OBJECT
+
+private slots:
+    void stopWhileTheServerIsFrozen_data();
+    void stopWhileTheServerIsFrozen();
+
+private:
+    // The information page from a port where nothing listens: it plays no part here.
+    const QString m_infoAddress = QStringLiteral("http://127.0.0.1:1/info.php?n=zelmora");
+};
+
+void TestZelmoraDlgFrozenServer::stopWhileTheServerIsFrozen_data() {
+    QTest::addColumn<bool>("earlierTake");  // the player already made and handed a take
+    QTest::newRow("first take") << false;
+    QTest::newRow("second take") << true;
+}
+
+// The server stops answering four seconds into a take and stays stopped for 20 s; Stop comes
+// two seconds into the freeze. Stop returns at once and the window says the take is being
+// finished and goes on serving its events; within the answer bound the take is complete and
+// in the player, and the message tells the two seconds the server never delivered. The player
+// is made on the first take while the server answers; on a second take the first made it.
+void TestZelmoraDlgFrozenServer::stopWhileTheServerIsFrozen() {
+    QFETCH(bool, earlierTake);
+    const std::unique_ptr<ChildProcess> tone = FeedTone();
+    PulseCaptureSystem sound;
+    CZelmoraDlg dialog(sound, m_infoAddress);
+    dialog.OnInitDialog();
+    Recorder recorder(sound, dialog);
+    ConnectMainWindow(dialog, recorder);
+    dialog.setControlText(IDC_INPUT_SOURCE, QStringLiteral("Monitor of Zelmora-Null"));
+    QCOMPARE(dialog.controlText(IDC_INPUT_SOURCE), QStringLiteral("Monitor of Zelmora-Null"));
+    auto* recordStop = dialog.GetDlgItem<QPushButton>(IDOK);
+    const auto* player = dialog.GetDlgItem<COcx1>(IDC_PLAYER);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString earlier = QDir(folder.path()).filePath("Earlier.mp3");
+    const QString path = QDir(folder.path()).filePath("Recording.mp3");
+    // Every message box is answered as it opens, its text kept: the same whether the box or
+    // the next poll comes first.
+    QStringList told;
+    QTimer answer;
+    answer.callOnTimeout([&] {
+        if (QMessageBox* box = OpenBox()) {
+            told << box->text();
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    answer.start(10);
+    const auto idle = [&] { return !dialog.isRecording() && !recorder.isRecording(); };
+
+    QString earlierPlayed;
+    QStringList toldOfEarlier;
+    std::chrono::system_clock::time_point pressedAt;
+    Clock::time_point pressed, soundBy, frozenAt, stopped;
+    std::optional<FreezeFor> frozen;
+    bool froze = false;
+    std::optional<EventLoopGaps> gaps;
+    double stopReturned = 0, stopToIdle = -1, longestGap = 0;
+    QString caption;
+    const auto idleBound = std::chrono::milliseconds(PulseConnection::kAnswerTimeout) + 10s;
+    Script script;
+    script.when([&] { return dialog.isActiveWindow(); },
+                [&] {
+                    if (earlierTake) {
+                        dialog.setControlText(IDC_OUTPUT_PATH, earlier);
+                        recordStop->click();
+                    }
+                });
+    if (earlierTake) {
+        script
+            .when([&] { return recorder.progress().seconds() >= 1.0; },
+                  [&] { recordStop->click(); })
+            .when(idle, [&] {
+                earlierPlayed = player->settings().URL;
+                toldOfEarlier = told;
+            });
+    }
+    script
+        .when([] { return true; },
+              [&] {
+                  dialog.setControlText(IDC_OUTPUT_PATH, path);
+                  pressedAt = std::chrono::system_clock::now();
+                  pressed = Clock::now();
+                  recordStop->click();
+              })
+        // The sound began after the press and, by the time its first stretch was counted, that
+        // stretch ago: a slow build reaches the sound later after the press.
+        .when([&] { return recorder.progress().frames > 0; },
+              [&] {
+                  soundBy = Clock::now() -
+                            std::chrono::duration_cast<Clock::duration>(
+                                std::chrono::duration<double>(recorder.progress().seconds()));
+              })
+        .when([&] { return recorder.progress().seconds() >= 4.0; },
+              [&] {
+                  frozen.emplace(20s);
+                  froze = frozen->frozen();
+                  frozenAt = Clock::now();
+              })
+        .when([&] { return Clock::now() - frozenAt >= 2s; },
+              [&] {
+                  gaps.emplace();
+                  stopped = Clock::now();
+                  recordStop->click();
+                  stopReturned = SecondsSince(stopped);
+                  caption = dialog.controlText(IDOK);
+              })
+        .when([&] { return idle() || Clock::now() - stopped > idleBound; },
+              [&] { stopToIdle = idle() ? SecondsSince(stopped) : -1; })
+        // Still frozen, the window holds the take in its player and goes on serving.
+        .when([&] { return Clock::now() - frozenAt >= 20s; },
+              [&] {
+                  longestGap = gaps->longestSeconds();
+                  frozen.reset();
+                  dialog.done(QDialog::Accepted);
+              });
+    script.start();
+    dialog.show();
+    QCOMPARE(dialog.exec(), int(QDialog::Accepted));
+    QCOMPARE(script.done(), size_t(earlierTake ? 9 : 7));
+    if (earlierTake) {
+        QCOMPARE(earlierPlayed, earlier);
+        QVERIFY2(toldOfEarlier.isEmpty(), qPrintable(toldOfEarlier.join('|')));
+    }
+    QVERIFY(froze);
+    qInfo("Stop returned in %.3f s, idle %.3f s after it; the event loop's longest gap %.3f s",
+          stopReturned, stopToIdle, longestGap);
+    QCOMPARE(caption, QStringLiteral("Finishing..."));
+    QVERIFY2(stopToIdle >= 0 && stopToIdle < PulseConnection::kAnswerTimeout.count() / 1000.0 + 1.0,
+             qPrintable(QString::number(stopToIdle)));
+    QCOMPARE(player->settings().URL, path);
+
+    const double pressedToStop = std::chrono::duration<double>(stopped - pressed).count();
+    const double soundToStop = std::chrono::duration<double>(stopped - soundBy).count();
+    const double frozenToStop = std::chrono::duration<double>(stopped - frozenAt).count();
+    const double lost = LostSecondsTold(told);
+    const RecordedSound take = ReadRecording(path);
+    QVERIFY(take.ok());
+    const FfmpegVerdict verdict = CheckWithFfmpeg(path);
+    QVERIFY2(verdict.errors.isEmpty(), qPrintable(verdict.errors));
+    qInfo(
+        "Stop %.3f s after Record, %.3f s into the freeze: file %.3f s (ffprobe %.3f s), told "
+        "lost %.3f s",
+        pressedToStop, frozenToStop, take.seconds(), verdict.seconds, lost);
+    QVERIFY2(qAbs(lost - frozenToStop) < 0.3, qPrintable(told.join('|')));
+    QVERIFY2(take.seconds() >= 4.0 - 0.15, qPrintable(QString::number(take.seconds())));
+    for (const double seconds : {take.seconds(), verdict.seconds}) {
+        QVERIFY2(seconds + lost >= soundToStop - 0.15 && seconds + lost <= pressedToStop + 0.15,
+                 qPrintable(QString::number(seconds)));
+    }
+    // The tone all through what the server delivered: where it is missing, what is there
+    // instead, and whether the feed ran dry then.
+    const TonePresence presence = take.tonePresence(440);
+    std::ostringstream presenceTold;
+    presenceTold << presence << "\n" << FeedDropoutsSince(pressedAt);
+    QVERIFY2(ToneHeldOrFeedRanDry(presence, pressedAt), presenceTold.str().c_str());
+}
+
+QTEST_MAIN(TestZelmoraDlgFrozenServer)
+#include "ZelmoraDlgFrozenServerTest.moc"
