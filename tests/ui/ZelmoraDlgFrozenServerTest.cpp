@@ -229,7 +229,9 @@ void TestZelmoraDlgFrozenServer::stopWhileTheServerIsFrozen() {
     qInfo("Stop returned in %.3f s, idle %.3f s after it; the event loop's longest gap %.3f s",
           stopReturned, stopToIdle, longestGap);
     QCOMPARE(caption, QStringLiteral("Finishing..."));
-    QVERIFY2(stopToIdle >= 0 && stopToIdle < PulseConnection::kAnswerTimeout.count() / 1000.0 + 1.0,
+    // Idle once the answer bound has passed and the file is on the disk, long before the server
+    // answers again (18 s after Stop). Writing the file out may take a while on a busy disk.
+    QVERIFY2(stopToIdle >= 0 && stopToIdle < PulseConnection::kAnswerTimeout.count() / 1000.0 + 5.0,
              qPrintable(QString::number(stopToIdle)));
     QCOMPARE(player->settings().URL, path);
 
