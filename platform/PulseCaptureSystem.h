@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "AnswerTimeout.h"
 #include "CaptureDevice.h"
 
 class PulseCaptureDevice;
@@ -20,7 +21,7 @@ class PulseCaptureDevice;
 class PulseCaptureSystem final : public CaptureSystem {
 public:
     // answerTimeout: how long a server that stopped answering is waited for.
-    explicit PulseCaptureSystem(std::chrono::milliseconds answerTimeout = std::chrono::seconds(5));
+    explicit PulseCaptureSystem(std::chrono::milliseconds answerTimeout = kAnswerTimeout);
     // Ends the stream kept ready; waits for one being opened.
     ~PulseCaptureSystem() override;
 

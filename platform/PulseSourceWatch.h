@@ -25,7 +25,7 @@ class PulseSourceWatch final : public CaptureSourceWatch {
 public:
     static std::unique_ptr<PulseSourceWatch> start(
         CaptureSourceListener listener, std::string& error,
-        std::chrono::milliseconds answerTimeout = PulseConnection::kAnswerTimeout);
+        std::chrono::milliseconds answerTimeout = kAnswerTimeout);
     ~PulseSourceWatch() override;
 
 private:

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CExplorer1.h"
 
+#include <pthread.h>
+
 #include "InfoPage.h"
 #include "InfoPageWriter.h"
 #include "ZelmoraConfig.h"
@@ -140,6 +142,7 @@ void CExplorer1::buildPage(QByteArray body, const QString& contentType, const QU
     const quint64 build = ++m_build;
     m_builder =
         std::jthread([this, body = std::move(body), contentType, url, build](std::stop_token stop) {
+            pthread_setname_np(pthread_self(), "zelmora-info");
             auto page = InfoPage::fromReply(body, contentType, stop);
             if (stop.stop_requested())
                 return;

@@ -20,13 +20,13 @@
 #include <stop_token>
 #include <thread>
 
+#include "AnswerTimeout.h"
 #include "COcx1.h"
 #include "ChildProcess.h"
 #include "ControlIds.h"
 #include "EventLoopWait.h"
 #include "PlayerBesideCapture.h"
 #include "PulseCaptureSystem.h"
-#include "PulseConnection.h"
 #include "PulseServer.h"
 #include "RecordedSound.h"
 #include "Recorder.h"
@@ -190,7 +190,7 @@ void TestZelmoraDlgFrozenServer::stopWhileTheServerIsFrozen() {
         recordStop->click();
         stopReturned = SecondsSince(stopped);
         caption = dialog.controlText(IDOK);
-        ended = idle(std::chrono::milliseconds(PulseConnection::kAnswerTimeout) + 10s);
+        ended = idle(std::chrono::milliseconds(kAnswerTimeout) + 10s);
         stopToIdle = SecondsSince(stopped);
         // Still frozen, the window holds the take in its player and goes on serving.
         RunEventsUntil([] { return false; }, std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -201,7 +201,7 @@ void TestZelmoraDlgFrozenServer::stopWhileTheServerIsFrozen() {
           stopReturned, stopToIdle, longestGap);
     QCOMPARE(caption, QStringLiteral("Finishing..."));
     QVERIFY(ended);
-    QVERIFY2(stopToIdle < PulseConnection::kAnswerTimeout.count() / 1000.0 + 1.0,
+    QVERIFY2(stopToIdle < kAnswerTimeout.count() / 1000.0 + 1.0,
              qPrintable(QString::number(stopToIdle)));
     QCOMPARE(player->settings().URL, path);
 
