@@ -135,15 +135,18 @@ PulseCaptureDevice::PulseCaptureDevice(Key, std::unique_ptr<PulseConnection> con
     : m_connection(std::move(connection)),
       m_frameBytes(frameBytes),
       m_callback(std::move(callback)),
-      m_notifier(std::make_unique<CaptureNotifier>([this](const CaptureEvent& event) {
-          m_callback(*this, event);
-          if (event.message != CaptureMessage::Close) {  // Close comes once the loop is gone
-              // A stop that drains waits for buffers the callback may queue again.
-              PulseLock lock(*m_connection);
-              ++m_delivered;
-              m_connection->signal();
-          }
-      })) {}
+      m_notifier(std::make_unique<DeliveryThread<CaptureEvent>>(
+          "zelmora-capture",
+          [this](const CaptureEvent& event) {
+              m_callback(*this, event);
+              if (event.message != CaptureMessage::Close) {  // Close comes once the loop is gone
+                  // A stop that drains waits for buffers the callback may queue again.
+                  PulseLock lock(*m_connection);
+                  ++m_delivered;
+                  m_connection->signal();
+              }
+          },
+          DeliveryThread<CaptureEvent>::AtEnd::DeliverPending)) {}
 
 bool PulseCaptureDevice::connectStream(const char* sourceName, const pa_sample_spec& spec,
                                        std::string& error) {

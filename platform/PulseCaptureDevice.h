@@ -13,14 +13,14 @@
 
 #include "CaptureDevice.h"
 #include "CaptureGapDetector.h"
-#include "CaptureNotifier.h"
+#include "DeliveryThread.h"
 #include "PulseConnection.h"
 
 // One record stream on its own connection. The loop's lock guards the queue and the stream;
-// messages go out through the notifier, never from the loop's thread. Sound is taken from the
-// stream only into a queued buffer: until one is queued the server holds it (up to the largest
-// buffer it grants, some 20 s), so a caller that falls behind, or a process frozen for a while,
-// loses nothing.
+// messages go out through the notification thread (m_notifier), never from the loop's thread. Sound
+// is taken from the stream only into a queued buffer: until one is queued the server holds it (up
+// to the largest buffer it grants, some 20 s), so a caller that falls behind, or a process frozen
+// for a while, loses nothing.
 class PulseCaptureDevice final : public CaptureDevice {
 public:
     // sourceName nullptr: the server's default source, which the stream may follow.
@@ -119,5 +119,5 @@ private:
     bool m_failed = false;
     bool m_closing = false;
     std::unique_ptr<CaptureGapDetector> m_gaps;
-    std::unique_ptr<CaptureNotifier> m_notifier;
+    std::unique_ptr<DeliveryThread<CaptureEvent>> m_notifier;
 };
