@@ -3,17 +3,15 @@
 
 #include <pthread.h>
 
-#include <QMetaObject>
-#include <QObject>
 #include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdlib>
-#include <deque>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "PostBox.h"
 #include "RecorderMessages.h"
 #include "SleepInhibitor.h"
 
@@ -48,48 +46,8 @@ constexpr uint64_t kPublishFrames = 44100 / 10;
 
 }  // namespace
 
-// Calls bound for the user-interface thread. Each goes through this box's own lock and the
-// queued invocation carries nothing but the box, named: Qt's event queue locks are invisible
-// to ThreadSanitizer, so data handed over inside an invocation would look like a race.
-class RecorderPostBox : public QObject {
-    Q_OBJECT
-
-public:
-    void post(std::function<void()> call) {
-        {
-            std::lock_guard lock(m_mutex);
-            m_calls.push_back(std::move(call));
-        }
-        QMetaObject::invokeMethod(this, "drain", Qt::QueuedConnection);
-    }
-
-public slots:
-    // One call at a time, without the lock: a call may stop the recorder, which joins the
-    // worker, which may be posting.
-    void drain() {
-        for (;;) {
-            std::function<void()> call;
-            {
-                std::lock_guard lock(m_mutex);
-                if (m_calls.empty()) {
-                    return;
-                }
-                call = std::move(m_calls.front());
-                m_calls.pop_front();
-            }
-            call();
-        }
-    }
-
-private:
-    std::mutex m_mutex;
-    std::deque<std::function<void()>> m_calls;
-};
-
 Recorder::Recorder(CaptureSystem& captureSystem, RecorderWindow& window)
-    : m_captureSystem(captureSystem),
-      m_window(window),
-      m_postBox(std::make_unique<RecorderPostBox>()) {}
+    : m_captureSystem(captureSystem), m_window(window), m_postBox(std::make_unique<PostBox>()) {}
 
 Recorder::~Recorder() {
     if (m_worker.joinable()) {
@@ -529,5 +487,3 @@ void Recorder::endOnItsOwn() {
     m_ended = true;
     m_wake.notify_all();
 }
-
-#include "Recorder.moc"

@@ -60,7 +60,7 @@ public:
 // file. Its own calls run on the user-interface thread; its worker and the device's threads only
 // post to that thread, and nothing there waits for them but finish() and the destructor, which
 // cut the worker's waits short and join it.
-class RecorderPostBox;
+class PostBox;
 class SleepInhibitor;
 
 class Recorder {
@@ -140,7 +140,7 @@ private:
 
     CaptureSystem& m_captureSystem;
     RecorderWindow& m_window;
-    std::unique_ptr<RecorderPostBox> m_postBox;  // on the user-interface thread
+    std::unique_ptr<PostBox> m_postBox;  // on the user-interface thread
 
     // The user-interface thread's.
     bool m_running = false;

@@ -30,7 +30,7 @@ InputSourceList::InputSourceList(CaptureSystem& captureSystem, const DialogContr
 }
 
 InputSourceList::~InputSourceList() {
-    // Waits for a listener call in progress; the invocations it posted go with this object.
+    // Waits for a listener call in progress; the calls it posted go with the post box.
     m_watch.reset();
 }
 
@@ -61,11 +61,7 @@ void InputSourceList::watch() {
     std::string error;
     m_watch = m_captureSystem.watchSources(
         [this](const CaptureSourceEvent& event) {
-            {
-                std::lock_guard lock(m_mutex);
-                m_pending.push_back(event);
-            }
-            QMetaObject::invokeMethod(this, "deliver", Qt::QueuedConnection);
+            m_postBox.post([this, event] { apply(event); });
         },
         error);
     if (!m_watch) {
@@ -126,21 +122,6 @@ void InputSourceList::socketFolderChanged() {
     }
     m_socketThere = there;
     watchForSocket(true);  // a folder on the way to it may have come or gone
-}
-
-void InputSourceList::deliver() {
-    for (;;) {
-        CaptureSourceEvent event;
-        {
-            std::lock_guard lock(m_mutex);
-            if (m_pending.empty()) {
-                return;
-            }
-            event = std::move(m_pending.front());
-            m_pending.pop_front();
-        }
-        apply(event);
-    }
 }
 
 void InputSourceList::apply(const CaptureSourceEvent& event) {

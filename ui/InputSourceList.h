@@ -3,11 +3,10 @@
 
 #include <QObject>
 #include <QString>
-#include <deque>
 #include <memory>
-#include <mutex>
 
 #include "CaptureSources.h"
+#include "PostBox.h"
 
 class CaptureSystem;
 class DialogControls;
@@ -52,7 +51,6 @@ public:
     int selectedNumber() const;
 
 private:
-    Q_INVOKABLE void deliver();  // on the user-interface thread: the events posted so far
     void watch();
     // After m_retryDelay, which doubles for the attempt after, while the server's socket is
     // there; as soon as it appears, while it is not.
@@ -77,11 +75,8 @@ private:
     int m_retryDelay = kRetryMilliseconds;
     bool m_watchTold = false;  // the current watch has told something: it got going
 
-    // Filled by the watch's delivery thread, emptied on the user-interface thread. The posted
-    // invocation carries nothing but this object's name for the slot: Qt's queue locks are
-    // invisible to ThreadSanitizer, so data handed over inside it would look like a race.
-    std::mutex m_mutex;
-    std::deque<CaptureSourceEvent> m_pending;
+    // The watch's events, from its delivery thread to the user-interface thread.
+    PostBox m_postBox;
 
     std::unique_ptr<CaptureSourceWatch> m_watch;  // last: ends before what its listener uses
 };
