@@ -13,13 +13,20 @@
 // The capture layer the recorder talks to: a sound server's inputs, opened in the recorder's
 // format, filling buffers that the caller queues and hands back one at a time, in order.
 
-struct CaptureFormat {       // what the recorder asks for; the server converts
+// What the recorder asks for; the server converts. The recorder's sound is 44.1 kHz 16-bit
+// stereo: these constants are where that is said, and what follows from it is reckoned from them.
+struct CaptureFormat {
+    static constexpr uint16_t kChannels = 2;
+    static constexpr uint32_t kRate = 44100;
+    static constexpr uint16_t kBitsPerSample = 16;
+    static constexpr uint16_t kFrameBytes = kChannels * kBitsPerSample / 8;
+
     uint16_t formatTag = 1;  // PCM
-    uint16_t channels = 2;
-    uint32_t samplesPerSec = 44100;
-    uint32_t avgBytesPerSec = 176400;
-    uint16_t blockAlign = 4;
-    uint16_t bitsPerSample = 16;
+    uint16_t channels = kChannels;
+    uint32_t samplesPerSec = kRate;
+    uint32_t avgBytesPerSec = kRate * kFrameBytes;
+    uint16_t blockAlign = kFrameBytes;
+    uint16_t bitsPerSample = kBitsPerSample;
     uint16_t cbSize = 18;
 
     bool operator==(const CaptureFormat&) const = default;

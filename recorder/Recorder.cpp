@@ -42,7 +42,7 @@ constexpr std::chrono::seconds kSyncInterval(2);
 
 // Progress goes to the window after this much sound: some 10 times a second while capturing,
 // as often as a level meter needs; each post wakes the user-interface thread.
-constexpr uint64_t kPublishFrames = 44100 / 10;
+constexpr uint64_t kPublishFrames = CaptureFormat::kRate / 10;
 
 }  // namespace
 
@@ -151,7 +151,7 @@ void Recorder::end(bool handToPlayer) {
         problems = std::move(m_problems);
         m_problems.clear();
         if (m_framesLost > 0) {
-            problems.push_back(FramesLostProblem(m_framesLost, CaptureFormat{}.samplesPerSec));
+            problems.push_back(FramesLostProblem(m_framesLost, CaptureFormat::kRate));
         }
     }
     {
@@ -402,8 +402,8 @@ void Recorder::onFilled(const CaptureEvent& event, uint64_t serial) {
     if (event.buffer == nullptr || event.bytes == 0) {
         return;
     }
-    constexpr uint32_t kFrameBytes = CaptureFormat{}.blockAlign;
-    constexpr uint32_t kFragmentBytes = CaptureFormat{}.samplesPerSec / 50 * kFrameBytes;  // 20 ms
+    constexpr uint32_t kFrameBytes = CaptureFormat::kFrameBytes;
+    constexpr uint32_t kFragmentBytes = CaptureFormat::kRate / 50 * kFrameBytes;  // 20 ms
     std::lock_guard lock(m_liveMutex);
     if (!m_measuring) {
         return;
