@@ -170,7 +170,7 @@ bool PulseCaptureDevice::connectStream(const char* sourceName, const pa_sample_s
     attributes.tlength = static_cast<uint32_t>(-1);  // the rest are for playback
     attributes.prebuf = static_cast<uint32_t>(-1);
     attributes.minreq = static_cast<uint32_t>(-1);
-    // A source chosen by number must never be swapped for another one behind the user's back;
+    // A source chosen by name must never be swapped for another one behind the user's back;
     // the default source may follow the server's default.
     auto flags = static_cast<pa_stream_flags_t>(
         PA_STREAM_ADJUST_LATENCY | PA_STREAM_START_CORKED |

@@ -257,16 +257,12 @@ void Recorder::capture(std::stop_token stopToken, std::stop_token hurry, const R
         m_requeueing = true;
     }
     std::string error;
-    // By the source's name when the window has one: a number holds only for the listing it
-    // came from, and sources come and go while the window is open.
-    CaptureCallback callback = [this, &job, serial](CaptureDevice& from,
-                                                    const CaptureEvent& event) {
-        onCaptureEvent(from, event, job, serial);
-    };
-    std::unique_ptr<CaptureDevice> device =
-        job.source.empty()
-            ? m_captureSystem.open(job.device, format, std::move(callback), error)
-            : m_captureSystem.openSource(job.source, format, std::move(callback), error);
+    std::unique_ptr<CaptureDevice> device = m_captureSystem.open(
+        job.source, format,
+        [this, &job, serial](CaptureDevice& from, const CaptureEvent& event) {
+            onCaptureEvent(from, event, job, serial);
+        },
+        error);
     if (!device) {
         std::lock_guard lock(m_mutex);
         m_capturing = false;

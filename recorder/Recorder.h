@@ -22,10 +22,9 @@
 // Everything one recording needs, gathered on the user-interface thread at the Record press
 // and handed whole to the recorder, which reads nothing else.
 struct RecordingJob {
-    int device = -1;         // the number kept with the selected input; -1 the default source
     uint32_t bitrate = 128;  // kbit/s
     QString path;            // the MP3 file: created, or replaced once the sound comes
-    std::string source;      // the selected input's stable name: opened by it, when not empty
+    std::string source;      // the selected input's stable name; empty: the server's default
     OutputClaim claim = OutputClaim::NewFile;  // what the take may do with what is at `path`
 };
 
