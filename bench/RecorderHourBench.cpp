@@ -39,7 +39,7 @@ void RecordOneHour(benchmark::State& state) {
         FakeRecorderWindow window;
         ClockedCaptureSystem capture;
         Recorder recorder(capture, window);
-        recorder.start({-1, 64, folder.filePath("Recording.mp3"), {}});
+        recorder.start({64, folder.filePath("Recording.mp3"), {}});
         RunEventsUntil([&] { return capture.capturing(); });
         capture.runFreely(gSpeed);
         RunEventsUntil([&] { return capture.framesDelivered() >= kMinute; }, std::chrono::hours(1));

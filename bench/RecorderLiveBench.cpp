@@ -114,10 +114,12 @@ struct LiveRecorder {
     bool ready = false;
 
     LiveRecorder() {
-        const std::vector<std::string> names = pulse.deviceNames();
-        const auto monitor = std::find(names.begin(), names.end(), "Monitor of Zelmora-Null");
-        ready = monitor != names.end();
-        job = {static_cast<int>(monitor - names.begin()), 64, folder.filePath("Recording.mp3"), {}};
+        const std::vector<CaptureSource> sources = pulse.sources();
+        const auto monitor = std::find_if(sources.begin(), sources.end(), [](const auto& source) {
+            return source.description == "Monitor of Zelmora-Null";
+        });
+        ready = monitor != sources.end();
+        job = {64, folder.filePath("Recording.mp3"), ready ? monitor->name : std::string()};
     }
 
     // The user-interface thread's event loop, idle as in the application, for `duration`.

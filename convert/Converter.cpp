@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Converter.h"
 
+#include <pthread.h>
 #include <sys/stat.h>
 
 #include <QDir>
@@ -296,6 +297,7 @@ void Converter::stop(Report report) {
 }
 
 void Converter::ConvertThreadProc(std::stop_token stop, const ConversionJob& job) {
+    pthread_setname_np(pthread_self(), "zelmora-convert");
     const ConversionOutcome outcome = convertRecording(job, stop);
     // Queued with this object as context: dropped if it has gone by then.
     QMetaObject::invokeMethod(

@@ -13,10 +13,10 @@
 //          m_controls = BuildDialogTemplate(*this, kMyTemplate);
 //      (pass a HostedControlFactory when the template has Hosted controls), then reach the
 //      controls with m_controls.item<QComboBox>(IDC_...), fill lists with m_controls.addString,
-//      and apply the theme with ApplyDialogTheme(*this) (ui/DialogTheme.h).
+//      and apply the theme with ApplyDialogTheme(*this) (dialogs/DialogTheme.h).
 //   3. Leave placement to QDialog: it centres a dialog over its parent, or on the screen when it
 //      has none, when it is first shown. A dialog that must sit elsewhere moves itself, with
-//      MapDialogRect (ui/DialogUnits.h) for template coordinates.
+//      MapDialogRect (dialogs/DialogUnits.h) for template coordinates.
 //
 // The builder sets the window's caption, its buttons (close box, minimise box when asked, never
 // a maximise box) and a fixed size, which it keeps: a request to maximise the window, or to make

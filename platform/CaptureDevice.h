@@ -13,13 +13,20 @@
 // The capture layer the recorder talks to: a sound server's inputs, opened in the recorder's
 // format, filling buffers that the caller queues and hands back one at a time, in order.
 
-struct CaptureFormat {       // what the recorder asks for; the server converts
+// What the recorder asks for; the server converts. The recorder's sound is 44.1 kHz 16-bit
+// stereo: these constants are where that is said, and what follows from it is reckoned from them.
+struct CaptureFormat {
+    static constexpr uint16_t kChannels = 2;
+    static constexpr uint32_t kRate = 44100;
+    static constexpr uint16_t kBitsPerSample = 16;
+    static constexpr uint16_t kFrameBytes = kChannels * kBitsPerSample / 8;
+
     uint16_t formatTag = 1;  // PCM
-    uint16_t channels = 2;
-    uint32_t samplesPerSec = 44100;
-    uint32_t avgBytesPerSec = 176400;
-    uint16_t blockAlign = 4;
-    uint16_t bitsPerSample = 16;
+    uint16_t channels = kChannels;
+    uint32_t samplesPerSec = kRate;
+    uint32_t avgBytesPerSec = kRate * kFrameBytes;
+    uint16_t blockAlign = kFrameBytes;
+    uint16_t bitsPerSample = kBitsPerSample;
     uint16_t cbSize = 18;
 
     bool operator==(const CaptureFormat&) const = default;
@@ -118,28 +125,18 @@ public:
     virtual void cutShort() {}
 };
 
-class CaptureSystem {  // the sound server's capture devices
+// The sound server's sources, known by their stable names (CaptureSource::name) alone: a
+// source's place in a listing holds only for that listing, and sources come and go.
+class CaptureSystem {
 public:
     virtual ~CaptureSystem() = default;
-    // Numbered 0..N-1 in the server's order; empty: none or no server.
-    virtual std::vector<std::string> deviceNames() = 0;
-    // deviceNumber -1 is the server's default source; a number is the one of the last listing.
-    // Returns nullptr and sets error when it cannot be opened.
-    virtual std::unique_ptr<CaptureDevice> open(int deviceNumber, const CaptureFormat& format,
-                                                CaptureCallback callback, std::string& error) = 0;
-
     // Name and description of each source, in the server's order; empty: none or no server.
-    virtual std::vector<CaptureSource> sources() { return {}; }
-    // Opens a source by its stable name (CaptureSource::name); empty: the server's default.
-    // Returns nullptr and sets error when it cannot be opened.
-    virtual std::unique_ptr<CaptureDevice> openSource(const std::string& sourceName,
-                                                      const CaptureFormat& format,
-                                                      CaptureCallback callback,
-                                                      std::string& error) {
-        (void)sourceName, (void)format, (void)callback;
-        error = "this capture system cannot open a source by name";
-        return nullptr;
-    }
+    virtual std::vector<CaptureSource> sources() = 0;
+    // Opens a source by its stable name; empty: the server's default. Returns nullptr and sets
+    // error when it cannot be opened.
+    virtual std::unique_ptr<CaptureDevice> open(const std::string& sourceName,
+                                                const CaptureFormat& format,
+                                                CaptureCallback callback, std::string& error) = 0;
     // Starts watching the sources on a connection of the watch's own: first an Added event for
     // each source there, then every change. May return before the server has answered, so
     // that a caller on the user-interface thread never waits on it: a server that cannot be
@@ -157,7 +154,7 @@ public:
     // The source a Record press is expected to open next (its stable name; empty: the server's
     // default), in `format`: a system whose source hands out sound ahead of time (a monitor,
     // whose sink may render seconds at once for a player with a large buffer) keeps a stream on
-    // it waiting, so that a later open() or openSource() of it records from its start() on
+    // it waiting, so that a later open() of it records from its start() on
     // rather than only from sound rendered after the open. Replaces what was kept before;
     // returns at once, without waiting for the server.
     virtual void keepReady(const std::string& sourceName, const CaptureFormat& format) {

@@ -24,8 +24,7 @@ struct CaptureSourceEvent {
 };
 
 // Called on a thread of the watch's own, one event at a time and in order, never on the sound
-// server's thread: it may take its time. To reach the UI thread, post from here (for a Qt
-// object, QMetaObject::invokeMethod with Qt::QueuedConnection).
+// server's thread: it may take its time. To reach the UI thread, post from here (PostBox).
 using CaptureSourceListener = std::function<void(const CaptureSourceEvent&)>;
 
 // Watches while it lives. Destroying it waits for a call of the listener in progress; no call

@@ -135,15 +135,18 @@ PulseCaptureDevice::PulseCaptureDevice(Key, std::unique_ptr<PulseConnection> con
     : m_connection(std::move(connection)),
       m_frameBytes(frameBytes),
       m_callback(std::move(callback)),
-      m_notifier(std::make_unique<CaptureNotifier>([this](const CaptureEvent& event) {
-          m_callback(*this, event);
-          if (event.message != CaptureMessage::Close) {  // Close comes once the loop is gone
-              // A stop that drains waits for buffers the callback may queue again.
-              PulseLock lock(*m_connection);
-              ++m_delivered;
-              m_connection->signal();
-          }
-      })) {}
+      m_notifier(std::make_unique<DeliveryThread<CaptureEvent>>(
+          "zelmora-capture",
+          [this](const CaptureEvent& event) {
+              m_callback(*this, event);
+              if (event.message != CaptureMessage::Close) {  // Close comes once the loop is gone
+                  // A stop that drains waits for buffers the callback may queue again.
+                  PulseLock lock(*m_connection);
+                  ++m_delivered;
+                  m_connection->signal();
+              }
+          },
+          DeliveryThread<CaptureEvent>::AtEnd::DeliverPending)) {}
 
 bool PulseCaptureDevice::connectStream(const char* sourceName, const pa_sample_spec& spec,
                                        std::string& error) {
@@ -167,7 +170,7 @@ bool PulseCaptureDevice::connectStream(const char* sourceName, const pa_sample_s
     attributes.tlength = static_cast<uint32_t>(-1);  // the rest are for playback
     attributes.prebuf = static_cast<uint32_t>(-1);
     attributes.minreq = static_cast<uint32_t>(-1);
-    // A source chosen by number must never be swapped for another one behind the user's back;
+    // A source chosen by name must never be swapped for another one behind the user's back;
     // the default source may follow the server's default.
     auto flags = static_cast<pa_stream_flags_t>(
         PA_STREAM_ADJUST_LATENCY | PA_STREAM_START_CORKED |

@@ -13,27 +13,26 @@
 
 #include "CaptureDevice.h"
 #include "CaptureGapDetector.h"
-#include "CaptureNotifier.h"
+#include "DeliveryThread.h"
 #include "PulseConnection.h"
 
 // One record stream on its own connection. The loop's lock guards the queue and the stream;
-// messages go out through the notifier, never from the loop's thread. Sound is taken from the
-// stream only into a queued buffer: until one is queued the server holds it (up to the largest
-// buffer it grants, some 20 s), so a caller that falls behind, or a process frozen for a while,
-// loses nothing.
+// messages go out through the notification thread (m_notifier), never from the loop's thread. Sound
+// is taken from the stream only into a queued buffer: until one is queued the server holds it (up
+// to the largest buffer it grants, some 20 s), so a caller that falls behind, or a process frozen
+// for a while, loses nothing.
 class PulseCaptureDevice final : public CaptureDevice {
 public:
     // sourceName nullptr: the server's default source, which the stream may follow.
     static std::unique_ptr<PulseCaptureDevice> open(
         const char* sourceName, const CaptureFormat& format, CaptureCallback callback,
-        std::string& error,
-        std::chrono::milliseconds answerTimeout = PulseConnection::kAnswerTimeout);
+        std::string& error, std::chrono::milliseconds answerTimeout = kAnswerTimeout);
     // Opened corked with no receiver yet, to be recorded from later (adopt()): while it waits,
     // a monitor's sink renders no further ahead than the stream's fragment, so the sound from
     // start() on reaches it. It tells nothing until adopted.
     static std::unique_ptr<PulseCaptureDevice> openWaiting(
         const char* sourceName, const CaptureFormat& format, std::string& error,
-        std::chrono::milliseconds answerTimeout = PulseConnection::kAnswerTimeout);
+        std::chrono::milliseconds answerTimeout = kAnswerTimeout);
     ~PulseCaptureDevice() override;
 
     // A waiting device takes its receiver, and Open is posted to it; false, and nothing
@@ -79,7 +78,8 @@ private:
     uint64_t halt(bool handBackAll);
     // Takes in everything the server holds for this stream, as far as buffers are queued.
     void drain();
-    // Frames taken in and held for us at the stream's last timing answer; false if unknown.
+    // Asks for the stream's timing; the answer (onTimingInfo) notes the frames taken in and held
+    // for us, and when, and looks for a gap. Asks nothing of a stream that is not ready.
     void takeReading();
     void scheduleReading(bool enabled);
     // Tells the sound the front buffer took in since the last Filled, directly, not through the
@@ -119,5 +119,5 @@ private:
     bool m_failed = false;
     bool m_closing = false;
     std::unique_ptr<CaptureGapDetector> m_gaps;
-    std::unique_ptr<CaptureNotifier> m_notifier;
+    std::unique_ptr<DeliveryThread<CaptureEvent>> m_notifier;
 };

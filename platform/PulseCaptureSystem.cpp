@@ -11,8 +11,6 @@
 
 namespace {
 
-using SourceList = std::vector<std::pair<std::string, std::string>>;  // name, description
-
 void noteMonitor(pa_context*, const pa_source_info* info, int last, void* userdata) {
     if (last == 0 && info != nullptr) {
         *static_cast<bool*>(userdata) = info->monitor_of_sink != PA_INVALID_INDEX;
@@ -21,28 +19,12 @@ void noteMonitor(pa_context*, const pa_source_info* info, int last, void* userda
 
 void addSource(pa_context*, const pa_source_info* info, int last, void* userdata) {
     if (last == 0 && info != nullptr) {
-        auto* sources = static_cast<SourceList*>(userdata);
-        sources->emplace_back(info->name,
-                              info->description != nullptr ? info->description : info->name);
+        static_cast<std::vector<CaptureSource>*>(userdata)->push_back(
+            {info->name, info->description != nullptr ? info->description : info->name});
     }
 }
 
 }  // namespace
-
-SourceList PulseCaptureSystem::listSources(std::string& error) const {
-    std::unique_ptr<PulseConnection> connection = PulseConnection::connect(error, m_answerTimeout);
-    if (!connection) {
-        return {};
-    }
-    SourceList sources;
-    PulseLock lock(*connection);
-    if (!connection->waitFor(
-            pa_context_get_source_info_list(connection->context(), &addSource, &sources))) {
-        error = "cannot list the sound server's sources: " + connection->lastError();
-        return {};
-    }
-    return sources;
-}
 
 PulseCaptureSystem::PulseCaptureSystem(std::chrono::milliseconds answerTimeout)
     : m_answerTimeout(answerTimeout) {}
@@ -54,65 +36,25 @@ PulseCaptureSystem::~PulseCaptureSystem() {
     }
 }
 
-std::vector<std::string> PulseCaptureSystem::deviceNames() {
-    std::string error;
-    SourceList sources = listSources(error);
-    std::vector<std::string> descriptions;
-    std::vector<std::string> names;
-    for (auto& [name, description] : sources) {
-        names.push_back(std::move(name));
-        descriptions.push_back(std::move(description));
-    }
-    std::lock_guard lock(m_mutex);
-    m_sourceNames = std::move(names);
-    return descriptions;
-}
-
-std::unique_ptr<CaptureDevice> PulseCaptureSystem::open(int deviceNumber,
-                                                        const CaptureFormat& format,
-                                                        CaptureCallback callback,
-                                                        std::string& error) {
-    if (deviceNumber == -1) {
-        if (std::unique_ptr<CaptureDevice> ready = takeReady({}, format, callback)) {
-            return ready;
-        }
-        return PulseCaptureDevice::open(nullptr, format, std::move(callback), error,
-                                        m_answerTimeout);
-    }
-    std::string sourceName;
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_sourceNames.empty()) {
-            for (auto& source : listSources(error)) {
-                m_sourceNames.push_back(std::move(source.first));
-            }
-            if (m_sourceNames.empty() && !error.empty()) {
-                return nullptr;
-            }
-        }
-        if (deviceNumber < 0 || static_cast<size_t>(deviceNumber) >= m_sourceNames.size()) {
-            error = "no capture device number " + std::to_string(deviceNumber);
-            return nullptr;
-        }
-        sourceName = m_sourceNames[static_cast<size_t>(deviceNumber)];
-    }
-    return PulseCaptureDevice::open(sourceName.c_str(), format, std::move(callback), error,
-                                    m_answerTimeout);
-}
-
 std::vector<CaptureSource> PulseCaptureSystem::sources() {
     std::string error;
+    std::unique_ptr<PulseConnection> connection = PulseConnection::connect(error, m_answerTimeout);
+    if (!connection) {
+        return {};
+    }
     std::vector<CaptureSource> sources;
-    for (auto& [name, description] : listSources(error)) {
-        sources.push_back({std::move(name), std::move(description)});
+    PulseLock lock(*connection);
+    if (!connection->waitFor(
+            pa_context_get_source_info_list(connection->context(), &addSource, &sources))) {
+        return {};
     }
     return sources;
 }
 
-std::unique_ptr<CaptureDevice> PulseCaptureSystem::openSource(const std::string& sourceName,
-                                                              const CaptureFormat& format,
-                                                              CaptureCallback callback,
-                                                              std::string& error) {
+std::unique_ptr<CaptureDevice> PulseCaptureSystem::open(const std::string& sourceName,
+                                                        const CaptureFormat& format,
+                                                        CaptureCallback callback,
+                                                        std::string& error) {
     if (std::unique_ptr<CaptureDevice> ready = takeReady(sourceName, format, callback)) {
         return ready;
     }

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "AnswerTimeout.h"
 #include "CaptureDevice.h"
 
 class PulseCaptureDevice;
@@ -20,20 +21,15 @@ class PulseCaptureDevice;
 class PulseCaptureSystem final : public CaptureSystem {
 public:
     // answerTimeout: how long a server that stopped answering is waited for.
-    explicit PulseCaptureSystem(std::chrono::milliseconds answerTimeout = std::chrono::seconds(5));
+    explicit PulseCaptureSystem(std::chrono::milliseconds answerTimeout = kAnswerTimeout);
     // Ends the stream kept ready; waits for one being opened.
     ~PulseCaptureSystem() override;
 
-    // Each source's description, in the server's order.
-    std::vector<std::string> deviceNames() override;
-    // A number picks the source it had in the last listing (one is made if there was none),
-    // so a source that appears later does not shift the user's choice onto another one.
-    std::unique_ptr<CaptureDevice> open(int deviceNumber, const CaptureFormat& format,
-                                        CaptureCallback callback, std::string& error) override;
     std::vector<CaptureSource> sources() override;
-    std::unique_ptr<CaptureDevice> openSource(const std::string& sourceName,
-                                              const CaptureFormat& format, CaptureCallback callback,
-                                              std::string& error) override;
+    // A named source is recorded for as long as the stream lasts, never swapped for another;
+    // the default source may follow the server's default.
+    std::unique_ptr<CaptureDevice> open(const std::string& sourceName, const CaptureFormat& format,
+                                        CaptureCallback callback, std::string& error) override;
     // Source events come from libpulse's subscription, on a connection of the watch's own.
     std::unique_ptr<CaptureSourceWatch> watchSources(CaptureSourceListener listener,
                                                      std::string& error) override;
@@ -60,13 +56,8 @@ private:
                                              const CaptureFormat& format,
                                              CaptureCallback& callback);
     bool isMonitor(const std::string& sourceName) const;
-    // The server's names of the sources, in the listing's order, or empty with error set.
-    std::vector<std::pair<std::string, std::string>> listSources(std::string& error) const;
 
     const std::chrono::milliseconds m_answerTimeout;
-
-    std::mutex m_mutex;                      // listing and opening may run on different threads
-    std::vector<std::string> m_sourceNames;  // of the last listing
 
     std::mutex m_readyMutex;
     std::condition_variable_any m_readyChanged;

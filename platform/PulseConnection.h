@@ -8,15 +8,13 @@
 #include <memory>
 #include <string>
 
+#include "AnswerTimeout.h"
+
 // A connection to the sound server with a threaded main loop of its own. Everything that
 // touches the context or its streams runs with the loop locked (PulseLock); the server's
 // callbacks run on the loop's thread with the lock already held.
 class PulseConnection {
 public:
-    // How long a wait on the server lasts before it counts as not answering: long enough for
-    // a busy server, short enough that a frozen one does not freeze the caller.
-    static constexpr std::chrono::milliseconds kAnswerTimeout{5000};
-
     // Connected and ready, or nullptr with the reason in error.
     static std::unique_ptr<PulseConnection> connect(
         std::string& error, std::chrono::milliseconds answerTimeout = kAnswerTimeout);

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "PulseSourceWatch.h"
 
-#include <pthread.h>
-
 #include <utility>
 
 std::unique_ptr<PulseSourceWatch> PulseSourceWatch::start(CaptureSourceListener listener,
@@ -74,8 +72,8 @@ void PulseSourceWatch::onAnswerTimeout(pa_mainloop_api*, pa_time_event*, const s
 PulseSourceWatch::PulseSourceWatch(Key, std::unique_ptr<PulseConnection> connection,
                                    CaptureSourceListener listener)
     : m_connection(std::move(connection)),
-      m_listener(std::move(listener)),
-      m_thread([this] { run(); }) {}
+      m_delivery("zelmora-sources", std::move(listener),
+                 DeliveryThread<CaptureSourceEvent>::AtEnd::DropPending) {}
 
 PulseSourceWatch::~PulseSourceWatch() {
     {
@@ -90,13 +88,7 @@ PulseSourceWatch::~PulseSourceWatch() {
         m_ended = true;
     }
     m_connection.reset();  // no server callback runs from here on, none of its answers either
-    {
-        std::lock_guard lock(m_mutex);
-        m_stopping = true;
-        m_pending.clear();
-    }
-    m_posted.notify_one();
-    m_thread.join();
+    // Then m_delivery ends: it waits for a listener call in progress and drops the rest.
 }
 
 void PulseSourceWatch::onServerEvent(pa_context* context, pa_subscription_event_type_t type,
@@ -155,25 +147,5 @@ void PulseSourceWatch::end(const std::string& reason) {
 }
 
 void PulseSourceWatch::post(CaptureSourceEvent event) {
-    {
-        std::lock_guard lock(m_mutex);
-        m_pending.push_back(std::move(event));
-    }
-    m_posted.notify_one();
-}
-
-void PulseSourceWatch::run() {
-    pthread_setname_np(pthread_self(), "zelmora-sources");
-    std::unique_lock lock(m_mutex);
-    for (;;) {
-        m_posted.wait(lock, [&] { return m_stopping || !m_pending.empty(); });
-        if (m_stopping) {
-            return;
-        }
-        CaptureSourceEvent event = std::move(m_pending.front());
-        m_pending.pop_front();
-        lock.unlock();
-        m_listener(event);
-        lock.lock();
-    }
+    m_delivery.post(std::move(event));
 }

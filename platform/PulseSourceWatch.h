@@ -4,16 +4,13 @@
 #include <pulse/pulseaudio.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 
 #include "CaptureSources.h"
+#include "DeliveryThread.h"
 #include "PulseConnection.h"
 
 // The server's source events on a connection of their own. Starting waits for nothing: the
@@ -25,7 +22,7 @@ class PulseSourceWatch final : public CaptureSourceWatch {
 public:
     static std::unique_ptr<PulseSourceWatch> start(
         CaptureSourceListener listener, std::string& error,
-        std::chrono::milliseconds answerTimeout = PulseConnection::kAnswerTimeout);
+        std::chrono::milliseconds answerTimeout = kAnswerTimeout);
     ~PulseSourceWatch() override;
 
 private:
@@ -46,7 +43,6 @@ private:
     void onReady();
     void end(const std::string& reason);
     void post(CaptureSourceEvent event);
-    void run();
 
     std::unique_ptr<PulseConnection> m_connection;
     std::map<uint32_t, CaptureSource> m_known;  // by the server's index; the loop's lock
@@ -54,10 +50,7 @@ private:
     bool m_listed = false;
     bool m_ended = false;
 
-    CaptureSourceListener m_listener;
-    std::mutex m_mutex;
-    std::condition_variable m_posted;
-    std::deque<CaptureSourceEvent> m_pending;
-    bool m_stopping = false;
-    std::thread m_thread;  // last: starts once everything it uses exists
+    // Last: starts once everything it uses exists, ends before it goes. Events not yet
+    // delivered when the watch ends are dropped.
+    DeliveryThread<CaptureSourceEvent> m_delivery;
 };

@@ -12,8 +12,11 @@
 #include <QThread>
 #include <QVariantMap>
 
+#include "AnswerTimeout.h"
+
 namespace {
-constexpr int kAnswerTimeoutMs = 5000;  // a bus that does not answer gives up the request
+// A bus that does not answer gives up the request.
+constexpr int kAnswerTimeoutMs = static_cast<int>(kAnswerTimeout.count());
 constexpr uint kSuspend = 4;
 constexpr uint kIdle = 8;
 const QString kPortalService = QStringLiteral("org.freedesktop.portal.Desktop");

@@ -9,13 +9,15 @@
 #include <mutex>
 #include <utility>
 
+#include "CaptureDevice.h"
+
 BE_CONFIG EncoderConfigFor(uint32_t bitrate) {
     BE_CONFIG config{};
     config.dwConfig = BE_CONFIG_LAME;
     auto& lhv1 = config.LHV1;
     lhv1.dwStructVersion = 1;
     lhv1.dwStructSize = sizeof(BE_CONFIG);
-    lhv1.dwSampleRate = 44100;
+    lhv1.dwSampleRate = CaptureFormat::kRate;
     lhv1.nMode = BE_MP3_MODE_JSTEREO;
     lhv1.dwBitrate = bitrate;
     lhv1.nPreset = LQP_CBR;
@@ -31,10 +33,12 @@ BE_CONFIG EncoderConfigFor(uint32_t bitrate) {
 
 namespace {
 
-constexpr uint32_t kBytesPerStereoSample = 4;  // 16 bits for each of the two channels
+// The encoder takes the captured sound as it comes: interleaved 16-bit stereo.
+static_assert(CaptureFormat::kChannels == 2 && CaptureFormat::kBitsPerSample == 16);
+constexpr uint32_t kBytesPerStereoSample = CaptureFormat::kFrameBytes;
 // LAME counts samples in an int and wants an output area of 1.25 times the samples plus 7,200
 // bytes; slices of four seconds keep both small, and a one-second chunk still goes in one call.
-constexpr uint32_t kMaxSamplesPerCall = 4 * 44100;
+constexpr uint32_t kMaxSamplesPerCall = 4 * CaptureFormat::kRate;
 constexpr size_t kOutputAreaSize = kMaxSamplesPerCall * 5 / 4 + 7200;
 
 // The entry points of libmp3lame that the binding calls, found in a library loaded at run time.
@@ -104,7 +108,7 @@ int ApplyEncoderConfig(const LameApi& api, lame_global_flags* flags, const BE_CO
     const auto& lhv1 = config.LHV1;
     api.lame_set_in_samplerate(flags, static_cast<int>(lhv1.dwSampleRate));
     // The capture is always two channels, whatever the output mode.
-    api.lame_set_num_channels(flags, 2);
+    api.lame_set_num_channels(flags, CaptureFormat::kChannels);
     // BE_MP3_MODE_* and LAME's MPEG_mode share their values.
     api.lame_set_mode(flags, static_cast<MPEG_mode>(lhv1.nMode));
     // No resample rate in the record: the MPEG version decides, MPEG-2 at half the input's.

@@ -46,6 +46,11 @@ QString SystemReason(int error) {
     return QString::fromStdString(std::generic_category().message(error));
 }
 
+// What stands at a path whose kind cannot be told, for the same message.
+QString UnknownKind() {
+    return QCoreApplication::translate("Recorder", "something else");
+}
+
 // What a file of `mode` is, for a message that says why it cannot be recorded into.
 QString KindOf(mode_t mode) {
     if (S_ISDIR(mode)) {
@@ -60,7 +65,7 @@ QString KindOf(mode_t mode) {
     if (S_ISCHR(mode) || S_ISBLK(mode)) {
         return QCoreApplication::translate("Recorder", "a device");
     }
-    return QStringLiteral("something else");
+    return UnknownKind();
 }
 
 }  // namespace
@@ -108,7 +113,7 @@ namespace {
 QString KindAt(const QByteArray& path) {
     struct stat info {};
     if (::stat(path.constData(), &info) != 0) {
-        return QStringLiteral("something else");
+        return UnknownKind();
     }
     return KindOf(info.st_mode);
 }

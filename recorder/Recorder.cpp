@@ -3,17 +3,15 @@
 
 #include <pthread.h>
 
-#include <QMetaObject>
-#include <QObject>
 #include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdlib>
-#include <deque>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "PostBox.h"
 #include "RecorderMessages.h"
 #include "SleepInhibitor.h"
 
@@ -44,52 +42,12 @@ constexpr std::chrono::seconds kSyncInterval(2);
 
 // Progress goes to the window after this much sound: some 10 times a second while capturing,
 // as often as a level meter needs; each post wakes the user-interface thread.
-constexpr uint64_t kPublishFrames = 44100 / 10;
+constexpr uint64_t kPublishFrames = CaptureFormat::kRate / 10;
 
 }  // namespace
 
-// Calls bound for the user-interface thread. Each goes through this box's own lock and the
-// queued invocation carries nothing but the box, named: Qt's event queue locks are invisible
-// to ThreadSanitizer, so data handed over inside an invocation would look like a race.
-class RecorderPostBox : public QObject {
-    Q_OBJECT
-
-public:
-    void post(std::function<void()> call) {
-        {
-            std::lock_guard lock(m_mutex);
-            m_calls.push_back(std::move(call));
-        }
-        QMetaObject::invokeMethod(this, "drain", Qt::QueuedConnection);
-    }
-
-public slots:
-    // One call at a time, without the lock: a call may stop the recorder, which joins the
-    // worker, which may be posting.
-    void drain() {
-        for (;;) {
-            std::function<void()> call;
-            {
-                std::lock_guard lock(m_mutex);
-                if (m_calls.empty()) {
-                    return;
-                }
-                call = std::move(m_calls.front());
-                m_calls.pop_front();
-            }
-            call();
-        }
-    }
-
-private:
-    std::mutex m_mutex;
-    std::deque<std::function<void()>> m_calls;
-};
-
 Recorder::Recorder(CaptureSystem& captureSystem, RecorderWindow& window)
-    : m_captureSystem(captureSystem),
-      m_window(window),
-      m_postBox(std::make_unique<RecorderPostBox>()) {}
+    : m_captureSystem(captureSystem), m_window(window), m_postBox(std::make_unique<PostBox>()) {}
 
 Recorder::~Recorder() {
     if (m_worker.joinable()) {
@@ -193,7 +151,7 @@ void Recorder::end(bool handToPlayer) {
         problems = std::move(m_problems);
         m_problems.clear();
         if (m_framesLost > 0) {
-            problems.push_back(FramesLostProblem(m_framesLost, CaptureFormat{}.samplesPerSec));
+            problems.push_back(FramesLostProblem(m_framesLost, CaptureFormat::kRate));
         }
     }
     {
@@ -299,16 +257,12 @@ void Recorder::capture(std::stop_token stopToken, std::stop_token hurry, const R
         m_requeueing = true;
     }
     std::string error;
-    // By the source's name when the window has one: a number holds only for the listing it
-    // came from, and sources come and go while the window is open.
-    CaptureCallback callback = [this, &job, serial](CaptureDevice& from,
-                                                    const CaptureEvent& event) {
-        onCaptureEvent(from, event, job, serial);
-    };
-    std::unique_ptr<CaptureDevice> device =
-        job.source.empty()
-            ? m_captureSystem.open(job.device, format, std::move(callback), error)
-            : m_captureSystem.openSource(job.source, format, std::move(callback), error);
+    std::unique_ptr<CaptureDevice> device = m_captureSystem.open(
+        job.source, format,
+        [this, &job, serial](CaptureDevice& from, const CaptureEvent& event) {
+            onCaptureEvent(from, event, job, serial);
+        },
+        error);
     if (!device) {
         std::lock_guard lock(m_mutex);
         m_capturing = false;
@@ -444,8 +398,8 @@ void Recorder::onFilled(const CaptureEvent& event, uint64_t serial) {
     if (event.buffer == nullptr || event.bytes == 0) {
         return;
     }
-    constexpr uint32_t kFrameBytes = CaptureFormat{}.blockAlign;
-    constexpr uint32_t kFragmentBytes = CaptureFormat{}.samplesPerSec / 50 * kFrameBytes;  // 20 ms
+    constexpr uint32_t kFrameBytes = CaptureFormat::kFrameBytes;
+    constexpr uint32_t kFragmentBytes = CaptureFormat::kRate / 50 * kFrameBytes;  // 20 ms
     std::lock_guard lock(m_liveMutex);
     if (!m_measuring) {
         return;
@@ -529,5 +483,3 @@ void Recorder::endOnItsOwn() {
     m_ended = true;
     m_wake.notify_all();
 }
-
-#include "Recorder.moc"

@@ -22,10 +22,9 @@
 // Everything one recording needs, gathered on the user-interface thread at the Record press
 // and handed whole to the recorder, which reads nothing else.
 struct RecordingJob {
-    int device = -1;         // the number kept with the selected input; -1 the default source
     uint32_t bitrate = 128;  // kbit/s
     QString path;            // the MP3 file: created, or replaced once the sound comes
-    std::string source;      // the selected input's stable name: opened by it, when not empty
+    std::string source;      // the selected input's stable name; empty: the server's default
     OutputClaim claim = OutputClaim::NewFile;  // what the take may do with what is at `path`
 };
 
@@ -60,7 +59,7 @@ public:
 // file. Its own calls run on the user-interface thread; its worker and the device's threads only
 // post to that thread, and nothing there waits for them but finish() and the destructor, which
 // cut the worker's waits short and join it.
-class RecorderPostBox;
+class PostBox;
 class SleepInhibitor;
 
 class Recorder {
@@ -140,7 +139,7 @@ private:
 
     CaptureSystem& m_captureSystem;
     RecorderWindow& m_window;
-    std::unique_ptr<RecorderPostBox> m_postBox;  // on the user-interface thread
+    std::unique_ptr<PostBox> m_postBox;  // on the user-interface thread
 
     // The user-interface thread's.
     bool m_running = false;

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// Identifiers of the main window's controls. The recorder and the converter reach controls
-// by these numbers, so they stay fixed.
+// Identifiers of the main window's controls: its template places them, and the window and its
+// tests find them by these numbers, so they stay fixed.
 enum ControlId : int {
     IDOK = 1,
     IDC_CONVERT_OPTIONS = 3,

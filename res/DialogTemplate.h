@@ -3,7 +3,7 @@
 
 // A dialog template as data: the window and its controls in dialog units, in template order
 // (which is also the tab order), and the list entries that fill its drop-down lists. The
-// template builder in ui/ lays these out at run time; the tables themselves need no Qt.
+// template builder in dialogs/ lays these out at run time; the tables themselves need no Qt.
 
 #include <cstdint>
 #include <span>

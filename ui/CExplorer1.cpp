@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CExplorer1.h"
 
+#include <pthread.h>
+
 #include "InfoPage.h"
 #include "InfoPageWriter.h"
 #include "ZelmoraConfig.h"
@@ -140,36 +142,29 @@ void CExplorer1::buildPage(QByteArray body, const QString& contentType, const QU
     const quint64 build = ++m_build;
     m_builder =
         std::jthread([this, body = std::move(body), contentType, url, build](std::stop_token stop) {
+            pthread_setname_np(pthread_self(), "zelmora-info");
             auto page = InfoPage::fromReply(body, contentType, stop);
             if (stop.stop_requested())
                 return;
             std::shared_ptr<const InfoPage::Document> built;
             if (page)
                 built = std::make_shared<const InfoPage::Document>(std::move(*page));
-            {
-                const std::lock_guard lock(m_builtLock);
-                m_built = BuiltPage{build, url, std::move(built)};
-            }
-            QMetaObject::invokeMethod(this, "takeBuiltPage", Qt::QueuedConnection);
+            m_postBox.post(
+                [this, page = BuiltPage{build, url, std::move(built)}] { takeBuiltPage(page); });
         });
 }
 
-void CExplorer1::takeBuiltPage() {
-    std::optional<BuiltPage> built;
-    {
-        const std::lock_guard lock(m_builtLock);
-        built = std::exchange(m_built, std::nullopt);
-    }
-    if (!built || built->build != m_build)
+void CExplorer1::takeBuiltPage(const BuiltPage& built) {
+    if (built.build != m_build)
         return;        // a later load has replaced it
     m_builder.join();  // it has handed over its last word
-    if (!built->page) {
+    if (!built.page) {
         showOwnPage();
         emit loadFinished(false);
         return;
     }
-    install(*built->page);
-    m_pageUrl = built->url;
+    install(*built.page);
+    m_pageUrl = built.url;
     emit loadFinished(true);
 }
 

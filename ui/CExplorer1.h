@@ -6,9 +6,9 @@
 
 #include <chrono>
 #include <memory>
-#include <mutex>
-#include <optional>
 #include <thread>
+
+#include "PostBox.h"
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -53,7 +53,13 @@ private:
     void openLink(const QUrl& link);
     void showOwnPage();
     void buildPage(QByteArray body, const QString& contentType, const QUrl& url);
-    Q_INVOKABLE void takeBuiltPage();
+    struct BuiltPage {
+        quint64 build;
+        QUrl url;
+        std::shared_ptr<const InfoPage::Document> page;  // null when there is none to show
+    };
+    // On the view's thread: what the worker handed over.
+    void takeBuiltPage(const BuiltPage& built);
     void install(const InfoPage::Document& page);
     void dropLoad();
 
@@ -64,17 +70,9 @@ private:
     QNetworkReply* m_reply = nullptr;
     QByteArray m_body;
     QUrl m_pageUrl;
+    quint64 m_build = 0;  // which build's result the view still waits for
+    PostBox m_postBox;    // the worker's result, to the view's thread; outlives the worker
     // The page being built. Replacing or dropping it stops the worker and waits for it, which
     // takes no longer than the worker's next look at its budget.
     std::jthread m_builder;
-    quint64 m_build = 0;  // which build's result the view still waits for
-    // What the worker hands over: through a lock of ours rather than in the posted call, so
-    // that the hand-over is one the thread checker can see.
-    struct BuiltPage {
-        quint64 build;
-        QUrl url;
-        std::shared_ptr<const InfoPage::Document> page;  // null when there is none to show
-    };
-    std::mutex m_builtLock;
-    std::optional<BuiltPage> m_built;
 };

@@ -30,7 +30,7 @@ InputSourceList::InputSourceList(CaptureSystem& captureSystem, const DialogContr
 }
 
 InputSourceList::~InputSourceList() {
-    // Waits for a listener call in progress; the invocations it posted go with this object.
+    // Waits for a listener call in progress; the calls it posted go with the post box.
     m_watch.reset();
 }
 
@@ -39,18 +39,8 @@ void InputSourceList::start() {
     // watch after the listing has been shown, and an Added for a source listed already only
     // updates its entry.
     watch();
-    const std::vector<CaptureSource> sources = m_captureSystem.sources();
-    if (!sources.empty()) {
-        for (std::size_t number = 0; number < sources.size(); ++number) {
-            add(QString::fromStdString(sources[number].name),
-                QString::fromStdString(sources[number].description), static_cast<int>(number));
-        }
-        return;
-    }
-    // A capture system that knows its devices only by number and description.
-    const std::vector<std::string> names = m_captureSystem.deviceNames();
-    for (std::size_t number = 0; number < names.size(); ++number) {
-        add(QString(), QString::fromStdString(names[number]), static_cast<int>(number));
+    for (const CaptureSource& source : m_captureSystem.sources()) {
+        add(QString::fromStdString(source.name), QString::fromStdString(source.description));
     }
 }
 
@@ -61,11 +51,7 @@ void InputSourceList::watch() {
     std::string error;
     m_watch = m_captureSystem.watchSources(
         [this](const CaptureSourceEvent& event) {
-            {
-                std::lock_guard lock(m_mutex);
-                m_pending.push_back(event);
-            }
-            QMetaObject::invokeMethod(this, "deliver", Qt::QueuedConnection);
+            m_postBox.post([this, event] { apply(event); });
         },
         error);
     if (!m_watch) {
@@ -128,21 +114,6 @@ void InputSourceList::socketFolderChanged() {
     watchForSocket(true);  // a folder on the way to it may have come or gone
 }
 
-void InputSourceList::deliver() {
-    for (;;) {
-        CaptureSourceEvent event;
-        {
-            std::lock_guard lock(m_mutex);
-            if (m_pending.empty()) {
-                return;
-            }
-            event = std::move(m_pending.front());
-            m_pending.pop_front();
-        }
-        apply(event);
-    }
-}
-
 void InputSourceList::apply(const CaptureSourceEvent& event) {
     using Kind = CaptureSourceEvent::Kind;
     if (event.kind == Kind::Ended) {
@@ -163,14 +134,12 @@ void InputSourceList::apply(const CaptureSourceEvent& event) {
         entries.itemText(known) == QString::fromStdString(event.source.description)) {
         return;  // an Added for a source listed already, or a change that shows nowhere
     }
-    int number = -1;
     if (known >= 0) {
-        number = entries.itemData(known, kNumberRole).toInt();
         // A changed description moves the entry to its new place in the order.
         entries.removeItem(known);
     }
     if (event.kind != Kind::Removed) {
-        add(name, QString::fromStdString(event.source.description), number);
+        add(name, QString::fromStdString(event.source.description));
     }
     // The choice stays with its source; one that went falls to the first entry, as does an
     // empty list's first entry.
@@ -178,13 +147,12 @@ void InputSourceList::apply(const CaptureSourceEvent& event) {
     entries.setCurrentIndex(choice >= 0 ? choice : (entries.count() > 0 ? 0 : -1));
 }
 
-void InputSourceList::add(const QString& name, const QString& description, int number) {
+void InputSourceList::add(const QString& name, const QString& description) {
     // A device whose details could not be read has no description and is left out.
     if (description.isEmpty()) {
         return;
     }
-    const int position = m_controls.addString(m_listId, description, name);
-    list().setItemData(position, number, kNumberRole);
+    m_controls.addString(m_listId, description, name);
 }
 
 int InputSourceList::find(const QString& name) const {
@@ -197,11 +165,6 @@ int InputSourceList::find(const QString& name) const {
 QString InputSourceList::selectedName() const {
     const QComboBox& entries = list();
     return entries.currentIndex() >= 0 ? entries.currentData(kNameRole).toString() : QString();
-}
-
-int InputSourceList::selectedNumber() const {
-    const QComboBox& entries = list();
-    return entries.currentIndex() >= 0 ? entries.currentData(kNumberRole).toInt() : -1;
 }
 
 QComboBox& InputSourceList::list() const {

@@ -3,11 +3,10 @@
 
 #include <QObject>
 #include <QString>
-#include <deque>
 #include <memory>
-#include <mutex>
 
 #include "CaptureSources.h"
+#include "PostBox.h"
 
 class CaptureSystem;
 class DialogControls;
@@ -16,17 +15,16 @@ class QFileSystemWatcher;
 class QTimer;
 
 // The window's input-source list: the capture system's sources under their descriptions, in the
-// list's sort order. Each entry keeps the source's stable name and, for the sources of the first
-// listing, its device number. The list follows the sources as they come, change and go, and
-// keeps the user's choice by the source's name, not by its position; a choice that goes falls
-// to the first entry. When the server goes, the list empties and a new watch is tried every few
-// seconds until one starts, and at once when the server's socket comes back.
+// list's sort order. Each entry keeps the source's stable name. The list follows the sources as
+// they come, change and go, and keeps the user's choice by the source's name, not by its position;
+// a choice that goes falls to the first entry. When the server goes, the list empties and a new
+// watch is tried every few seconds until one starts, and at once when the server's socket comes
+// back.
 class InputSourceList final : public QObject {
     Q_OBJECT
 
 public:
     static constexpr int kNameRole = Qt::UserRole;
-    static constexpr int kNumberRole = Qt::UserRole + 1;
     // How long to wait before watching again after a watch has ended; each attempt that fails
     // while the server's socket is there doubles the wait, up to the longest, so that a server
     // that does not answer is not asked again and again. With the socket gone, the next attempt
@@ -44,15 +42,10 @@ public:
     // keep it up to date. Selects nothing: the caller picks the first entry.
     void start();
 
-    // The selected entry's source name; empty with none selected or for a device that has no
-    // name (a capture system that lists only descriptions).
+    // The selected entry's source name; empty with none selected.
     QString selectedName() const;
-    // The selected entry's device number; -1 with none selected or for a source that appeared
-    // after the first listing, which is opened by its name.
-    int selectedNumber() const;
 
 private:
-    Q_INVOKABLE void deliver();  // on the user-interface thread: the events posted so far
     void watch();
     // After m_retryDelay, which doubles for the attempt after, while the server's socket is
     // there; as soon as it appears, while it is not.
@@ -63,7 +56,7 @@ private:
     void watchForSocket(bool enabled);
     void socketFolderChanged();
     void apply(const CaptureSourceEvent& event);
-    void add(const QString& name, const QString& description, int number);
+    void add(const QString& name, const QString& description);
     int find(const QString& name) const;
     QComboBox& list() const;
 
@@ -77,11 +70,8 @@ private:
     int m_retryDelay = kRetryMilliseconds;
     bool m_watchTold = false;  // the current watch has told something: it got going
 
-    // Filled by the watch's delivery thread, emptied on the user-interface thread. The posted
-    // invocation carries nothing but this object's name for the slot: Qt's queue locks are
-    // invisible to ThreadSanitizer, so data handed over inside it would look like a race.
-    std::mutex m_mutex;
-    std::deque<CaptureSourceEvent> m_pending;
+    // The watch's events, from its delivery thread to the user-interface thread.
+    PostBox m_postBox;
 
     std::unique_ptr<CaptureSourceWatch> m_watch;  // last: ends before what its listener uses
 };

@@ -374,8 +374,8 @@ void CZelmoraDlg::OnRecordStop() {
         claim = OutputClaim::NewFile;
         setControlText(IDC_OUTPUT_PATH, path);
     }
-    emit recordRequested(RecordingJob{selectedDeviceNumber(), ScanBitrate(controlText(IDC_BITRATE)),
-                                      path, selectedSourceName().toStdString(), claim});
+    emit recordRequested(RecordingJob{ScanBitrate(controlText(IDC_BITRATE)), path,
+                                      selectedSourceName().toStdString(), claim});
 }
 
 void CZelmoraDlg::SetRecordingState(RecordingState state) {
@@ -543,10 +543,6 @@ void CZelmoraDlg::setControlText(int id, const QString& text) {
     } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
         button->setText(text);
     }
-}
-
-int CZelmoraDlg::selectedDeviceNumber() const {
-    return m_inputSources ? m_inputSources->selectedNumber() : -1;
 }
 
 QString CZelmoraDlg::selectedSourceName() const {

@@ -62,7 +62,6 @@ public:
     void setControlEnabled(int id, bool enabled);
     QString controlText(int id) const;
     void setControlText(int id, const QString& text);
-    int selectedDeviceNumber() const;
     QString selectedSourceName() const;  // the selected input's stable name; empty: none
     void setTitle(const QString& title);
     void putPlayerUrl(const QString& text);

@@ -458,6 +458,10 @@ Weitere Informationen mit »%1 --help«.
         <translation>ein Gerät</translation>
     </message>
     <message>
+        <source>something else</source>
+        <translation>etwas anderes</translation>
+    </message>
+    <message>
         <source>The file cannot be recorded into: %1 is %2, not a regular file. Please choose another file. Nothing was recorded.</source>
         <translation>In diese Datei kann nicht aufgenommen werden: %1 ist %2, keine gewöhnliche Datei. Bitte wählen Sie eine andere Datei. Es wurde nichts aufgenommen.</translation>
     </message>

@@ -21,8 +21,10 @@ namespace {
 
 class OneDevice final : public CaptureSystem {
 public:
-    std::vector<std::string> deviceNames() override { return {"Built-in Audio Analog Stereo"}; }
-    std::unique_ptr<CaptureDevice> open(int, const CaptureFormat&, CaptureCallback,
+    std::vector<CaptureSource> sources() override {
+        return {{"builtin", "Built-in Audio Analog Stereo"}};
+    }
+    std::unique_ptr<CaptureDevice> open(const std::string&, const CaptureFormat&, CaptureCallback,
                                         std::string& error) override {
         error = "no such device";
         return nullptr;

@@ -24,8 +24,8 @@ namespace {
 // One device, so that the window starts without its message about an empty list.
 class OneDevice final : public CaptureSystem {
 public:
-    std::vector<std::string> deviceNames() override { return {"Mikrofon"}; }
-    std::unique_ptr<CaptureDevice> open(int, const CaptureFormat&, CaptureCallback,
+    std::vector<CaptureSource> sources() override { return {{"mic", "Mikrofon"}}; }
+    std::unique_ptr<CaptureDevice> open(const std::string&, const CaptureFormat&, CaptureCallback,
                                         std::string& error) override {
         error = "no such device";
         return nullptr;

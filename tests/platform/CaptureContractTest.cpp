@@ -8,6 +8,8 @@
 #include <array>
 #include <chrono>
 #include <memory>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "CaptureLog.h"
@@ -25,7 +27,8 @@ class Source {
 public:
     virtual ~Source() = default;
     virtual CaptureSystem& system() = 0;
-    virtual int device() = 0;
+    // The source to open (empty: the default); none when it is not there.
+    virtual std::optional<std::string> sourceName() = 0;
     // Lets `seconds` of sound reach the open device.
     virtual void letPass(double seconds) = 0;
     // How far a live device's figures may stray from the clock.
@@ -35,7 +38,7 @@ public:
 class StandIn : public Source {
 public:
     CaptureSystem& system() override { return m_system; }
-    int device() override { return -1; }
+    std::optional<std::string> sourceName() override { return std::string(); }
     void letPass(double seconds) override {
         m_system.advance(static_cast<uint64_t>(seconds * kRate));
     }
@@ -50,10 +53,13 @@ class Live : public Source {
 public:
     Live() : m_feed(FeedTone()) {}  // once the monitor carries the tone
     CaptureSystem& system() override { return m_system; }
-    int device() override {
-        const std::vector<std::string> names = m_system.deviceNames();
-        const auto found = std::find(names.begin(), names.end(), "Monitor of Zelmora-Null");
-        return found == names.end() ? -2 : static_cast<int>(found - names.begin());
+    std::optional<std::string> sourceName() override {
+        for (const CaptureSource& source : m_system.sources()) {
+            if (source.description == "Monitor of Zelmora-Null") {
+                return source.name;
+            }
+        }
+        return std::nullopt;
     }
     void letPass(double seconds) override {
         std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
@@ -70,10 +76,11 @@ class CaptureContract : public ::testing::Test {
 protected:
     // Opened, with the log's three buffers queued, and started.
     std::unique_ptr<CaptureDevice> capture(CaptureLog& log) {
-        const int number = source.device();
-        EXPECT_GE(number, -1) << "no such source: is the private sound server running?";
+        const std::optional<std::string> name = source.sourceName();
+        EXPECT_TRUE(name) << "no such source: is the private sound server running?";
         std::string error;
-        auto device = source.system().open(number, CaptureFormat{}, log.callback(), error);
+        auto device =
+            source.system().open(name.value_or("none"), CaptureFormat{}, log.callback(), error);
         EXPECT_TRUE(device) << error;
         if (device) {
             log.queueAll(*device);

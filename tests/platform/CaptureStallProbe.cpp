@@ -15,7 +15,7 @@ int main() {
     PulseCaptureSystem system;
     CaptureLog log;
     std::string error;
-    auto device = system.open(-1, CaptureFormat{}, log.callback(), error);
+    auto device = system.open({}, CaptureFormat{}, log.callback(), error);
     if (!device) {
         std::fprintf(stderr, "cannot open the default source: %s\n", error.c_str());
         return 1;

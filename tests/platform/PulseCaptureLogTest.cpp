@@ -35,7 +35,7 @@ std::vector<Logged> OpenAndClose(PulseCaptureSystem& system) {
     }
     CaptureLog log;
     std::string error;
-    auto device = system.open(-1, CaptureFormat{}, log.callback(), error);
+    auto device = system.open({}, CaptureFormat{}, log.callback(), error);
     EXPECT_TRUE(device) << error;
     device.reset();
     const std::lock_guard lock(gLoggedMutex);

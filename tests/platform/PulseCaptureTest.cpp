@@ -41,9 +41,12 @@ std::unique_ptr<ChildProcess> feedTone() {
     return feed;
 }
 
-int numberOf(const std::vector<std::string>& names, const std::string& name) {
-    const auto found = std::find(names.begin(), names.end(), name);
-    return found == names.end() ? -1 : static_cast<int>(found - names.begin());
+// The name of the source with this description; empty when there is none.
+std::string nameOf(const std::vector<CaptureSource>& sources, const std::string& description) {
+    const auto found = std::find_if(sources.begin(), sources.end(), [&](const CaptureSource& s) {
+        return s.description == description;
+    });
+    return found == sources.end() ? std::string() : found->name;
 }
 
 bool waitUntil(const std::function<bool()>& done, Clock::duration timeout) {
@@ -88,16 +91,15 @@ protected:
     // The tone also keeps the null sink busy: idle, it hands its monitor's first sound out
     // only after up to two seconds.
     void SetUp() override {
-        names = system.deviceNames();
-        monitor = numberOf(names, kMonitor);
-        ASSERT_GE(monitor, 0) << "the private sound server is not running";
+        monitor = nameOf(system.sources(), kMonitor);
+        ASSERT_FALSE(monitor.empty()) << "the private sound server is not running";
         feed = feedTone();
     }
 
     // Opened, with the log's three buffers queued, and started.
-    std::unique_ptr<CaptureDevice> capture(int number, CaptureLog& log) {
+    std::unique_ptr<CaptureDevice> capture(const std::string& sourceName, CaptureLog& log) {
         std::string error;
-        auto device = system.open(number, CaptureFormat{}, log.callback(), error);
+        auto device = system.open(sourceName, CaptureFormat{}, log.callback(), error);
         EXPECT_TRUE(device) << error;
         if (device) {
             log.queueAll(*device);
@@ -108,40 +110,33 @@ protected:
 
     const std::chrono::system_clock::time_point began = std::chrono::system_clock::now();
     PulseCaptureSystem system;
-    std::vector<std::string> names;
-    int monitor = -1;
+    std::string monitor;  // the null sink's
     std::unique_ptr<ChildProcess> feed;
 };
 
 }  // namespace
 
-TEST_F(PulseCapture, OpensByNumberNameOrTheDefaultAndRefusesWhatIsNotThere) {
+TEST_F(PulseCapture, OpensByNameOrTheDefaultAndRefusesWhatIsNotThere) {
     CaptureFormat twelveBits;
     twelveBits.bitsPerSample = 12;
     struct Case {
         const char* name;
-        int number;
-        const char* sourceName;  // opened by this name instead of the number
+        std::string sourceName;
         CaptureFormat format;
         bool opens;
     };
     const std::vector<Case> cases = {
-        {"the default source", -1, nullptr, CaptureFormat{}, true},
-        {"the null sink's monitor", monitor, nullptr, CaptureFormat{}, true},
-        {"the monitor by its name", 0, "zelmora_null.monitor", CaptureFormat{}, true},
-        {"the default by the empty name", 0, "", CaptureFormat{}, true},
-        {"a name no source has", 0, "zelmora_nowhere", CaptureFormat{}, false},
-        {"one past the last", static_cast<int>(names.size()), nullptr, CaptureFormat{}, false},
-        {"below the default", -2, nullptr, CaptureFormat{}, false},
-        {"a format PCM does not have", monitor, nullptr, twelveBits, false},
+        {"the default by the empty name", "", CaptureFormat{}, true},
+        {"the null sink's monitor as listed", monitor, CaptureFormat{}, true},
+        {"the monitor by its known name", "zelmora_null.monitor", CaptureFormat{}, true},
+        {"a name no source has", "zelmora_nowhere", CaptureFormat{}, false},
+        {"a format PCM does not have", monitor, twelveBits, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CaptureLog log;
         std::string error;
-        auto device = c.sourceName != nullptr
-                          ? system.openSource(c.sourceName, c.format, log.callback(), error)
-                          : system.open(c.number, c.format, log.callback(), error);
+        auto device = system.open(c.sourceName, c.format, log.callback(), error);
         ASSERT_EQ(device != nullptr, c.opens) << error;
         if (!device) {
             EXPECT_FALSE(error.empty());
@@ -317,11 +312,11 @@ TEST_F(PulseCapture, SourceThatGoesAwayEndsTheStreamWithoutSwitchingSources) {
     std::this_thread::sleep_for(2500ms);
     // Where a stream that is allowed to move would go: the source that carries the tone.
     commandOutput("pactl set-default-source zelmora_null.monitor");
-    const int number = numberOf(system.deviceNames(), "Monitor of Zelmora-Doomed");
-    ASSERT_GE(number, 0);
+    const std::string doomedMonitor = nameOf(system.sources(), "Monitor of Zelmora-Doomed");
+    ASSERT_FALSE(doomedMonitor.empty());
 
     CaptureLog log;
-    auto device = capture(number, log);
+    auto device = capture(doomedMonitor, log);
     ASSERT_TRUE(device);
     std::this_thread::sleep_for(1500ms);
     doomed.unload();
@@ -371,7 +366,7 @@ TEST_F(PulseCapture, ServerThatGoesAwayEndsTheStreamAndNothingHangs) {
     EXPECT_LT(Clock::now() - closing, 1s);
     EXPECT_EQ(log.entries().back().message, CaptureMessage::Close);
 
-    EXPECT_TRUE(system.deviceNames().empty());
+    EXPECT_TRUE(system.sources().empty());
     std::string error;
     EXPECT_FALSE(system.open(monitor, CaptureFormat{}, log.callback(), error));
     EXPECT_FALSE(error.empty());
@@ -384,10 +379,10 @@ TEST_F(PulseCapture, FrozenServerDoesNotFreezeTheCaller) {
     // A short answer time-out, so that the test does not wait out the real one twice; that
     // the caller comes back at all is what is under test.
     PulseCaptureSystem impatient(200ms);
-    EXPECT_TRUE(impatient.deviceNames().empty());
+    EXPECT_TRUE(impatient.sources().empty());
     CaptureLog log;
     std::string error;
-    EXPECT_FALSE(impatient.open(-1, CaptureFormat{}, log.callback(), error));
+    EXPECT_FALSE(impatient.open({}, CaptureFormat{}, log.callback(), error));
     EXPECT_NE(error.find("did not answer"), std::string::npos) << error;
 }
 
@@ -469,13 +464,13 @@ TEST_F(PulseCapture, SuspendedSourceIsReportedLost) {
         "module-null-source source_name=zelmora_quiet rate=44100 "
         "description=Zelmora-Quiet");
     ASSERT_TRUE(quiet.loaded());
-    const int number = numberOf(system.deviceNames(), "Zelmora-Quiet");
-    ASSERT_GE(number, 0);
+    const std::string quietSource = nameOf(system.sources(), "Zelmora-Quiet");
+    ASSERT_FALSE(quietSource.empty());
     for (const bool resumed : {true, false}) {
         SCOPED_TRACE(resumed ? "Stop after it resumed" : "Stop while suspended");
         CaptureLog log;
         const auto started = Clock::now();
-        auto device = capture(number, log);
+        auto device = capture(quietSource, log);
         ASSERT_TRUE(device);
         std::this_thread::sleep_for(1s);
         commandOutput("pactl suspend-source zelmora_quiet 1");

@@ -100,9 +100,9 @@ TEST(PulseSources, WatchSeesSourcesComeChangeAndGo) {
 
     std::string openError;
     const auto ignore = [](CaptureDevice&, const CaptureEvent&) {};
-    EXPECT_TRUE(system.openSource("zelmora_plugged.monitor", CaptureFormat{}, ignore, openError))
+    EXPECT_TRUE(system.open("zelmora_plugged.monitor", CaptureFormat{}, ignore, openError))
         << openError;
-    EXPECT_FALSE(system.openSource("zelmora_nowhere", CaptureFormat{}, ignore, openError));
+    EXPECT_FALSE(system.open("zelmora_nowhere", CaptureFormat{}, ignore, openError));
     EXPECT_FALSE(openError.empty());
 
     commandOutput("pactl set-source-volume zelmora_plugged.monitor 50%");  // not a rename

@@ -35,7 +35,7 @@ protected:
 
     // What the window gathers at the Record press. The tests record into one path again and
     // again, as into a file chosen with Browse and agreed there to be replaced.
-    RecordingJob job() const { return {device, bitrate, outputPath, source, claim}; }
+    RecordingJob job() const { return {bitrate, outputPath, source, claim}; }
     QString path() const { return outputPath; }
 
     // Record pressed; true once the device captures.
@@ -56,8 +56,7 @@ protected:
     }
 
     QTemporaryDir folder;
-    int device = -1;
-    std::string source;  // the input's stable name: the job opens it by name
+    std::string source;  // the input's stable name; empty: the default source
     uint32_t bitrate = 64;
     QString outputPath;
     OutputClaim claim = OutputClaim::Replace;

@@ -166,7 +166,7 @@ TEST_F(PulseRecording, SourceUnloadedMidRecordingEndsItCleanly) {
                "channels=2", "sink_properties=device.description=Zelmora-Other"});
     ASSERT_TRUE(other);
     const auto otherFeed = FeedToneInto("zelmora_other", 880);
-    selectSource(kMonitor);  // the numbers moved with the new source
+    selectSource(kMonitor);  // by its name, which the new source does not move
 
     press();
     runFor(1500ms);
@@ -395,7 +395,7 @@ TEST_P(PulseTake, HoldsTheSoundFromRecordToStop) {
     }
 
     const auto pressed = Clock::now();
-    recorder->start({-1, bitrate, path(), source});
+    recorder->start({bitrate, path(), source});
     runFor(500ms);
     player->writeLine("tone");
     const QString told = QString::fromStdString(player->readLine());
@@ -449,13 +449,18 @@ TEST_F(PulseRecording, DeviceThatCannotBeHadLeavesTheEarlierTakeAsItWas) {
     }
     PulseCaptureSystem impatient(1000ms);
     Recorder onImpatient(impatient, window);
-    const auto numberOf = [&impatient](const std::string& name) {
-        const std::vector<std::string> names = impatient.deviceNames();
-        return static_cast<int>(std::find(names.begin(), names.end(), name) - names.begin());
+    // The name the list keeps for the source of this description.
+    const auto nameOf = [&impatient](const std::string& description) {
+        for (const CaptureSource& source : impatient.sources()) {
+            if (source.description == description) {
+                return source.name;
+            }
+        }
+        return std::string();
     };
-    const auto recordAndEnd = [&](int number) {
+    const auto recordAndEnd = [&](const std::string& name) {
         window.messages.clear();
-        onImpatient.start({number, 64, path(), {}});
+        onImpatient.start({64, path(), name});
         return RunEventsUntil([&] { return !window.recording && !onImpatient.isRecording(); });
     };
 
@@ -463,7 +468,8 @@ TEST_F(PulseRecording, DeviceThatCannotBeHadLeavesTheEarlierTakeAsItWas) {
         Pactl({"load-module", "module-null-sink", "sink_name=zelmora_gone", "rate=44100",
                "channels=2", "sink_properties=device.description=Zelmora-Gone"});
     ASSERT_TRUE(gone);
-    const int unplugged = numberOf("Monitor of Zelmora-Gone");
+    const std::string unplugged = nameOf("Monitor of Zelmora-Gone");
+    ASSERT_FALSE(unplugged.empty());
     ASSERT_TRUE(Pactl({"unload-module", *gone}));
     ASSERT_TRUE(recordAndEnd(unplugged));
     ASSERT_EQ(window.messages.size(), 1);
@@ -471,7 +477,8 @@ TEST_F(PulseRecording, DeviceThatCannotBeHadLeavesTheEarlierTakeAsItWas) {
         << window.messages[0].toStdString();
     EXPECT_EQ(Contents(path()), earlier);
 
-    const int monitor = numberOf(kMonitor.toStdString());
+    const std::string monitor = nameOf(kMonitor.toStdString());
+    ASSERT_FALSE(monitor.empty());
     const long server = PulseServerPid();
     ASSERT_GT(server, 0);
     ::kill(static_cast<pid_t>(server), SIGSTOP);

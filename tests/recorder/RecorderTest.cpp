@@ -196,15 +196,17 @@ TEST_F(Recording, RecordingOfOnlySilenceIsToldAtStopAndKept) {
     EXPECT_NEAR(ReadRecording(path()).seconds(), 1.5, 1152.0 / kRate);
 }
 
-TEST_F(Recording, OpensTheDeviceKeptWithTheSelectedEntry) {
-    ClockedCaptureSystem devices({"Zeta microphone", "Alpha line in", "Monitor of Speakers"});
+TEST_F(Recording, OpensTheSourceOfTheSelectedEntry) {
+    ClockedCaptureSystem devices({{"zeta_mic", "Zeta microphone"},
+                                  {"alpha_line", "Alpha line in"},
+                                  {"speakers.monitor", "Monitor of Speakers"}});
     Recorder onDevices(devices, window);
-    // The list shows the names sorted; each entry keeps its own device number.
-    for (int number : {2, 0, -1}) {
-        device = number;
+    // The list shows the descriptions sorted; each entry keeps its source's name.
+    for (const std::string name : {"speakers.monitor", "zeta_mic", ""}) {
+        source = name;
         onDevices.start(job());
         ASSERT_TRUE(RunEventsUntil([&] { return devices.capturing(); }));
-        EXPECT_EQ(devices.lastOpenedNumber(), number);
+        EXPECT_EQ(devices.lastOpenedName(), name);
         onDevices.stop();
         EXPECT_TRUE(RunEventsUntil([&] { return !window.recording && !onDevices.isRecording(); }));
     }
@@ -267,7 +269,7 @@ TEST_F(Recording, FileThatCannotBeCreatedIsReportedWithTheSystemsReason) {
     ASSERT_EQ(window.messages.size(), 1);
     EXPECT_TRUE(window.messages[0].contains("no-such-folder/Recording.mp3 could not be created"));
     EXPECT_TRUE(window.messages[0].contains("No such file or directory"));
-    EXPECT_EQ(capture.lastOpenedNumber(), -1) << "the device comes first";
+    EXPECT_EQ(capture.lastOpenedName(), std::string()) << "the device comes first";
     EXPECT_FALSE(capture.deviceOpen());
 }
 

@@ -230,25 +230,27 @@ private:
     std::thread m_thread;
 };
 
-ClockedCaptureSystem::ClockedCaptureSystem(std::vector<std::string> names)
-    : m_names(std::move(names)) {}
+ClockedCaptureSystem::ClockedCaptureSystem(std::vector<CaptureSource> sources)
+    : m_sources(std::move(sources)) {}
 
-std::vector<std::string> ClockedCaptureSystem::deviceNames() {
-    return m_names;
+std::vector<CaptureSource> ClockedCaptureSystem::sources() {
+    return m_sources;
 }
 
-std::unique_ptr<CaptureDevice> ClockedCaptureSystem::open(int deviceNumber,
+std::unique_ptr<CaptureDevice> ClockedCaptureSystem::open(const std::string& sourceName,
                                                           const CaptureFormat& format,
                                                           CaptureCallback callback,
                                                           std::string& error) {
     std::lock_guard lock(m_mutex);
-    m_lastOpened = deviceNumber;
+    m_lastOpened = sourceName;
     if (!m_openError.empty()) {
         error = m_openError;
         return nullptr;
     }
-    if (deviceNumber < -1 || deviceNumber >= static_cast<int>(m_names.size())) {
-        error = "no such device";
+    if (!sourceName.empty() &&
+        std::none_of(m_sources.begin(), m_sources.end(),
+                     [&](const CaptureSource& source) { return source.name == sourceName; })) {
+        error = "no such source";
         return nullptr;
     }
     m_delivered = 0;
@@ -256,6 +258,11 @@ std::unique_ptr<CaptureDevice> ClockedCaptureSystem::open(int deviceNumber,
     auto device = std::make_unique<ClockedCaptureDevice>(*this, format, std::move(callback));
     m_current = device.get();
     return device;
+}
+
+std::optional<std::string> ClockedCaptureSystem::lastOpenedName() const {
+    std::lock_guard lock(m_mutex);
+    return m_lastOpened;
 }
 
 void ClockedCaptureSystem::setAmplitude(double amplitude) {

@@ -7,6 +7,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,10 +25,12 @@ class ClockedCaptureDevice;
 // tone, in phase from one buffer to the next.
 class ClockedCaptureSystem : public CaptureSystem {
 public:
-    explicit ClockedCaptureSystem(std::vector<std::string> names = {"Stand-in input"});
+    explicit ClockedCaptureSystem(std::vector<CaptureSource> sources = {
+                                      {"stand-in", "Stand-in input"}});
 
-    std::vector<std::string> deviceNames() override;
-    std::unique_ptr<CaptureDevice> open(int deviceNumber, const CaptureFormat& format,
+    std::vector<CaptureSource> sources() override;
+    // Any of its sources by name, or the default (empty); another name fails to open.
+    std::unique_ptr<CaptureDevice> open(const std::string& sourceName, const CaptureFormat& format,
                                         CaptureCallback callback, std::string& error) override;
 
     // Test side. The tone's amplitude from now on, 12000 at first: 0 is digital silence, more
@@ -35,7 +38,8 @@ public:
     void setAmplitude(double amplitude);
     // Opening fails with this reason while it is not empty.
     void failOpeningWith(std::string reason);
-    int lastOpenedNumber() const { return m_lastOpened; }
+    // The name the last open asked for (empty: the default); none before the first.
+    std::optional<std::string> lastOpenedName() const;
     // A device is open and started.
     bool capturing() const;
     // A device is open, started or not.
@@ -59,11 +63,11 @@ private:
     template <class Action>
     void withDevice(Action action);
 
-    std::vector<std::string> m_names;
+    const std::vector<CaptureSource> m_sources;
     mutable std::mutex m_mutex;
     std::string m_openError;
     ClockedCaptureDevice* m_current = nullptr;
-    std::atomic<int> m_lastOpened = -2;
+    std::optional<std::string> m_lastOpened;
     std::atomic<uint64_t> m_delivered = 0;
     std::atomic<uint64_t> m_lost = 0;
     std::atomic<double> m_amplitude = 12000;

@@ -21,7 +21,7 @@ extern "C" const char* __asan_default_options() {
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:PulseSourceWatch::onReady\n"
            "leak:PulseSourceWatch::onServerEvent\n"
-           "leak:PulseCaptureSystem::listSources\n"
+           "leak:PulseCaptureSystem::sources\n"
            "leak:PulseCaptureSystem::isMonitor\n"
            "leak:PulseCaptureDevice::start\n"
            "leak:PulseCaptureDevice::corkStream\n"

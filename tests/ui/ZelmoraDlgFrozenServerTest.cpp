@@ -22,13 +22,13 @@
 #include <stop_token>
 #include <thread>
 
+#include "AnswerTimeout.h"
 #include "COcx1.h"
 #include "ChildProcess.h"
 #include "ControlIds.h"
 #include "EventLoopWait.h"
 #include "PlayerBesideCapture.h"
 #include "PulseCaptureSystem.h"
-#include "PulseConnection.h"
 #include "PulseServer.h"
 #include "RecordedSound.h"
 #include "Recorder.h"
@@ -160,7 +160,7 @@ void TestZelmoraDlgFrozenServer::stopWhileTheServerIsFrozen() {
     std::optional<EventLoopGaps> gaps;
     double stopReturned = 0, stopToIdle = -1, longestGap = 0;
     QString caption;
-    const auto idleBound = std::chrono::milliseconds(PulseConnection::kAnswerTimeout) + 10s;
+    const auto idleBound = std::chrono::milliseconds(kAnswerTimeout) + 10s;
     Script script;
     script.when([&] { return dialog.isActiveWindow(); },
                 [&] {
@@ -231,7 +231,7 @@ void TestZelmoraDlgFrozenServer::stopWhileTheServerIsFrozen() {
     QCOMPARE(caption, QStringLiteral("Finishing..."));
     // Idle once the answer bound has passed and the file is on the disk, long before the server
     // answers again (18 s after Stop). Writing the file out may take a while on a busy disk.
-    QVERIFY2(stopToIdle >= 0 && stopToIdle < PulseConnection::kAnswerTimeout.count() / 1000.0 + 5.0,
+    QVERIFY2(stopToIdle >= 0 && stopToIdle < kAnswerTimeout.count() / 1000.0 + 5.0,
              qPrintable(QString::number(stopToIdle)));
     QCOMPARE(player->settings().URL, path);
 

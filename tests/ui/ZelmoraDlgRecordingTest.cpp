@@ -345,16 +345,18 @@ void TestZelmoraDlgRecording::refusedRecordPlaysNothing() {
     Recorder recorder(sound, dialog);
     ConnectMainWindow(dialog, recorder);
     const auto* player = dialog.GetDlgItem<COcx1>(IDC_PLAYER);
-    const std::vector<std::string> names = sound.deviceNames();
-    const int monitor = static_cast<int>(
-        std::find(names.begin(), names.end(), "Monitor of Zelmora-Null") - names.begin());
-    QVERIFY(monitor < static_cast<int>(names.size()));
+    const std::vector<CaptureSource> sources = sound.sources();
+    const auto found = std::find_if(sources.begin(), sources.end(), [](const CaptureSource& s) {
+        return s.description == "Monitor of Zelmora-Null";
+    });
+    QVERIFY(found != sources.end());
+    const std::string monitor = found->name;
     QTemporaryDir folder;
     const QString path = QDir(folder.path()).filePath("Recording.mp3");
 
     OtherRecorderWindow otherWindow;
     Recorder other(sound, otherWindow);
-    other.start({monitor, 64, path, {}, OutputClaim::NewFile});
+    other.start({64, path, monitor, OutputClaim::NewFile});
     QTRY_VERIFY_WITH_TIMEOUT(other.progress().seconds() >= 1.0, 15000);
     tone.reset();
     // As with a file chosen with Browse and agreed there to be replaced.
@@ -367,7 +369,7 @@ void TestZelmoraDlgRecording::refusedRecordPlaysNothing() {
         }
     });
     answer.start(10);
-    recorder.start({monitor, 64, path, {}, OutputClaim::Replace});
+    recorder.start({64, path, monitor, OutputClaim::Replace});
     QTRY_VERIFY_WITH_TIMEOUT(!recorder.isRecording() && !dialog.isRecording(), 15000);
     QCOMPARE(told.size(), 1);
     QVERIFY2(told[0].contains(path + " is being recorded by another program"), qPrintable(told[0]));

@@ -48,13 +48,13 @@ enum class Fault {
 class CaptureWithOpeningHook final : public CaptureSystem {
 public:
     explicit CaptureWithOpeningHook(ClockedCaptureSystem& inner) : m_inner(inner) {}
-    std::vector<std::string> deviceNames() override { return m_inner.deviceNames(); }
-    std::unique_ptr<CaptureDevice> open(int number, const CaptureFormat& format,
+    std::vector<CaptureSource> sources() override { return m_inner.sources(); }
+    std::unique_ptr<CaptureDevice> open(const std::string& sourceName, const CaptureFormat& format,
                                         CaptureCallback callback, std::string& error) override {
         if (onOpen) {
             onOpen();
         }
-        return m_inner.open(number, format, std::move(callback), error);
+        return m_inner.open(sourceName, format, std::move(callback), error);
     }
     std::function<void()> onOpen;  // set before Record, read only on the worker afterwards
 

@@ -55,28 +55,28 @@ namespace {
 
 using SourceKind = CaptureSourceEvent::Kind;
 
-// Devices that have names and nothing else: the list's contents are what is under test. An
-// empty name stands for a device whose details cannot be read. Device N is the source
-// "source-N"; the test tells the window's watch what comes, changes and goes, as a server's
-// watch would.
+// Sources that have descriptions and nothing else: the list's contents are what is under test.
+// An empty description stands for a source whose details cannot be read. The Nth described is
+// the source "source-N"; the test tells the window's watch what comes, changes and goes, as a
+// server's watch would.
 class NamedDevices final : public CaptureSystem {
 public:
-    explicit NamedDevices(std::vector<std::string> names) : m_names(std::move(names)) {
-        for (std::size_t number = 0; number < m_names.size(); ++number) {
-            if (!m_names[number].empty()) {
-                m_present[sourceName(number)] = m_names[number];
+    explicit NamedDevices(std::vector<std::string> descriptions)
+        : m_descriptions(std::move(descriptions)) {
+        for (std::size_t number = 0; number < m_descriptions.size(); ++number) {
+            if (!m_descriptions[number].empty()) {
+                m_present[sourceName(number)] = m_descriptions[number];
             }
         }
     }
-    std::vector<std::string> deviceNames() override { return m_names; }
     std::vector<CaptureSource> sources() override {
         std::vector<CaptureSource> listed;
-        for (std::size_t number = 0; number < m_names.size(); ++number) {
-            listed.push_back({sourceName(number), m_names[number]});
+        for (std::size_t number = 0; number < m_descriptions.size(); ++number) {
+            listed.push_back({sourceName(number), m_descriptions[number]});
         }
         return listed;
     }
-    std::unique_ptr<CaptureDevice> open(int, const CaptureFormat&, CaptureCallback,
+    std::unique_ptr<CaptureDevice> open(const std::string&, const CaptureFormat&, CaptureCallback,
                                         std::string& error) override {
         error = "no such device";
         return nullptr;
@@ -121,7 +121,7 @@ private:
         NamedDevices& devices;
     };
 
-    std::vector<std::string> m_names;
+    std::vector<std::string> m_descriptions;
     std::map<std::string, std::string> m_present;  // by source name, while the watch runs
     CaptureSourceListener m_listener;
     int m_watchesStarted = 0;
@@ -226,15 +226,15 @@ void TestZelmoraDlg::startupTextsSelectionsAndSortedDevices() {
 
     auto* sources = dialog.GetDlgItem<QComboBox>(IDC_INPUT_SOURCE);
     QStringList names;
-    QList<int> numbers;
+    QStringList sourceNames;
     for (int i = 0; i < sources->count(); ++i) {
         names << sources->itemText(i);
-        numbers << sources->itemData(i, InputSourceList::kNumberRole).toInt();
+        sourceNames << sources->itemData(i, InputSourceList::kNameRole).toString();
     }
     QCOMPARE(names, QStringList({"Alpha Line", QString::fromStdString(longName), "Zeta Mic"}));
-    QCOMPARE(numbers, QList<int>({2, 3, 0}));
+    QCOMPARE(sourceNames, QStringList({"source-2", "source-3", "source-0"}));
     QCOMPARE(sources->currentIndex(), 0);
-    QCOMPARE(dialog.selectedDeviceNumber(), 2);
+    QCOMPARE(dialog.selectedSourceName(), QStringLiteral("source-2"));
     QCOMPARE(dialog.controlText(IDC_INPUT_SOURCE), QStringLiteral("Alpha Line"));
     // A long name is shown whole in the opened list.
     sources->showPopup();
@@ -283,7 +283,7 @@ void TestZelmoraDlg::noDeviceMessageComesBeforeTheWindow() {
     QCOMPARE(caption, QStringLiteral("Zelmora"));
     QCOMPARE(icon, QMessageBox::Information);
     QVERIFY(!windowShown);
-    QCOMPARE(dialog.selectedDeviceNumber(), -1);
+    QCOMPARE(dialog.selectedSourceName(), QString());
     QCOMPARE(dialog.controlText(IDC_INPUT_SOURCE), QString());
     QCOMPARE(dialog.controlText(IDC_BITRATE), QStringLiteral("64 Kbps"));
 
@@ -297,7 +297,6 @@ void TestZelmoraDlg::noDeviceMessageComesBeforeTheWindow() {
     dialog.GetDlgItem<QPushButton>(IDOK)->click();
     QCOMPARE(jobs.size(), size_t(1));
     QCOMPARE(jobs[0].source, std::string("usb-mic"));
-    QCOMPARE(jobs[0].device, -1);  // it has no number of the first listing
 }
 
 // Sources come, are renamed and go while the window is idle: each sorted into place under its
@@ -349,11 +348,11 @@ void TestZelmoraDlg::inputListFollowsTheSourcesAndKeepsTheChoice() {
             QCOMPARE(lastChosen(), dialog.selectedSourceName());
         }
         QCOMPARE(dialog.selectedSourceName(), QStringLiteral("source-e"));
-        // A renamed source of the first listing keeps its number.
+        // A source that went and came back is known by its name again.
         devices.tell(SourceKind::Added, "source-1", "Line D");
         QTRY_COMPARE(EntriesOf(dialog), QStringList({"Echo E", "Line D"}));
         dialog.setControlText(IDC_INPUT_SOURCE, QStringLiteral("Line D"));
-        QCOMPARE(dialog.selectedDeviceNumber(), -1);  // it went and came back: a new source
+        QCOMPARE(dialog.selectedSourceName(), QStringLiteral("source-1"));
     }
     // The window's end ends its watch.
     QVERIFY(!devices.watching());
@@ -740,8 +739,7 @@ void TestZelmoraDlg::recordPressGathersTheJobAndOneStateHandlerFollowsTheRecorde
     auto* record = dialog.GetDlgItem<QPushButton>(IDOK);
     record->click();
     QCOMPARE(jobs.size(), size_t(1));
-    QCOMPARE(jobs[0].device, 0);  // the first listed, though it sorts last
-    QCOMPARE(jobs[0].source, NamedDevices::sourceName(0));
+    QCOMPARE(jobs[0].source, NamedDevices::sourceName(0));  // the first listed, sorted last
     QCOMPARE(jobs[0].bitrate, 16u);
     QCOMPARE(jobs[0].path, QDir(m_home.path()).filePath("take.mp3"));
     QCOMPARE(dialog.controlText(IDOK), QStringLiteral("Record"));  // until the recorder says
