@@ -123,6 +123,9 @@ public:
     // reported lost, as far as it can be reckoned. For an end that cannot wait (the window
     // closing, the session ending).
     virtual void cutShort() {}
+    // From any thread, as Stop is asked for: a stop that gets no timing answer from the server
+    // reckons what it never delivered up to this moment, not up to when the stop is reached.
+    virtual void stopAsked() {}
 };
 
 // The sound server's sources, known by their stable names (CaptureSource::name) alone: a

@@ -265,6 +265,7 @@ void PulseCaptureDevice::start() {
     }
     m_takenBytes = 0;
     m_firstSoundAt.reset();
+    m_stopAskedAt.store(0, std::memory_order_release);
     m_gaps->restart();
     corkStream(false);
     takeReading();
@@ -301,7 +302,12 @@ uint64_t PulseCaptureDevice::halt(bool handBackAll) {
 void PulseCaptureDevice::drain() {
     m_draining = true;
     scheduleReading(false);
-    const std::chrono::nanoseconds stoppedAt = monotonicNow();
+    // A busy machine may reach this well after Stop was asked for: the sound after it is not
+    // the take's, nor lost from it.
+    std::chrono::nanoseconds stoppedAt = monotonicNow();
+    if (const int64_t asked = m_stopAskedAt.load(std::memory_order_acquire); asked != 0) {
+        stoppedAt = std::min(stoppedAt, std::chrono::nanoseconds(asked));
+    }
     // The stream's timing at this moment says how much the server holds for us.
     m_snapshotValid = false;
     m_connection->waitFor(
@@ -352,6 +358,11 @@ void PulseCaptureDevice::drain() {
     if (known && m_takenBytes < target) {
         reportLost((target - m_takenBytes) / m_frameBytes);  // held, but not taken in
     }
+}
+
+void PulseCaptureDevice::stopAsked() {
+    int64_t none = 0;
+    m_stopAskedAt.compare_exchange_strong(none, monotonicNow().count(), std::memory_order_acq_rel);
 }
 
 void PulseCaptureDevice::cutShort() {

@@ -3,6 +3,7 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -46,6 +47,7 @@ public:
     void stop() override;
     void reset() override;
     void cutShort() override;
+    void stopAsked() override;
 
 private:
     struct Key {  // only open() makes devices
@@ -107,6 +109,9 @@ private:
     bool m_capturing = false;
     bool m_draining = false;
     bool m_cutShort = false;  // a stop waits for the server no longer
+    // When Stop was asked for, on the monotonic clock in nanoseconds; 0: not yet. Set from any
+    // thread, without the loop's lock.
+    std::atomic<int64_t> m_stopAskedAt = 0;
     // The stream's last timing answer: frames taken in or held for us, and when.
     uint64_t m_snapshotFrames = 0;
     std::chrono::nanoseconds m_snapshotAt{};

@@ -302,33 +302,38 @@ void Recorder::capture(std::stop_token stopToken, std::stop_token hurry, const R
     }
     device->start();
     {
-        std::unique_lock lock(m_mutex);
-        // Every few seconds what was written goes to the disk, here and not on the capture
-        // path, so that no buffer waits for the disk and a power cut loses those seconds only.
-        while (!m_wake.wait_for(lock, stopToken, kSyncInterval, [this] { return m_ended; }) &&
-               !stopToken.stop_requested()) {
-            lock.unlock();
-            const EncoderResult synced = m_encoder.syncFile();
-            lock.lock();
-            if (!synced.ok()) {
-                writeFailed(synced.reason);
+        // Stop is asked for on the user-interface thread; this thread may get to it only once the
+        // sound being encoded is.
+        std::stop_callback stopAsked(stopToken, [&device] { device->stopAsked(); });
+        {
+            std::unique_lock lock(m_mutex);
+            // Every few seconds what was written goes to the disk, here and not on the capture
+            // path, so that no buffer waits for the disk and a power cut loses those seconds only.
+            while (!m_wake.wait_for(lock, stopToken, kSyncInterval, [this] { return m_ended; }) &&
+                   !stopToken.stop_requested()) {
+                lock.unlock();
+                const EncoderResult synced = m_encoder.syncFile();
+                lock.lock();
+                if (!synced.ok()) {
+                    writeFailed(synced.reason);
+                }
             }
         }
-    }
-    {
-        // The window's end cannot wait for a server that stopped answering. Gone before the
-        // device is.
-        std::stop_callback cutShort(hurry, [&device] { device->cutShort(); });
-        // Without m_mutex: both return only after the buffers they hand back went through
-        // onBufferDone, which encodes what they hold, the partly filled one included. Buffers
-        // go back to the device until stop() returns, so it can drain all the server still
-        // holds.
-        device->stop();
         {
-            std::lock_guard lock(m_mutex);
-            m_requeueing = false;
+            // The window's end cannot wait for a server that stopped answering. Gone before the
+            // device is.
+            std::stop_callback cutShort(hurry, [&device] { device->cutShort(); });
+            // Without m_mutex: both return only after the buffers they hand back went through
+            // onBufferDone, which encodes what they hold, the partly filled one included. Buffers
+            // go back to the device until stop() returns, so it can drain all the server still
+            // holds.
+            device->stop();
+            {
+                std::lock_guard lock(m_mutex);
+                m_requeueing = false;
+            }
+            device->reset();
         }
-        device->reset();
     }
     {
         std::lock_guard lock(m_mutex);
