@@ -3,7 +3,11 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QMetaObject>
 #include <QSessionManager>
+#include <QStringList>
+#include <memory>
+#include <utility>
 
 #include "AboutDlg.h"
 #include "CommandLine.h"
@@ -12,15 +16,72 @@
 
 CZelmoraApp theApp;
 
+TakePlayer PlayerOf(CZelmoraDlg& window) {
+    return {[&window](const QString& path) { window.playFile(path); },
+            [&window] { window.preparePlayer(); }};
+}
+
 void ConnectMainWindow(CZelmoraDlg& window, Recorder& recorder) {
+    ConnectMainWindow(window, recorder, PlayerOf(window));
+}
+
+void ConnectMainWindow(CZelmoraDlg& window, Recorder& recorder, TakePlayer player) {
+    using Shown = MainWindowState::Recording;
+    const auto show = [&window](Shown recording) {
+        MainWindowState state = window.state();
+        state.recording = recording;
+        window.setState(state);
+    };
+    // The problems of ended takes, until they are told.
+    auto untold = std::make_shared<QStringList>();
+    const auto tell = [&window, untold] {
+        for (const QString& message : std::exchange(*untold, {})) {
+            // Nobody may be left to answer a box while the session ends.
+            if (window.sessionEnding()) {
+                qWarning("%s", qPrintable(message));
+            } else {
+                window.ShowInformation(message);
+            }
+        }
+    };
     QObject::connect(&window, &CZelmoraDlg::recordRequested, &window,
-                     [&recorder](const RecordingJob& job) { recorder.start(job); });
+                     [&recorder, play = player.play](const RecordingJob& job) {
+                         if (!recorder.isRecording()) {
+                             play(QString());
+                         }
+                         recorder.start(job);
+                     });
+    QObject::connect(&recorder, &Recorder::started, &window, [show] { show(Shown::Running); });
+    QObject::connect(&recorder, &Recorder::stopping, &window, [show] { show(Shown::Finishing); });
+    QObject::connect(&recorder, &Recorder::soundArrived, &window, player.prepare);
+    QObject::connect(
+        &recorder, &Recorder::progressed, &window,
+        [&window](const RecordingProgress& progress) { window.showProgress(progress); });
+    QObject::connect(&recorder, &Recorder::ended, &window,
+                     [&window, show, tell, untold, play = player.play](const RecordingEnd& end) {
+                         window.showProgress(end.progress);
+                         show(Shown::Idle);
+                         if (!end.path.isEmpty()) {
+                             window.takeKept(end.path);
+                         }
+                         if (!end.playable.isEmpty()) {
+                             play(end.playable);
+                         }
+                         if (!end.problems.isEmpty()) {
+                             untold->push_back(end.problems.join(QStringLiteral("\n\n")));
+                             QMetaObject::invokeMethod(&window, tell, Qt::QueuedConnection);
+                         }
+                     });
     QObject::connect(&window, &CZelmoraDlg::stopRequested, &window,
                      [&recorder] { recorder.stop(); });
     QObject::connect(
         &window, &CZelmoraDlg::inputChosen, &window,
         [&recorder](const QString& source) { recorder.keepReady(source.toStdString()); });
-    QObject::connect(&window, &CZelmoraDlg::closing, &window, [&recorder] { recorder.finish(); });
+    // The window does not wait for its loop to tell what the take's end found.
+    QObject::connect(&window, &CZelmoraDlg::closing, &window, [&recorder, tell] {
+        recorder.finish();
+        tell();
+    });
     QObject::connect(&window, &CZelmoraDlg::aboutRequested, &window, [&window] {
         CAboutDlg about(&window);
         about.DoModal();

@@ -1,5 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The application object and the session it runs: what one run of the program owns and wires.
 #pragma once
+
+#include <functional>
 
 #include "PulseCaptureSystem.h"
 #include "Recorder.h"
@@ -17,16 +20,28 @@ public:
 
 extern CZelmoraApp theApp;
 
+// Where the takes are played: the window's player (PlayerOf), or what a test puts in its place.
+struct TakePlayer {
+    std::function<void(const QString&)> play;  // the empty path lets go of the file it holds
+    std::function<void()> prepare;             // make what playing needs, while the server answers
+};
+TakePlayer PlayerOf(CZelmoraDlg& window);
+
 // Connects the window's intents: Record, Stop and the window's end to `recorder`, About to the
-// About box.
+// About box; and what the recorder emits to the window and to `player`. The player lets go of
+// its file before a Record reaches the recorder, which may empty that file. A recording's
+// problems are shown once ended() has returned, never inside the recorder's call; at the
+// window's end, once the recorder has finished the take, or on the error output while the
+// session ends.
+void ConnectMainWindow(CZelmoraDlg& window, Recorder& recorder, TakePlayer player);
 void ConnectMainWindow(CZelmoraDlg& window, Recorder& recorder);
 
 // What one run of the program owns. Destroyed in reverse: the recorder, whose worker uses the
-// capture system and tells the window, ends first.
+// capture system and posts to this thread, ends first.
 struct Session {
     PulseCaptureSystem captureSystem;
     CZelmoraDlg window{captureSystem, QStringLiteral(ZELMORA_INFO_URL)};
-    Recorder recorder{captureSystem, window};
+    Recorder recorder{captureSystem};
 };
 
 // Runs the session's window modally, its intents connected, until it ends; returns the exit

@@ -6,7 +6,6 @@
 #include <QMetaObject>
 #include <QObject>
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <cstdlib>
 #include <deque>
@@ -16,26 +15,6 @@
 
 #include "RecorderMessages.h"
 #include "SleepInhibitor.h"
-
-uint32_t ScanBitrate(const QString& text) {
-    constexpr uint32_t kDefaultBitrate = 128;
-    const std::string bytes = text.toStdString();
-    const char* at = bytes.c_str();
-    const char* end = at + bytes.size();
-    while (at != end && (*at == ' ' || (*at >= '\t' && *at <= '\r'))) {
-        ++at;
-    }
-    // from_chars takes a minus sign but no plus sign.
-    if (at != end && *at == '+' && at + 1 != end && *(at + 1) != '-') {
-        ++at;
-    }
-    int value = 0;
-    const auto [stop, error] = std::from_chars(at, end, value);
-    if (error != std::errc() || stop == at) {
-        return kDefaultBitrate;
-    }
-    return static_cast<uint32_t>(value);
-}
 
 namespace {
 
@@ -86,10 +65,8 @@ private:
     std::deque<std::function<void()>> m_calls;
 };
 
-Recorder::Recorder(CaptureSystem& captureSystem, RecorderWindow& window)
-    : m_captureSystem(captureSystem),
-      m_window(window),
-      m_postBox(std::make_unique<RecorderPostBox>()) {}
+Recorder::Recorder(CaptureSystem& captureSystem)
+    : m_captureSystem(captureSystem), m_postBox(std::make_unique<RecorderPostBox>()) {}
 
 Recorder::~Recorder() {
     if (m_worker.joinable()) {
@@ -103,11 +80,14 @@ void Recorder::post(std::function<void()> call) {
     m_postBox->post(std::move(call));
 }
 
+void Recorder::enter(State next) {
+    m_state = next;
+}
+
 void Recorder::start(const RecordingJob& job) {
-    if (m_running) {
+    if (m_state != State::Idle) {
         return;
     }
-    m_window.playFile(QString());
     {
         std::lock_guard lock(m_mutex);
         m_ended = false;
@@ -129,7 +109,6 @@ void Recorder::start(const RecordingJob& job) {
         m_publishPending = false;
     }
     m_progress = {};
-    m_toldToPrepare = false;
     m_hurry = std::stop_source();
     const uint64_t serial = ++m_serial;
     try {
@@ -138,33 +117,33 @@ void Recorder::start(const RecordingJob& job) {
                 RecordThreadProc(std::move(stopToken), hurry, job, serial);
             });
     } catch (const std::system_error& error) {
-        m_window.recordingFailed(WorkerNotStartedProblem(error.what()));
+        emit ended(RecordingEnd{{}, {}, {WorkerNotStartedProblem(error.what())}, {}});
         return;
     }
-    m_running = true;
+    enter(State::Starting);
     m_awake = std::make_unique<SleepInhibitor>();
-    m_window.recordingStarted();
+    emit started();
 }
 
 void Recorder::stop() {
-    if (!m_running || m_stopping) {
+    if (m_state != State::Starting && m_state != State::Recording) {
         return;
     }
-    m_stopping = true;
+    enter(State::Stopping);
     // The worker ends the recording once the file is complete.
     m_worker.request_stop();
-    m_window.recordingFinishing();
+    emit stopping();
 }
 
 void Recorder::keepReady(const std::string& source) {
     m_readySource = source;
-    if (!m_running) {  // else at the end: the source of a recording is in use
+    if (m_state == State::Idle) {  // else at the end: the source of a recording is in use
         m_captureSystem.keepReady(source, CaptureFormat{});
     }
 }
 
 void Recorder::finish() {
-    if (!m_running) {
+    if (m_state == State::Idle) {
         return;
     }
     m_hurry.request_stop();
@@ -172,11 +151,10 @@ void Recorder::finish() {
 }
 
 void Recorder::end(bool handToPlayer) {
-    if (!m_running) {
+    if (m_state == State::Idle) {
         return;
     }
-    m_running = false;
-    m_stopping = false;
+    enter(State::Idle);
     // The worker never waits for this thread, and it has ended or was told to hurry, so the
     // join ends at once, or once the file is complete.
     m_worker.request_stop();
@@ -233,19 +211,9 @@ void Recorder::end(bool handToPlayer) {
     if (handToPlayer && m_readySource) {
         m_captureSystem.keepReady(*m_readySource, CaptureFormat{});
     }
-    m_window.showProgress(m_progress);
-    m_window.recordingStopped();
-    if (!kept.isEmpty()) {
-        m_window.takeKept(kept);
-    }
     // A named pipe or a device is no file to play, and opening one might never end: only a
     // regular file this take opened goes to the player.
-    if (handToPlayer && !play.isEmpty()) {
-        m_window.playFile(play);
-    }
-    if (!problems.isEmpty()) {
-        m_window.recordingFailed(problems.join("\n\n"));
-    }
+    emit ended(RecordingEnd{kept, handToPlayer ? play : QString(), problems, m_progress});
 }
 
 void Recorder::RecordThreadProc(std::stop_token stopToken, std::stop_token hurry,
@@ -254,7 +222,7 @@ void Recorder::RecordThreadProc(std::stop_token stopToken, std::stop_token hurry
     record(stopToken, hurry, job, serial);
     // However the take ended, its file is complete and closed: the recording ends.
     post([this, serial] {
-        if (serial == m_serial && m_running) {
+        if (serial == m_serial && m_state != State::Idle) {
             end(true);
         }
     });
@@ -500,12 +468,12 @@ void Recorder::publish(bool always, uint64_t serial) {
                 progress = m_published;
                 m_publishPending = false;
             }
-            if (serial == m_serial && m_running) {
+            if (serial == m_serial && m_state != State::Idle) {
                 m_progress = progress;
-                m_window.showProgress(progress);
-                if (!m_toldToPrepare && !m_stopping && progress.frames > 0) {
-                    m_toldToPrepare = true;
-                    m_window.prepareToPlay();
+                emit progressed(progress);
+                if (m_state == State::Starting && progress.frames > 0) {
+                    enter(State::Recording);
+                    emit soundArrived();
                 }
             }
         });

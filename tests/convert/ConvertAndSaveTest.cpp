@@ -199,7 +199,7 @@ private slots:
         window_ = std::make_unique<CZelmoraDlg>(
             sound_, QStringLiteral("http://127.0.0.1:%1/info.php").arg(closed.serverPort()));
         window_->OnInitDialog();
-        recorder_ = std::make_unique<Recorder>(sound_, *window_);
+        recorder_ = std::make_unique<Recorder>(sound_);
         ConnectMainWindow(*window_, *recorder_);
     }
 
@@ -210,7 +210,6 @@ private slots:
     }
 
     void init() {
-        ConvertSettings = ConversionSettings{};
         qputenv("PATH", QByteArray(ZELMORA_STANDIN_DIR) + ":" + systemPath_);
         for (const char* name : {"ARGUMENTS", "HOLD", "IGNORE_TERM", "SAY", "WRITE", "EXIT"}) {
             qunsetenv(QByteArray("ZELMORA_STANDIN_").append(name).constData());
@@ -222,6 +221,8 @@ private slots:
             window_->show();
             QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
         }
+        // The settings stay as the last test chose them, as in one run of the program: every
+        // test that depends on them chooses them itself.
         window_->setControlText(IDC_OUTPUT_PATH, recording_);
         window_->setTitle("Halvek Zelmora");
         // What the player holds before a command; a folder, so that it shows that it cannot
@@ -276,7 +277,7 @@ private slots:
     }
     void cancelledDialogChangesNothing() {
         QFETCH(QString, recording);
-        ConvertSettings = {"wma", "64k"};
+        chooseOptions(Way::Button, "wma", "64k", Qt::Key_Return);
         window_->setControlText(IDC_OUTPUT_PATH, recording);
         ModalAnswers answers("");
         convertAndSave(Way::Button);

@@ -447,7 +447,8 @@ TEST_F(PulseRecording, DeviceThatCannotBeHadLeavesTheEarlierTakeAsItWas) {
         file.write(earlier);
     }
     PulseCaptureSystem impatient(1000ms);
-    Recorder onImpatient(impatient, window);
+    Recorder onImpatient(impatient);
+    window.follow(onImpatient);
     const auto numberOf = [&impatient](const std::string& name) {
         const std::vector<std::string> names = impatient.deviceNames();
         return static_cast<int>(std::find(names.begin(), names.end(), name) - names.begin());
@@ -489,8 +490,9 @@ TEST_F(PulseRecording, DeviceThatCannotBeHadLeavesTheEarlierTakeAsItWas) {
 TEST_F(PulseRecording, FileThatCannotBeRecordedIntoIsRefused) {
     press();
     runFor(1000ms);
-    FakeRecorderWindow otherWindow;
-    Recorder other(pulse, otherWindow);
+    RecorderLog otherWindow;
+    Recorder other(pulse);
+    otherWindow.follow(other);
     const auto refused = [&](const QString& told) {
         otherWindow.messages.clear();
         other.start(job());

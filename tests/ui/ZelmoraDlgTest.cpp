@@ -366,7 +366,7 @@ void TestZelmoraDlg::inputListFollowsTheSourcesDuringARecording() {
     CZelmoraDlg dialog(devices, m_infoAddress);
     dialog.OnInitDialog();
     dialog.setControlText(IDC_INPUT_SOURCE, QStringLiteral("Mic B"));
-    dialog.recordingStarted();
+    dialog.setState({MainWindowState::Recording::Running, false, {}});
     auto* sources = dialog.GetDlgItem(IDC_INPUT_SOURCE);
     devices.tell(SourceKind::Added, "source-a", "Aux A");
     QTRY_COMPARE(EntriesOf(dialog), QStringList({"Aux A", "Line D", "Mic B"}));
@@ -380,7 +380,7 @@ void TestZelmoraDlg::inputListFollowsTheSourcesDuringARecording() {
     devices.tell(SourceKind::Removed, "source-0");
     QTRY_COMPARE(EntriesOf(dialog), QStringList({"Aux A", "Line D"}));
     QCOMPARE(dialog.controlText(IDC_INPUT_SOURCE), QStringLiteral("Aux A"));
-    dialog.recordingStopped();
+    dialog.setState({});
     QVERIFY(sources->isEnabled());
     QCOMPARE(dialog.selectedSourceName(), QStringLiteral("source-a"));
 }
@@ -571,7 +571,7 @@ void TestZelmoraDlg::helpShowsItsText() {
     });
     dialog.GetDlgItem<QPushButton>(IDC_HELP_BUTTON)->click();
     QCOMPARE(icon, QMessageBox::Question);
-    QCOMPARE(caption, QApplication::applicationName());
+    QCOMPARE(caption, QStringLiteral("Zelmora"));  // the program's name, as every message box
     // The steps of a Linux desktop, in the text's own form.
     QCOMPARE(text, QStringLiteral("If you are unable to record then you need to select the line of "
                                   "source - \n\n - Open the sound settings, or the volume "
@@ -656,7 +656,7 @@ void TestZelmoraDlg::windowMenuCommands() {
     NamedDevices devices({"Mic"});
     CZelmoraDlg dialog(devices, m_infoAddress);
     dialog.OnInitDialog();
-    Recorder recorder(devices, dialog);
+    Recorder recorder(devices);
     ConnectMainWindow(dialog, recorder);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowActive(&dialog));
@@ -688,11 +688,11 @@ void TestZelmoraDlg::windowMenuCommands() {
 
     // The conversion items are off whenever their hidden buttons are, as during a recording.
     const QList<QAction*> conversionItems = {menu->actions()[3], menu->actions()[4]};
-    dialog.recordingStarted();
+    dialog.setState({MainWindowState::Recording::Running, false, {}});
     for (QAction* item : conversionItems) {
         QVERIFY2(!item->isEnabled(), qPrintable(item->text()));
     }
-    dialog.recordingStopped();
+    dialog.setState({});
     for (QAction* item : conversionItems) {
         QVERIFY2(item->isEnabled(), qPrintable(item->text()));
     }
@@ -750,7 +750,7 @@ void TestZelmoraDlg::recordPressGathersTheJobAndOneStateHandlerFollowsTheRecorde
     const QList<int> inputs = {IDC_BROWSE,       IDC_HOME_PAGE,       IDC_HELP_BUTTON,
                                IDC_CONVERT_SAVE, IDC_CONVERT_OPTIONS, IDC_INPUT_SOURCE,
                                IDC_BITRATE};
-    dialog.recordingStarted();
+    dialog.setState({MainWindowState::Recording::Running, false, {}});
     QCOMPARE(dialog.controlText(IDOK), QStringLiteral("Stop"));
     for (const int id : inputs) {
         QVERIFY2(!dialog.GetDlgItem(id)->isEnabled(), qPrintable(QString::number(id)));
@@ -762,7 +762,7 @@ void TestZelmoraDlg::recordPressGathersTheJobAndOneStateHandlerFollowsTheRecorde
     QCOMPARE(jobs.size(), size_t(1));
 
     // The take is being finished: Record/Stop says so, within its width, and takes no press.
-    dialog.recordingFinishing();
+    dialog.setState({MainWindowState::Recording::Finishing, false, {}});
     QCOMPARE(dialog.controlText(IDOK), QStringLiteral("Finishing..."));
     QVERIFY(!record->isEnabled());
     QVERIFY(record->fontMetrics().horizontalAdvance(record->text()) +
@@ -775,7 +775,7 @@ void TestZelmoraDlg::recordPressGathersTheJobAndOneStateHandlerFollowsTheRecorde
     QCOMPARE(stops, 1);
     QCOMPARE(jobs.size(), size_t(1));
 
-    dialog.recordingStopped();
+    dialog.setState({});
     QVERIFY(record->isEnabled());
     QCOMPARE(dialog.controlText(IDOK), QStringLiteral("Record"));
     for (const int id : inputs) {
@@ -785,8 +785,8 @@ void TestZelmoraDlg::recordPressGathersTheJobAndOneStateHandlerFollowsTheRecorde
     QCOMPARE(jobs.size(), size_t(2));
 
     // The window's end while a take is finished asks nothing: the end completes it at once.
-    dialog.recordingStarted();
-    dialog.recordingFinishing();
+    dialog.setState({MainWindowState::Recording::Running, false, {}});
+    dialog.setState({MainWindowState::Recording::Finishing, false, {}});
     QStringList asked;
     QTimer answer;
     answer.callOnTimeout([&] {
