@@ -8,6 +8,7 @@
 #include <QMetaObject>
 #include <system_error>
 
+#include "ConversionRunner.h"
 #include "ConvertOptions.h"
 #include "MessageBoxTitle.h"
 #include "ZelmoraConfig.h"

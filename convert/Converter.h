@@ -6,9 +6,9 @@
 #include <stop_token>
 #include <thread>
 
-#include "ConversionRunner.h"
-
 class QWidget;
+struct ConversionJob;
+struct ConversionOutcome;
 struct ConversionSettings;
 
 // Convert and Save, the command: it asks for the target, runs the conversion (ConversionRunner.h)

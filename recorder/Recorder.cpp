@@ -21,7 +21,7 @@ namespace {
 // How often a recording's file is pushed to the disk while it records.
 constexpr std::chrono::seconds kSyncInterval(2);
 
-// Progress goes to the window after this much sound: some 10 times a second while capturing,
+// Progress is published after this much sound: some 10 times a second while capturing,
 // as often as a level meter needs; each post wakes the user-interface thread.
 constexpr uint64_t kPublishFrames = 44100 / 10;
 
@@ -176,7 +176,7 @@ void Recorder::end(bool handToPlayer) {
     }
     {
         std::lock_guard lock(m_liveMutex);
-        // Said at Stop, where the take is played; not to a window that is going away.
+        // Said at Stop, where the take is played; not at finish(), when the program ends.
         if (handToPlayer && m_live.frames > 0 && !m_live.soundHeard) {
             problems.push_back(OnlySilenceProblem());
         }
@@ -207,7 +207,7 @@ void Recorder::end(bool handToPlayer) {
             break;
     }
     m_progress.bytesWritten = takePath.isEmpty() ? 0 : m_encoder.bytesWritten();
-    // For the next take, unless the window is going away.
+    // For the next take, unless the program ends.
     if (handToPlayer && m_readySource) {
         m_captureSystem.keepReady(*m_readySource, CaptureFormat{});
     }
@@ -267,8 +267,8 @@ void Recorder::capture(std::stop_token stopToken, std::stop_token hurry, const R
         m_requeueing = true;
     }
     std::string error;
-    // By the source's name when the window has one: a number holds only for the listing it
-    // came from, and sources come and go while the window is open.
+    // By the source's name when the job has one: a number holds only for the listing it
+    // came from, and sources come and go while the program runs.
     CaptureCallback callback = [this, &job, serial](CaptureDevice& from,
                                                     const CaptureEvent& event) {
         onCaptureEvent(from, event, job, serial);
@@ -330,7 +330,7 @@ void Recorder::capture(std::stop_token stopToken, std::stop_token hurry, const R
         }
     }
     {
-        // The window's end cannot wait for a server that stopped answering. Gone before the
+        // finish() cannot wait for a server that stopped answering. Gone before the
         // device is.
         std::stop_callback cutShort(hurry, [&device] { device->cutShort(); });
         // Without m_mutex: both return only after the buffers they hand back went through

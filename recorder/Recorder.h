@@ -36,7 +36,7 @@ struct RecordingEnd {
     // was moved when its folder went; empty when the take kept no sound.
     QString path;
     // The file the player gets back: the take, or the file at the job's path that a take
-    // without sound left alone; empty when there is none, or the window is going away.
+    // without sound left alone; empty when there is none, or after finish().
     QString playable;
     QStringList problems;        // what to tell the user, in order; empty when all went well
     RecordingProgress progress;  // the last figures, the file's final size included
@@ -62,8 +62,8 @@ public:
     Recorder(const Recorder&) = delete;
     Recorder& operator=(const Recorder&) = delete;
 
-    // A recording's states, in the order it passes through them. Every end but the window's
-    // passes through Stopping; the window's end goes to Idle at once, its file complete.
+    // A recording's states, in the order it passes through them. Every end but finish()
+    // passes through Stopping; finish() goes to Idle at once, its file complete.
     enum class State {
         Idle,
         Starting,   // the worker opens the device and the file; no sound has come yet
@@ -91,12 +91,12 @@ public:
     // being finished.
     void stop();
 
-    // The window's end: a recording running or being finished is completed now, waiting for
+    // The program's end: a recording running or being finished is completed now, waiting for
     // the server no longer; ended() comes before this returns, with nothing to play. With none
     // running it does nothing.
     void finish();
 
-    // The window's input now (its stable name; empty: the server's default), which the next
+    // The input chosen now (its stable name; empty: the server's default), which the next
     // Record press is expected to record: the capture system keeps it ready, then and again
     // after each take, so that the take holds the sound from the press on.
     void keepReady(const std::string& source);
@@ -121,7 +121,7 @@ private:
     void enter(State next);
     // Joins the worker, which has ended or was told to hurry, and emits ended().
     void end(bool handToPlayer);
-    // `hurry`: the window's end, which cannot wait for the server.
+    // `hurry`: finish(), which cannot wait for the server.
     void RecordThreadProc(std::stop_token stopToken, std::stop_token hurry, const RecordingJob& job,
                           uint64_t serial);
     void record(std::stop_token stopToken, std::stop_token hurry, const RecordingJob& job,
@@ -159,7 +159,7 @@ private:
     uint64_t m_serial = 0;     // counts recordings, so a late post of one never acts on a later one
     RecordingProgress m_progress;
     std::unique_ptr<SleepInhibitor> m_awake;   // from the start to the end of a recording
-    std::optional<std::string> m_readySource;  // the window's input, kept ready
+    std::optional<std::string> m_readySource;  // the input chosen, kept ready
 
     // Held for the whole of each buffer's handling and while the device is declared closed:
     // once `m_capturing` is false no notification touches the encoder or the file.
