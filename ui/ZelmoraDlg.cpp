@@ -25,8 +25,6 @@
 #include "COcx1.h"
 #include "CaptureDevice.h"
 #include "ControlIds.h"
-#include "ConvertOptions.h"
-#include "Converter.h"
 #include "DefaultOutputPath.h"
 #include "DialogTemplateBuilder.h"
 #include "DialogTheme.h"
@@ -87,8 +85,6 @@ CZelmoraDlg::CZelmoraDlg(CaptureSystem& captureSystem, const QString& infoAddres
       m_captureSystem(captureSystem),
       m_infoAddress(infoAddress),
       m_hIcon(ApplicationIcon()),
-      m_conversionSettings(std::make_unique<ConversionSettings>()),
-      m_converter(new Converter(this)),
       m_systemMenu(CreateSystemMenu(*this)) {}
 
 CZelmoraDlg::~CZelmoraDlg() {
@@ -117,8 +113,7 @@ bool CZelmoraDlg::OnInitDialog() {
     AddAboutItem(*m_systemMenu);
     // 4.
     setWindowIcon(m_hIcon);
-    // 5. Hidden until Convert Options shows it.
-    m_optionsDialog = new COptionsDialog(this, *m_conversionSettings);
+    // 5. The Options dialog is the session's, made over this window.
     // 6.
     ApplyDialogTheme(*this);
     // 7, 8.
@@ -165,7 +160,6 @@ void CZelmoraDlg::ConnectMessageMap() {
             &CZelmoraDlg::OnConvertOptions);
     connect(m_controls.item<QPushButton>(IDC_CONVERT_SAVE), &QPushButton::clicked, this,
             &CZelmoraDlg::OnConvertAndSave);
-    connect(m_converter, &Converter::stateChanged, this, &CZelmoraDlg::OnConversionState);
 }
 
 void CZelmoraDlg::AddConversionItems() {
@@ -198,22 +192,11 @@ bool CZelmoraDlg::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CZelmoraDlg::OnConvertOptions() {
-    ::OnConvertOptions(*m_optionsDialog);
+    emit optionsRequested();
 }
 
 void CZelmoraDlg::OnConvertAndSave() {
-    m_converter->convertAndSave(*this, controlText(IDC_OUTPUT_PATH), *m_conversionSettings);
-}
-
-void CZelmoraDlg::OnConversionState(const ConversionState& state) {
-    MainWindowState next = m_state;
-    next.converting = state.running;
-    next.title = state.title;
-    setState(next);
-    if (!state.running && m_closeWhenIdle) {
-        m_closeWhenIdle = false;
-        reject();
-    }
+    emit convertRequested(controlText(IDC_OUTPUT_PATH));
 }
 
 void CZelmoraDlg::AddMenuKey() {
@@ -276,49 +259,11 @@ bool CZelmoraDlg::event(QEvent* event) {
 }
 
 void CZelmoraDlg::reject() {
-    // Esc, the close box and Close on the window menu all end the program. A recording goes on
-    // while the question is open (it is captured and written on threads of its own); if the
-    // user agrees, the window's end finishes it. A conversion still running is stopped first,
-    // if the user agrees, and the window ends once it has gone, so that no converter or
-    // half-written file outlives it.
-    // A take being finished is completed at once by the window's end; nothing to ask.
-    if (m_state.recording == MainWindowState::Recording::Running) {
-        if (m_askingToQuit) {
-            return;
-        }
-        m_askingToQuit = true;
-        const auto answer = QMessageBox::question(this, MessageBoxTitle(),
-                                                  tr("A recording is running. Stop it and quit?"));
-        m_askingToQuit = false;
-        // Should it have ended meanwhile, Yes still quits.
-        if (answer == QMessageBox::Yes) {
-            QDialog::reject();
-        }
-        return;
-    }
-    if (m_converter->isRunning()) {
-        if (m_closeWhenIdle) {
-            return;
-        }
-        const auto answer = QMessageBox::question(this, MessageBoxTitle(),
-                                                  tr("A conversion is running. Stop it and quit?"));
-        if (answer != QMessageBox::Yes) {
-            return;
-        }
-        // It may have ended while the question was open.
-        if (m_converter->isRunning()) {
-            m_closeWhenIdle = true;
-            m_converter->stop(Converter::Report::Silently);
-            return;
-        }
-    }
-    QDialog::reject();
+    emit closeRequested();
 }
 
-void CZelmoraDlg::endSession() {
-    m_sessionEnding = true;
-    m_converter->stop(Converter::Report::Silently);
-    done(QDialog::Rejected);
+void CZelmoraDlg::quit() {
+    QDialog::reject();
 }
 
 void CZelmoraDlg::done(int result) {
@@ -347,7 +292,7 @@ void CZelmoraDlg::OnSysCommand(unsigned command) {
             m_controls.item<QPushButton>(IDC_CONVERT_OPTIONS)->click();
             return;
         case IDM_STOP_CONVERSION:
-            m_converter->stop();
+            emit stopConversionRequested();
             return;
         default:
             break;

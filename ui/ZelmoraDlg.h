@@ -12,15 +12,11 @@
 
 class CExplorer1;
 class COcx1;
-class COptionsDialog;
 class CaptureSystem;
-class Converter;
 class InputSourceList;
 class QAction;
 class QMenu;
 class RecordingStatus;
-struct ConversionSettings;
-struct ConversionState;
 
 // What the main window shows of the session, as one value: the caption of Record/Stop and
 // every control's enabled state follow from both flags together.
@@ -33,9 +29,9 @@ struct MainWindowState {
 
 // The main window: input source, output file, bitrate, Record/Stop, Home Page and Help, the
 // player and the information page. Its end ends the program. It is a view: it emits what the
-// user asks (record, stop, finish at the window's end, About), which the application connects,
-// and is shown the session's state and the recording's progress and end. It runs the converter
-// of its own hidden buttons and window-menu items itself.
+// user asks (record, stop, convert, the conversion's options, stop the conversion, close,
+// About, and the finish at the window's end), which the application connects and decides, and
+// is shown the session's state and the recording's progress and end.
 class CZelmoraDlg : public QDialog {
     Q_OBJECT
 
@@ -64,7 +60,7 @@ public:
     // is no longer free moves on to the next free one, shown, unless the user chose it with
     // Browse and agreed there to replace what stands there.
     void OnRecordStop();
-    void OnConvertOptions();
+    void OnConvertOptions();  // the hidden buttons' commands: they only ask
     void OnConvertAndSave();
     void OnBrowse();
     void OnHomePage();
@@ -100,11 +96,9 @@ public:
     bool isFinishing() const { return m_state.recording == MainWindowState::Recording::Finishing; }
     RecordingStatus* recordingStatus() const { return m_status; }
 
-    // The session ends (logout, shutdown, a termination signal): the window ends at once,
-    // without a question. A recording is finished as at the close box; a conversion is stopped
-    // silently, its target left as it was.
-    void endSession();
-    bool sessionEnding() const { return m_sessionEnding; }
+    // Ends the window, as the close box does once the application has agreed; closing() is
+    // emitted on the way.
+    void quit();
 
 signals:
     void recordRequested(const RecordingJob& job);
@@ -115,11 +109,16 @@ signals:
     // The window is ending, however it ends: a recording still running must be finished now.
     void closing();
     void aboutRequested();
+    // Convert and Save, for the recording at `recording` (the Output box's text).
+    void convertRequested(const QString& recording);
+    void optionsRequested();
+    void stopConversionRequested();
+    // Esc, the close box, Alt+F4 and Close on the window menu: the application decides whether
+    // to ask first, and ends the window with quit().
+    void closeRequested();
 
 public slots:
-    // Esc, the close box, Alt+F4 and Close on the window menu: while a recording or a
-    // conversion runs, the user is asked first.
-    void reject() override;
+    void reject() override;  // asks, through closeRequested()
     void done(int result) override;
 
 protected:
@@ -133,8 +132,6 @@ private:
     void AddMenuKey();
     void FillInputSources();
     void AddConversionItems();
-    // The conversion's part of the state.
-    void OnConversionState(const ConversionState& state);
 
     CaptureSystem& m_captureSystem;
     std::unique_ptr<InputSourceList> m_inputSources;  // from OnInitDialog; ends first
@@ -144,13 +141,6 @@ private:
     COcx1* m_player = nullptr;
     RecordingStatus* m_status = nullptr;  // in the player's place while recording
     CExplorer1* m_browser = nullptr;
-    // The Options dialog's, for Convert and Save.
-    std::unique_ptr<ConversionSettings> m_conversionSettings;
-    COptionsDialog* m_optionsDialog = nullptr;
-    Converter* m_converter;
-    bool m_closeWhenIdle = false;  // the user chose to stop the conversion and quit
-    bool m_askingToQuit = false;   // the question whether to stop the recording is open
-    bool m_sessionEnding = false;
     // What Browse chose, while the Output box shows it: a name the take creates, or a file the
     // user agreed to replace. Any other path in the box is one the program chose.
     QString m_claimedPath;

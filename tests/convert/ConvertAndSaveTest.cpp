@@ -199,12 +199,14 @@ private slots:
         window_ = std::make_unique<CZelmoraDlg>(
             sound_, QStringLiteral("http://127.0.0.1:%1/info.php").arg(closed.serverPort()));
         window_->OnInitDialog();
+        conversion_ = std::make_unique<SessionConversion>(*window_);
         recorder_ = std::make_unique<Recorder>(sound_);
-        ConnectMainWindow(*window_, *recorder_);
+        ConnectMainWindow(*window_, *recorder_, conversion_.get());
     }
 
     void cleanupTestCase() {
         recorder_.reset();
+        conversion_.reset();
         window_.reset();
         QVERIFY(converterChildren().isEmpty());
     }
@@ -590,6 +592,7 @@ private:
     QString recording_;
     PulseCaptureSystem sound_;
     std::unique_ptr<CZelmoraDlg> window_;
+    std::unique_ptr<SessionConversion> conversion_;  // made after the window, gone before it
     std::unique_ptr<Recorder> recorder_;
 };
 

@@ -647,8 +647,12 @@ void TestZelmoraDlg::enterPressesRecordAndEscEndsTheWindow() {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter);
     QCOMPARE(pressed.count(), 2);
 
+    // Esc asks to close; the session grants it when nothing runs, as it does here.
+    const QSignalSpy asked(&dialog, &CZelmoraDlg::closeRequested);
+    connect(&dialog, &CZelmoraDlg::closeRequested, &dialog, &CZelmoraDlg::quit);
     QTimer::singleShot(0, &dialog, [&] { QTest::keyClick(&dialog, Qt::Key_Escape); });
     QCOMPARE(dialog.exec(), int(QDialog::Rejected));
+    QCOMPARE(asked.count(), 1);
     QVERIFY(!dialog.isVisible());
 }
 
@@ -785,6 +789,8 @@ void TestZelmoraDlg::recordPressGathersTheJobAndOneStateHandlerFollowsTheRecorde
     QCOMPARE(jobs.size(), size_t(2));
 
     // The window's end while a take is finished asks nothing: the end completes it at once.
+    Recorder recorder(devices);
+    ConnectMainWindow(dialog, recorder);
     dialog.setState({MainWindowState::Recording::Running, false, {}});
     dialog.setState({MainWindowState::Recording::Finishing, false, {}});
     QStringList asked;
@@ -898,6 +904,9 @@ void TestZelmoraDlg::conversionButtonsReachTheConverter() {
     NamedDevices devices({"Mic"});
     CZelmoraDlg dialog(devices, m_infoAddress);
     dialog.OnInitDialog();
+    SessionConversion conversion(dialog);
+    Recorder recorder(devices);
+    ConnectMainWindow(dialog, recorder, &conversion);
     dialog.show();
     // The Options dialog exists from the start, hidden and owned by the window.
     auto* options = dialog.findChild<COptionsDialog*>();
