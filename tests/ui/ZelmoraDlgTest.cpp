@@ -190,6 +190,8 @@ private slots:
     void eachTakeGetsAFreeName();
     void browsedFileIsReplacedByTheNextTakeOnly();
     void conversionButtonsReachTheConverter();
+    void eachCommandEmitsItsIntentOnly_data();
+    void eachCommandEmitsItsIntentOnly();
     void infoPageLoadsWithoutHoldingUpStartup();
     void infoPageFallsBackWhenNothingAnswers();
 
@@ -923,6 +925,85 @@ void TestZelmoraDlg::conversionButtonsReachTheConverter() {
     });
     dialog.GetDlgItem<QPushButton>(IDC_CONVERT_SAVE)->click();
     QCOMPARE(message, QStringLiteral("Please record a file first."));
+}
+
+void TestZelmoraDlg::eachCommandEmitsItsIntentOnly_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("recording");
+    QTest::addColumn<bool>("converting");
+    QTest::addColumn<QString>("intent");
+    QTest::newRow("Record") << "record" << false << false << "record";
+    QTest::newRow("Stop") << "record" << true << false << "stop";
+    QTest::newRow("Convert and Save button") << "convertSave" << false << false << "convert";
+    QTest::newRow("Convert and Save item") << "menuConvertSave" << false << false << "convert";
+    QTest::newRow("Convert Options button") << "convertOptions" << false << false << "options";
+    QTest::newRow("Convert Options item") << "menuConvertOptions" << false << false << "options";
+    QTest::newRow("Stop Conversion item")
+        << "menuStopConversion" << false << true << "stopConversion";
+    QTest::newRow("Esc") << "escape" << false << false << "close";
+    QTest::newRow("close box") << "closeBox" << true << false << "close";
+    QTest::newRow("Close item") << "menuClose" << false << true << "close";
+    QTest::newRow("About item") << "menuAbout" << false << false << "about";
+}
+
+// The window only asks: each command emits its one intent, and nothing decides it here (the
+// window stays open, nothing starts).
+void TestZelmoraDlg::eachCommandEmitsItsIntentOnly() {
+    QFETCH(QString, command);
+    QFETCH(bool, recording);
+    QFETCH(bool, converting);
+    QFETCH(QString, intent);
+    NamedDevices devices({"Mic"});
+    CZelmoraDlg dialog(devices, m_infoAddress);
+    dialog.OnInitDialog();
+    const QString output = QDir(m_home.path()).filePath("take.mp3");
+    dialog.setControlText(IDC_OUTPUT_PATH, output);
+    dialog.setState(
+        {recording ? MainWindowState::Recording::Running : MainWindowState::Recording::Idle,
+         converting,
+         {}});
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    std::map<QString, int> emitted;
+    QString converted;
+    connect(&dialog, &CZelmoraDlg::recordRequested, this, [&] { ++emitted["record"]; });
+    connect(&dialog, &CZelmoraDlg::stopRequested, this, [&] { ++emitted["stop"]; });
+    connect(&dialog, &CZelmoraDlg::convertRequested, this, [&](const QString& recordingPath) {
+        ++emitted["convert"];
+        converted = recordingPath;
+    });
+    connect(&dialog, &CZelmoraDlg::optionsRequested, this, [&] { ++emitted["options"]; });
+    connect(&dialog, &CZelmoraDlg::stopConversionRequested, this,
+            [&] { ++emitted["stopConversion"]; });
+    connect(&dialog, &CZelmoraDlg::closeRequested, this, [&] { ++emitted["close"]; });
+    connect(&dialog, &CZelmoraDlg::aboutRequested, this, [&] { ++emitted["about"]; });
+
+    if (command == "record") {
+        dialog.GetDlgItem<QPushButton>(IDOK)->click();
+    } else if (command == "convertSave") {
+        dialog.GetDlgItem<QPushButton>(IDC_CONVERT_SAVE)->click();
+    } else if (command == "convertOptions") {
+        dialog.GetDlgItem<QPushButton>(IDC_CONVERT_OPTIONS)->click();
+    } else if (command == "menuConvertSave") {
+        dialog.OnSysCommand(IDM_CONVERT_SAVE);
+    } else if (command == "menuConvertOptions") {
+        dialog.OnSysCommand(IDM_CONVERT_OPTIONS);
+    } else if (command == "menuStopConversion") {
+        dialog.OnSysCommand(IDM_STOP_CONVERSION);
+    } else if (command == "escape") {
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+    } else if (command == "closeBox") {
+        dialog.close();
+    } else if (command == "menuClose") {
+        dialog.OnSysCommand(SC_CLOSE);
+    } else if (command == "menuAbout") {
+        dialog.OnSysCommand(IDM_ABOUTBOX);
+    }
+    QCOMPARE(emitted, (std::map<QString, int>{{intent, 1}}));
+    if (intent == "convert") {
+        QCOMPARE(converted, output);
+    }
+    QVERIFY(dialog.isVisible());
 }
 
 void TestZelmoraDlg::infoPageLoadsWithoutHoldingUpStartup() {
