@@ -59,6 +59,17 @@ void COptionsDialog::setVisible(bool visible) {
         move(parentWidget()->mapToGlobal(QPoint(0, 0)));
     }
     QDialog::setVisible(visible);
+    // QDialog hands its last focused button a focus-in on showing, which makes that button the
+    // default though the focus may never reach it; leaving a list then gives no focus-out to
+    // undo it, and Return in the list would press Cancel. The default is OK's but while a
+    // button really has the focus.
+    if (visible) {
+        auto* ok = m_controls.item<QPushButton>(IDOK);
+        const QWidget* focus = focusWidget();
+        if (ok != nullptr && !(qobject_cast<const QPushButton*>(focus) && focus->hasFocus())) {
+            ok->setDefault(true);
+        }
+    }
 }
 
 void COptionsDialog::showEvent(QShowEvent* event) {

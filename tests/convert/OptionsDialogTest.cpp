@@ -81,6 +81,32 @@ private slots:
         QCOMPARE(bitrate().currentText(), expectedBitrate);
     }
 
+    // A button pressed by mouse had the focus when the dialog went; shown again, Return in a
+    // list still confirms with OK.
+    void returnInAListConfirmsAfterAButtonHadTheFocus_data() {
+        QTest::addColumn<QString>("left");
+        QTest::newRow("left by Cancel") << "Cancel";
+        QTest::newRow("left by OK") << "OK";
+    }
+    void returnInAListConfirmsAfterAButtonHadTheFocus() {
+        QFETCH(QString, left);
+        OnConvertOptions(*options_);
+        QVERIFY(QTest::qWaitForWindowActive(options_));
+        QTest::mouseClick(button(left), Qt::LeftButton);
+        QVERIFY(!options_->isVisible());
+
+        OnConvertOptions(*options_);
+        QVERIFY(QTest::qWaitForWindowActive(options_));
+        format().setFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY(format().hasFocus());
+        format().setCurrentText("wma");
+        bitrate().setCurrentText("64k");
+        QTest::keyClick(&format(), Qt::Key_Return);
+        QVERIFY(!options_->isVisible());
+        QCOMPARE(settings_.format, "wma");
+        QCOMPARE(settings_.bitrate, "64k");
+    }
+
     void okStoresTheUnchangedListToo() {
         settings_ = {"wav", "32k"};
         OnConvertOptions(*options_);
