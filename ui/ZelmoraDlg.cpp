@@ -66,6 +66,22 @@ constexpr NamedControl kNamedControls[] = {
     {QT_TRANSLATE_NOOP("CZelmoraDlg", "Output file"), IDC_OUTPUT_PATH},
 };
 
+// Object names, by which the controls are found from outside the window (tests, inspection
+// tools) without its resource ids.
+constexpr NamedControl kObjectNames[] = {
+    {"recordStop", IDOK},
+    {"inputSource", IDC_INPUT_SOURCE},
+    {"bitrate", IDC_BITRATE},
+    {"outputPath", IDC_OUTPUT_PATH},
+    {"browse", IDC_BROWSE},
+    {"homePage", IDC_HOME_PAGE},
+    {"help", IDC_HELP_BUTTON},
+    {"convertAndSave", IDC_CONVERT_SAVE},
+    {"convertOptions", IDC_CONVERT_OPTIONS},
+    {"player", IDC_PLAYER},
+    {"infoPage", IDC_INFO_PAGE},
+};
+
 // The program's own widgets in the template: the player and the information view.
 QWidget* MakeHostedControl(const ControlTemplate& control, QWidget& parent) {
     switch (control.id) {
@@ -216,6 +232,9 @@ void CZelmoraDlg::AddMenuKey() {
 }
 
 void CZelmoraDlg::NameControls() {
+    for (const NamedControl& named : kObjectNames) {
+        m_controls.item(named.id)->setObjectName(QLatin1String(named.name));
+    }
     const QList<QLabel*> labels = findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
     for (const LabelledControl& labelled : kLabelledControls) {
         for (QLabel* label : labels) {

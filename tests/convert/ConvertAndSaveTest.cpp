@@ -20,8 +20,8 @@
 #include <QTimer>
 
 #include "COcx1.h"
-#include "ControlIds.h"
 #include "ConvertOptions.h"
+#include "MainWindowProbe.h"
 #include "PulseCaptureSystem.h"
 #include "Recorder.h"
 #include "ZelmoraApp.h"
@@ -170,9 +170,10 @@ QMessageBox* unownedMessage() {
 }
 
 // The controls that a conversion switches, and those it leaves alone.
-constexpr int kSwitched[] = {IDOK,       IDC_CONVERT_OPTIONS, IDC_CONVERT_SAVE, IDC_INPUT_SOURCE,
-                             IDC_BROWSE, IDC_BITRATE,         IDC_HOME_PAGE,    IDC_HELP_BUTTON};
-constexpr int kUntouched[] = {IDC_OUTPUT_PATH, IDC_PLAYER, IDC_INFO_PAGE};
+constexpr const char* kSwitched[] = {
+    "recordStop", "convertOptions", "convertAndSave", "inputSource",
+    "browse",     "bitrate",        "homePage",       "help"};
+constexpr const char* kUntouched[] = {"outputPath", "player", "infoPage"};
 
 }  // namespace
 
@@ -225,11 +226,11 @@ private slots:
         }
         // The settings stay as the last test chose them, as in one run of the program: every
         // test that depends on them chooses them itself.
-        window_->setControlText(IDC_OUTPUT_PATH, recording_);
-        window_->setTitle("Halvek Zelmora");
+        outputPath()->setText(recording_);
+        window_->setWindowTitle("Halvek Zelmora");
         // What the player holds before a command; a folder, so that it shows that it cannot
         // play it and never starts a sound backend.
-        window_->putPlayerUrl(folder_.path());
+        WindowControl<COcx1>(*window_, "player")->put_URL(folder_.path());
     }
 
     void cleanup() {
@@ -262,7 +263,7 @@ private slots:
     void recordingThatIsNotThereStopsAtOnce() {
         QFETCH(Way, way);
         QFETCH(QString, path);
-        window_->setControlText(IDC_OUTPUT_PATH, path);
+        outputPath()->setText(path);
         ModalAnswers answers("");
         convertAndSave(way);
         QCOMPARE(answers.messages, QStringList{"Please record a file first."});
@@ -280,7 +281,7 @@ private slots:
     void cancelledDialogChangesNothing() {
         QFETCH(QString, recording);
         chooseOptions(Way::Button, "wma", "64k", Qt::Key_Return);
-        window_->setControlText(IDC_OUTPUT_PATH, recording);
+        outputPath()->setText(recording);
         ModalAnswers answers("");
         convertAndSave(Way::Button);
         QVERIFY(answers.dialogSeen);
@@ -356,11 +357,11 @@ private slots:
         QVERIFY(answers.question.contains("already exists"));
         QCOMPARE(playerUrl(), "");
         QCOMPARE(window_->windowTitle(), "Saving...");
-        for (int id : kSwitched) {
-            QVERIFY2(!window_->GetDlgItem(id)->isEnabled(), qPrintable(QString::number(id)));
+        for (const char* name : kSwitched) {
+            QVERIFY2(!WindowControl(*window_, name)->isEnabled(), name);
         }
-        for (int id : kUntouched) {
-            QVERIFY2(window_->GetDlgItem(id)->isEnabled(), qPrintable(QString::number(id)));
+        for (const char* name : kUntouched) {
+            QVERIFY2(WindowControl(*window_, name)->isEnabled(), name);
         }
         QVERIFY(!menuItem("Con&vert and Save...")->isEnabled());
         QVERIFY(!menuItem("Convert &Options...")->isEnabled());
@@ -384,8 +385,8 @@ private slots:
         QVERIFY(!box->isModal());
         QVERIFY(!QApplication::activeModalWidget());
         QCOMPARE(window_->windowTitle(), "Zelmora");
-        for (int id : kSwitched) {
-            QVERIFY2(window_->GetDlgItem(id)->isEnabled(), qPrintable(QString::number(id)));
+        for (const char* name : kSwitched) {
+            QVERIFY2(WindowControl(*window_, name)->isEnabled(), name);
         }
         QVERIFY(menuItem("Con&vert and Save...")->isEnabled());
         QVERIFY(menuItem("Convert &Options...")->isEnabled());
@@ -393,7 +394,7 @@ private slots:
         QCOMPARE(readAll(target), "converted");
         QCOMPARE(entries(folder_.filePath("out")), QStringList{"Copy.wma"});
         QCOMPARE(playerUrl(), "");
-        QCOMPARE(window_->controlText(IDC_OUTPUT_PATH), recording_);
+        QCOMPARE(WindowControlText(*window_, "outputPath"), recording_);
         QVERIFY(answers.messages.isEmpty());
     }
 
@@ -426,8 +427,8 @@ private slots:
         QCOMPARE(unownedMessage()->text(), message);
         QCOMPARE(unownedMessage()->icon(), QMessageBox::Warning);
         QCOMPARE(window_->windowTitle(), "Zelmora");
-        for (int id : kSwitched) {
-            QVERIFY2(window_->GetDlgItem(id)->isEnabled(), qPrintable(QString::number(id)));
+        for (const char* name : kSwitched) {
+            QVERIFY2(WindowControl(*window_, name)->isEnabled(), name);
         }
         QCOMPARE(entries(folder_.filePath("out")), QStringList{"Copy.mp3"});
         QCOMPARE(readAll(target), "an older copy");
@@ -463,8 +464,8 @@ private slots:
         QCOMPARE(entries(folder_.filePath("out")), QStringList{"Copy.mp3"});
         QCOMPARE(readAll(target), "an older copy");
         QCOMPARE(window_->windowTitle(), "Zelmora");
-        for (int id : kSwitched) {
-            QVERIFY2(window_->GetDlgItem(id)->isEnabled(), qPrintable(QString::number(id)));
+        for (const char* name : kSwitched) {
+            QVERIFY2(WindowControl(*window_, name)->isEnabled(), name);
         }
         QVERIFY(!menuItem("&Stop Conversion")->isVisible());
         QVERIFY(window_->isVisible());
@@ -547,7 +548,7 @@ private:
 
     void convertAndSave(Way way) {
         if (way == Way::Button) {
-            window_->GetDlgItem<QPushButton>(IDC_CONVERT_SAVE)->click();
+            WindowControl<QPushButton>(*window_, "convertAndSave")->click();
         } else {
             chooseFromWindowMenu('v');
         }
@@ -556,7 +557,7 @@ private:
     // Opens the Options dialog, picks both entries and leaves by `key`.
     void chooseOptions(Way way, const QString& format, const QString& bitrate, Qt::Key key) {
         if (way == Way::Button) {
-            window_->GetDlgItem<QPushButton>(IDC_CONVERT_OPTIONS)->click();
+            WindowControl<QPushButton>(*window_, "convertOptions")->click();
         } else {
             chooseFromWindowMenu('o');
         }
@@ -585,7 +586,8 @@ private:
         file.write(bytes);
     }
 
-    QString playerUrl() const { return window_->GetDlgItem<COcx1>(IDC_PLAYER)->settings().URL; }
+    QString playerUrl() const { return WindowControl<COcx1>(*window_, "player")->settings().URL; }
+    QLineEdit* outputPath() const { return WindowControl<QLineEdit>(*window_, "outputPath"); }
 
     QTemporaryDir folder_;
     QByteArray systemPath_;
