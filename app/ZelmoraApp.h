@@ -1,14 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The application object and the session it runs: what one run of the program owns and wires.
 #pragma once
 
+#include <functional>
+#include <memory>
+
+#include "ConvertOptions.h"
+#include "Converter.h"
 #include "PulseCaptureSystem.h"
 #include "Recorder.h"
 #include "ZelmoraConfig.h"
 #include "ZelmoraDlg.h"
 
 // The application: reads the command line, starts Qt, runs the main window modally, and ends
-// when the window ends, whatever its result. It owns the capture system, the window and the
-// recorder, in an order that ends the recorder's worker before anything it uses.
+// when the window ends, whatever its result. Its Session owns the capture system, the window,
+// the conversion and the recorder, in an order that ends every worker before anything it uses.
 class CZelmoraApp {
 public:
     // Runs the whole program; returns the process's exit status.
@@ -17,16 +23,52 @@ public:
 
 extern CZelmoraApp theApp;
 
+// Where the takes are played: the window's player (PlayerOf), or what a test puts in its place.
+struct TakePlayer {
+    std::function<void(const QString&)> play;  // the empty path lets go of the file it holds
+    std::function<void()> prepare;             // make what playing needs, while the server answers
+};
+TakePlayer PlayerOf(CZelmoraDlg& window);
+
+// The conversion's part of a session: the settings the Options dialog chooses (for this run
+// only), the dialog, over `window` and hidden until asked for, and the converter. Made after
+// the window and destroyed before it; the converter's worker is stopped and joined first.
+struct SessionConversion {
+    explicit SessionConversion(CZelmoraDlg& window);
+    ConversionSettings settings;
+    std::unique_ptr<COptionsDialog> options;  // a child of the window, gone before it
+    Converter converter;
+};
+
+// The session's end (logout, shutdown, a termination signal): the window ends at once, without
+// a question. A recording is finished as at the close box; a conversion is stopped silently,
+// its target left as it was; a recording's problems go to the error output.
+using EndSession = std::function<void()>;
+
 // Connects the window's intents: Record, Stop and the window's end to `recorder`, About to the
-// About box.
-void ConnectMainWindow(CZelmoraDlg& window, Recorder& recorder);
+// About box, the conversion's commands to `conversion` where there is one; and what the
+// recorder and the converter emit to the window and to `player`. The player lets go of its
+// file before a Record reaches the recorder, which may empty that file. A recording's problems
+// are shown once ended() has returned, never inside the recorder's call; at the window's end,
+// once the recorder has finished the take, or on the error output while the session ends.
+// The close question is decided here: while a recording runs, "A recording is running. Stop
+// it and quit?" (a take being finished asks nothing: the window's end completes it); while a
+// conversion runs, "A conversion is running. Stop it and quit?", and on Yes the window ends
+// once the stopped converter has gone, so that no converter or half-written file outlives it.
+// Returns the session's end.
+EndSession ConnectMainWindow(CZelmoraDlg& window, Recorder& recorder, TakePlayer player,
+                             SessionConversion* conversion = nullptr);
+EndSession ConnectMainWindow(CZelmoraDlg& window, Recorder& recorder,
+                             SessionConversion* conversion = nullptr);
 
 // What one run of the program owns. Destroyed in reverse: the recorder, whose worker uses the
-// capture system and tells the window, ends first.
+// capture system and posts to this thread, ends first; then the converter, which it joins,
+// and the Options dialog; the window last.
 struct Session {
     PulseCaptureSystem captureSystem;
     CZelmoraDlg window{captureSystem, QStringLiteral(ZELMORA_INFO_URL)};
-    Recorder recorder{captureSystem, window};
+    SessionConversion conversion{window};
+    Recorder recorder{captureSystem};
 };
 
 // Runs the session's window modally, its intents connected, until it ends; returns the exit

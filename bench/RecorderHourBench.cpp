@@ -10,8 +10,8 @@
 
 #include "ClockedCaptureSystem.h"
 #include "EventLoopWait.h"
-#include "FakeRecorderWindow.h"
 #include "Recorder.h"
+#include "RecorderLog.h"
 
 namespace {
 
@@ -36,9 +36,10 @@ void RecordOneHour(benchmark::State& state) {
     constexpr uint64_t kMinute = 60 * 44100;
     for (auto _ : state) {
         QTemporaryDir folder;
-        FakeRecorderWindow window;
+        RecorderLog window;
         ClockedCaptureSystem capture;
-        Recorder recorder(capture, window);
+        Recorder recorder(capture);
+        window.follow(recorder);
         recorder.start({64, folder.filePath("Recording.mp3"), {}});
         RunEventsUntil([&] { return capture.capturing(); });
         capture.runFreely(gSpeed);

@@ -25,12 +25,12 @@
 #include <vector>
 
 #include "EventLoopWait.h"
-#include "FakeRecorderWindow.h"
 #include "LevelMeter.h"
 #include "PaintCounter.h"
 #include "PulseCaptureSystem.h"
 #include "RecordedSound.h"
 #include "Recorder.h"
+#include "RecorderLog.h"
 #include "RecordingStatus.h"
 
 namespace {
@@ -79,22 +79,22 @@ std::chrono::seconds RecordingLength() {
 }
 
 // The window as the recorder sees it, showing the recording's status as the main window does.
-class StatusWindow : public FakeRecorderWindow {
+class StatusWindow : public RecorderLog {
 public:
     StatusWindow() {
         status.resize(460, 44);  // the player's rectangle at the usual font
         status.show();
     }
     void recordingStarted() override {
-        FakeRecorderWindow::recordingStarted();
+        RecorderLog::recordingStarted();
         status.start();
     }
-    void recordingStopped() override {
-        FakeRecorderWindow::recordingStopped();
+    void recordingEnded(const RecordingEnd& end) override {
+        RecorderLog::recordingEnded(end);
         status.stop();
     }
-    void showProgress(const RecordingProgress& shown) override {
-        FakeRecorderWindow::showProgress(shown);
+    void recordingProgressed(const RecordingProgress& shown) override {
+        RecorderLog::recordingProgressed(shown);
         status.showProgress(shown);
     }
 
@@ -104,16 +104,17 @@ public:
 
 // The window, the capture system and the recorder of one benchmark, recording the null
 // sink's monitor.
-template <class Window = FakeRecorderWindow>
+template <class Window = RecorderLog>
 struct LiveRecorder {
     QTemporaryDir folder;
     Window window;
     PulseCaptureSystem pulse;
-    Recorder recorder{pulse, window};
+    Recorder recorder{pulse};
     RecordingJob job;
     bool ready = false;
 
     LiveRecorder() {
+        window.follow(recorder);
         const std::vector<CaptureSource> sources = pulse.sources();
         const auto monitor = std::find_if(sources.begin(), sources.end(), [](const auto& source) {
             return source.description == "Monitor of Zelmora-Null";
@@ -173,7 +174,7 @@ void RecordOneMinuteOf(benchmark::State& state) {
 }
 
 void RecordOneMinute(benchmark::State& state) {
-    RecordOneMinuteOf<FakeRecorderWindow>(state);
+    RecordOneMinuteOf<RecorderLog>(state);
 }
 
 void RecordOneMinuteWithStatus(benchmark::State& state) {

@@ -8,8 +8,6 @@
 #include "DialogTheme.h"
 #include "OptionsDialogTemplate.h"
 
-ConversionSettings ConvertSettings;
-
 namespace {
 
 // Selects the first entry that begins with `text`, ignoring case, searching from the second
@@ -28,7 +26,8 @@ void SelectListText(QComboBox& list, const QString& text) {
 
 }  // namespace
 
-COptionsDialog::COptionsDialog(QWidget* owner) : QDialog(owner) {
+COptionsDialog::COptionsDialog(QWidget* owner, ConversionSettings& settings)
+    : QDialog(owner), m_settings(settings) {
     OnInitDialog();
     connect(m_controls.item<QPushButton>(IDOK), &QPushButton::clicked, this,
             &COptionsDialog::OnOkClicked);
@@ -44,14 +43,14 @@ bool COptionsDialog::OnInitDialog() {
 }
 
 void COptionsDialog::OnOkClicked() {
-    ConvertSettings.format = m_controls.item<QComboBox>(IDC_FORMAT)->currentText();
-    ConvertSettings.bitrate = m_controls.item<QComboBox>(IDC_CONVERT_BITRATE)->currentText();
+    m_settings.format = m_controls.item<QComboBox>(IDC_FORMAT)->currentText();
+    m_settings.bitrate = m_controls.item<QComboBox>(IDC_CONVERT_BITRATE)->currentText();
     accept();
 }
 
 void COptionsDialog::ShowStoredSettings() {
-    SelectListText(*m_controls.item<QComboBox>(IDC_FORMAT), ConvertSettings.format);
-    SelectListText(*m_controls.item<QComboBox>(IDC_CONVERT_BITRATE), ConvertSettings.bitrate);
+    SelectListText(*m_controls.item<QComboBox>(IDC_FORMAT), m_settings.format);
+    SelectListText(*m_controls.item<QComboBox>(IDC_CONVERT_BITRATE), m_settings.bitrate);
 }
 
 void COptionsDialog::setVisible(bool visible) {
@@ -60,6 +59,17 @@ void COptionsDialog::setVisible(bool visible) {
         move(parentWidget()->mapToGlobal(QPoint(0, 0)));
     }
     QDialog::setVisible(visible);
+    // QDialog hands its last focused button a focus-in on showing, which makes that button the
+    // default though the focus may never reach it; leaving a list then gives no focus-out to
+    // undo it, and Return in the list would press Cancel. The default is OK's but while a
+    // button really has the focus.
+    if (visible) {
+        auto* ok = m_controls.item<QPushButton>(IDOK);
+        const QWidget* focus = focusWidget();
+        if (ok != nullptr && !(qobject_cast<const QPushButton*>(focus) && focus->hasFocus())) {
+            ok->setDefault(true);
+        }
+    }
 }
 
 void COptionsDialog::showEvent(QShowEvent* event) {

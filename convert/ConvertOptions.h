@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The conversion settings and the Options dialog that chooses them.
 #pragma once
 
 #include <QDialog>
@@ -13,19 +14,17 @@ struct ConversionSettings {
     QString bitrate = QStringLiteral("128k");
 };
 
-// The process-wide settings. The Options dialog writes them and Convert and Save reads them,
-// both on the user-interface thread, so they need no lock.
-extern ConversionSettings ConvertSettings;
-
 // The modeless Options dialog: the converter's target format and bitrate. Made hidden at the
-// main window's start-up and owned by it; OK stores both choices in ConvertSettings, Cancel,
-// Esc and the close box store nothing. Every time it is shown or hidden both lists go back to
-// the stored settings, so a choice not confirmed with OK never survives.
+// main window's start-up; OK stores both choices in the settings it is handed, Cancel, Esc and
+// the close box store nothing. Every time it is shown or hidden both lists go back to the
+// stored settings, so a choice not confirmed with OK never survives.
 class COptionsDialog : public QDialog {
     Q_OBJECT
 
 public:
-    explicit COptionsDialog(QWidget* owner);
+    // `settings` must outlive the dialog; it and Convert and Save use them on the
+    // user-interface thread only, so they need no lock.
+    COptionsDialog(QWidget* owner, ConversionSettings& settings);
 
     // The first showing places it at the upper-left of the owner's client area, not centred.
     void setVisible(bool visible) override;
@@ -39,6 +38,7 @@ private:
     void OnOkClicked();
     void ShowStoredSettings();
 
+    ConversionSettings& m_settings;
     DialogControls m_controls;
 };
 

@@ -4,7 +4,6 @@
 #include <pthread.h>
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -15,39 +14,19 @@
 #include "RecorderMessages.h"
 #include "SleepInhibitor.h"
 
-uint32_t ScanBitrate(const QString& text) {
-    constexpr uint32_t kDefaultBitrate = 128;
-    const std::string bytes = text.toStdString();
-    const char* at = bytes.c_str();
-    const char* end = at + bytes.size();
-    while (at != end && (*at == ' ' || (*at >= '\t' && *at <= '\r'))) {
-        ++at;
-    }
-    // from_chars takes a minus sign but no plus sign.
-    if (at != end && *at == '+' && at + 1 != end && *(at + 1) != '-') {
-        ++at;
-    }
-    int value = 0;
-    const auto [stop, error] = std::from_chars(at, end, value);
-    if (error != std::errc() || stop == at) {
-        return kDefaultBitrate;
-    }
-    return static_cast<uint32_t>(value);
-}
-
 namespace {
 
 // How often a recording's file is pushed to the disk while it records.
 constexpr std::chrono::seconds kSyncInterval(2);
 
-// Progress goes to the window after this much sound: some 10 times a second while capturing,
+// Progress is published after this much sound: some 10 times a second while capturing,
 // as often as a level meter needs; each post wakes the user-interface thread.
 constexpr uint64_t kPublishFrames = CaptureFormat::kRate / 10;
 
 }  // namespace
 
-Recorder::Recorder(CaptureSystem& captureSystem, RecorderWindow& window)
-    : m_captureSystem(captureSystem), m_window(window), m_postBox(std::make_unique<PostBox>()) {}
+Recorder::Recorder(CaptureSystem& captureSystem)
+    : m_captureSystem(captureSystem), m_postBox(std::make_unique<PostBox>()) {}
 
 Recorder::~Recorder() {
     if (m_worker.joinable()) {
@@ -61,11 +40,14 @@ void Recorder::post(std::function<void()> call) {
     m_postBox->post(std::move(call));
 }
 
+void Recorder::enter(State next) {
+    m_state = next;
+}
+
 void Recorder::start(const RecordingJob& job) {
-    if (m_running) {
+    if (m_state != State::Idle) {
         return;
     }
-    m_window.playFile(QString());
     {
         std::lock_guard lock(m_mutex);
         m_ended = false;
@@ -87,7 +69,6 @@ void Recorder::start(const RecordingJob& job) {
         m_publishPending = false;
     }
     m_progress = {};
-    m_toldToPrepare = false;
     m_hurry = std::stop_source();
     const uint64_t serial = ++m_serial;
     try {
@@ -96,33 +77,33 @@ void Recorder::start(const RecordingJob& job) {
                 RecordThreadProc(std::move(stopToken), hurry, job, serial);
             });
     } catch (const std::system_error& error) {
-        m_window.recordingFailed(WorkerNotStartedProblem(error.what()));
+        emit ended(RecordingEnd{{}, {}, {WorkerNotStartedProblem(error.what())}, {}});
         return;
     }
-    m_running = true;
+    enter(State::Starting);
     m_awake = std::make_unique<SleepInhibitor>();
-    m_window.recordingStarted();
+    emit started();
 }
 
 void Recorder::stop() {
-    if (!m_running || m_stopping) {
+    if (m_state != State::Starting && m_state != State::Recording) {
         return;
     }
-    m_stopping = true;
+    enter(State::Stopping);
     // The worker ends the recording once the file is complete.
     m_worker.request_stop();
-    m_window.recordingFinishing();
+    emit stopping();
 }
 
 void Recorder::keepReady(const std::string& source) {
     m_readySource = source;
-    if (!m_running) {  // else at the end: the source of a recording is in use
+    if (m_state == State::Idle) {  // else at the end: the source of a recording is in use
         m_captureSystem.keepReady(source, CaptureFormat{});
     }
 }
 
 void Recorder::finish() {
-    if (!m_running) {
+    if (m_state == State::Idle) {
         return;
     }
     m_hurry.request_stop();
@@ -130,11 +111,10 @@ void Recorder::finish() {
 }
 
 void Recorder::end(bool handToPlayer) {
-    if (!m_running) {
+    if (m_state == State::Idle) {
         return;
     }
-    m_running = false;
-    m_stopping = false;
+    enter(State::Idle);
     // The worker never waits for this thread, and it has ended or was told to hurry, so the
     // join ends at once, or once the file is complete.
     m_worker.request_stop();
@@ -156,7 +136,7 @@ void Recorder::end(bool handToPlayer) {
     }
     {
         std::lock_guard lock(m_liveMutex);
-        // Said at Stop, where the take is played; not to a window that is going away.
+        // Said at Stop, where the take is played; not at finish(), when the program ends.
         if (handToPlayer && m_live.frames > 0 && !m_live.soundHeard) {
             problems.push_back(OnlySilenceProblem());
         }
@@ -187,23 +167,13 @@ void Recorder::end(bool handToPlayer) {
             break;
     }
     m_progress.bytesWritten = takePath.isEmpty() ? 0 : m_encoder.bytesWritten();
-    // For the next take, unless the window is going away.
+    // For the next take, unless the program ends.
     if (handToPlayer && m_readySource) {
         m_captureSystem.keepReady(*m_readySource, CaptureFormat{});
     }
-    m_window.showProgress(m_progress);
-    m_window.recordingStopped();
-    if (!kept.isEmpty()) {
-        m_window.takeKept(kept);
-    }
     // A named pipe or a device is no file to play, and opening one might never end: only a
     // regular file this take opened goes to the player.
-    if (handToPlayer && !play.isEmpty()) {
-        m_window.playFile(play);
-    }
-    if (!problems.isEmpty()) {
-        m_window.recordingFailed(problems.join("\n\n"));
-    }
+    emit ended(RecordingEnd{kept, handToPlayer ? play : QString(), problems, m_progress});
 }
 
 void Recorder::RecordThreadProc(std::stop_token stopToken, std::stop_token hurry,
@@ -212,7 +182,7 @@ void Recorder::RecordThreadProc(std::stop_token stopToken, std::stop_token hurry
     record(stopToken, hurry, job, serial);
     // However the take ended, its file is complete and closed: the recording ends.
     post([this, serial] {
-        if (serial == m_serial && m_running) {
+        if (serial == m_serial && m_state != State::Idle) {
             end(true);
         }
     });
@@ -320,7 +290,7 @@ void Recorder::capture(std::stop_token stopToken, std::stop_token hurry, const R
             }
         }
         {
-            // The window's end cannot wait for a server that stopped answering. Gone before the
+            // finish() cannot wait for a server that stopped answering. Gone before the
             // device is.
             std::stop_callback cutShort(hurry, [&device] { device->cutShort(); });
             // Without m_mutex: both return only after the buffers they hand back went through
@@ -459,12 +429,12 @@ void Recorder::publish(bool always, uint64_t serial) {
                 progress = m_published;
                 m_publishPending = false;
             }
-            if (serial == m_serial && m_running) {
+            if (serial == m_serial && m_state != State::Idle) {
                 m_progress = progress;
-                m_window.showProgress(progress);
-                if (!m_toldToPrepare && !m_stopping && progress.frames > 0) {
-                    m_toldToPrepare = true;
-                    m_window.prepareToPlay();
+                emit progressed(progress);
+                if (m_state == State::Starting && progress.frames > 0) {
+                    enter(State::Recording);
+                    emit soundArrived();
                 }
             }
         });

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -28,76 +29,73 @@ struct RecordingJob {
     OutputClaim claim = OutputClaim::NewFile;  // what the take may do with what is at `path`
 };
 
-// The bitrate of a bitrate list entry such as "64 Kbps": the decimal integer at its start,
-// after any blanks and an optional sign, as "%d Kbps" scans it; 128 when there is none.
-uint32_t ScanBitrate(const QString& text);
-
-// The window, as the recorder tells it what happens. Every call runs on the user-interface
-// thread.
-class RecorderWindow {
-public:
-    virtual ~RecorderWindow() = default;
-    virtual void recordingStarted() = 0;  // Record became Stop; the inputs are fixed
-    // Stop was pressed: the take is being finished, until recordingStopped().
-    virtual void recordingFinishing() {}
-    virtual void recordingStopped() = 0;  // back to Record, the inputs free again
-    // A recording could not start or ended early; what was recorded until then is kept.
-    virtual void recordingFailed(const QString& message) = 0;
-    // Hands a file to the player; the empty path releases the file it holds.
-    virtual void playFile(const QString& path) = 0;
-    // Sound has just come from the sound server, so it answers: a player that connects to it
-    // while it is being made, with no bound of its own, may be made now rather than when the
-    // take is handed to it, by which time the server may have stopped answering. Once a take.
-    virtual void prepareToPlay() {}
-    // The take ended with sound in its file, which is at `path`: the job's path, the free name
-    // taken instead, or where the take was moved when its folder went.
-    virtual void takeKept(const QString& path) { (void)path; }
-    virtual void showProgress(const RecordingProgress& progress) { (void)progress; }
+// How a recording ended, handed over once it has: its file is complete and closed.
+struct RecordingEnd {
+    // Where the take's sound is: the job's path, the free name taken instead, or where the take
+    // was moved when its folder went; empty when the take kept no sound.
+    QString path;
+    // The file the player gets back: the take, or the file at the job's path that a take
+    // without sound left alone; empty when there is none, or after finish().
+    QString playable;
+    QStringList problems;        // what to tell the user, in order; empty when all went well
+    RecordingProgress progress;  // the last figures, the file's final size included
 };
 
 // The recording engine: one recording at a time from a device of `captureSystem` into an MP3
-// file. Its own calls run on the user-interface thread; its worker and the device's threads only
-// post to that thread, and nothing there waits for them but finish() and the destructor, which
-// cut the worker's waits short and join it.
+// file. Its own calls run on the user-interface thread, and so do its signals, which carry
+// values only; its worker and the device's threads only post to that thread, and nothing
+// there waits for them but finish() and the destructor, which cut the worker's waits short and
+// join it.
 class PostBox;
 class SleepInhibitor;
 
-class Recorder {
+class Recorder : public QObject {
+    Q_OBJECT
+
 public:
-    // Both must outlive the recorder.
-    Recorder(CaptureSystem& captureSystem, RecorderWindow& window);
-    // A recording still running, or being finished, is finished now (its file completed); the
-    // window is not told.
-    ~Recorder();
+    // It must outlive the recorder.
+    explicit Recorder(CaptureSystem& captureSystem);
+    // A recording still running, or being finished, is finished now (its file completed);
+    // nothing is emitted.
+    ~Recorder() override;
     Recorder(const Recorder&) = delete;
     Recorder& operator=(const Recorder&) = delete;
 
-    // From the start until the window is told the recording stopped: finishing it included.
-    bool isRecording() const { return m_running; }
+    // A recording's states, in the order it passes through them. Every end but finish()
+    // passes through Stopping; finish() goes to Idle at once, its file complete.
+    enum class State {
+        Idle,
+        Starting,   // the worker opens the device and the file; no sound has come yet
+        Recording,  // sound has come
+        Stopping,   // Stop pressed: the worker finishes the take
+    };
+    State state() const { return m_state; }
+    // From the start until ended: finishing it included.
+    bool isRecording() const { return m_state != State::Idle; }
     // From any thread: a take's file is open, being written.
     bool fileOpen() const { return m_fileOpen.load(std::memory_order_acquire); }
 
-    // Releases the player's file, starts the worker, asks the desktop not to sleep until the
-    // recording ends, however it ends, and tells the window it started. The worker opens the
-    // device, then the encoder stream and the file as the job's claim allows; a failure there
-    // ends the recording as Stop would, with its message, and leaves the file as it was. Does
-    // nothing while a recording runs.
+    // Starts the worker, asks the desktop not to sleep until the recording ends, however it
+    // ends, and emits started(). The worker opens the device, then the encoder stream and the
+    // file as the job's claim allows; a failure there ends the recording as Stop would, with
+    // its problem, and leaves the file as it was. Whoever plays files must have let go of the
+    // job's path before this call: the take may empty it. Does nothing while a recording runs.
     void start(const RecordingJob& job);
 
-    // The Stop press: returns at once, the window told that the take is being finished. The
-    // worker takes in what the server still holds for it, waiting for a server that does not
-    // answer no longer than the answer bound, and completes the file; once it is on the disk
-    // and closed, the window is told and the file handed to the player. A take that got no
-    // sound leaves what stood at its path as it was (and removes a file it made), and says so.
-    // Does nothing while none runs or one is being finished.
+    // The Stop press: returns at once, having emitted stopping(). The worker takes in what the
+    // server still holds for it, waiting for a server that does not answer no longer than the
+    // answer bound, and completes the file; once it is on the disk and closed, ended() is
+    // emitted with the file to play. A take that got no sound leaves what stood at its path as
+    // it was (and removes a file it made), and says so. Does nothing while none runs or one is
+    // being finished.
     void stop();
 
-    // The window's end: a recording running or being finished is completed now, waiting for
-    // the server no longer, and not handed to the player; returns once its file is complete and
-    // closed. With none running it does nothing.
+    // The program's end: a recording running or being finished is completed now, waiting for
+    // the server no longer; ended() comes before this returns, with nothing to play. With none
+    // running it does nothing.
     void finish();
 
-    // The window's input now (its stable name; empty: the server's default), which the next
+    // The input chosen now (its stable name; empty: the server's default), which the next
     // Record press is expected to record: the capture system keeps it ready, then and again
     // after each take, so that the take holds the sound from the press on.
     void keepReady(const std::string& source);
@@ -105,10 +103,24 @@ public:
     // The latest progress published (all zero before the first buffer).
     const RecordingProgress& progress() const { return m_progress; }
 
+signals:
+    void started();  // Record became Stop; the inputs are fixed
+    // The first sound of the take has come, so the sound server answers: a player that
+    // connects to it while it is being made, with no bound of its own, may be made now rather
+    // than when the take is handed to it, by which time the server may have stopped answering.
+    // Once a take, and never after Stop.
+    void soundArrived();
+    void progressed(const RecordingProgress& progress);
+    void stopping();  // Stop was pressed: the take is being finished until ended()
+    // The take is complete and closed, or never began; the recorder is idle again.
+    void ended(const RecordingEnd& end);
+
 private:
-    // Joins the worker, which has ended or was told to hurry, and tells the window.
+    // The one place m_state changes.
+    void enter(State next);
+    // Joins the worker, which has ended or was told to hurry, and emits ended().
     void end(bool handToPlayer);
-    // `hurry`: the window's end, which cannot wait for the server.
+    // `hurry`: finish(), which cannot wait for the server.
     void RecordThreadProc(std::stop_token stopToken, std::stop_token hurry, const RecordingJob& job,
                           uint64_t serial);
     void record(std::stop_token stopToken, std::stop_token hurry, const RecordingJob& job,
@@ -138,18 +150,15 @@ private:
     void post(std::function<void()> call);
 
     CaptureSystem& m_captureSystem;
-    RecorderWindow& m_window;
     std::unique_ptr<PostBox> m_postBox;  // on the user-interface thread
 
-    // The user-interface thread's.
-    bool m_running = false;
-    bool m_stopping = false;  // Stop pressed, the worker finishing the take
-    bool m_toldToPrepare = false;
+    // The user-interface thread's alone, never locked.
+    State m_state = State::Idle;
     std::stop_source m_hurry;  // one per recording
     uint64_t m_serial = 0;     // counts recordings, so a late post of one never acts on a later one
     RecordingProgress m_progress;
     std::unique_ptr<SleepInhibitor> m_awake;   // from the start to the end of a recording
-    std::optional<std::string> m_readySource;  // the window's input, kept ready
+    std::optional<std::string> m_readySource;  // the input chosen, kept ready
 
     // Held for the whole of each buffer's handling and while the device is declared closed:
     // once `m_capturing` is false no notification touches the encoder or the file.

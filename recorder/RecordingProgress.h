@@ -7,8 +7,8 @@
 
 #include "CaptureDevice.h"
 
-// How far a recording has come, published for the window to show: the sound captured, the file
-// written and the level of what arrives.
+// How far a recording has come, published for the user interface to show: the sound captured,
+// the file written and the level of what arrives.
 struct RecordingProgress {
     // Quieter than this (-60 dBFS) for this long is taken for an input that delivers nothing.
     static constexpr float kSilencePeak = 0.001f;

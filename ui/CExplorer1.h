@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The information view: shows the maker's information page beside the recorder.
 #pragma once
 
 #include <QUrl>

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The player widget: plays a finished take, with its own controls.
 #pragma once
 
 #include <QString>

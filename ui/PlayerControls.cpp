@@ -11,21 +11,10 @@
 #include <algorithm>
 #include <limits>
 
+#include "ElapsedTime.h"
 #include "PlayerGlyphs.h"
 
 namespace {
-
-QString playTime(qint64 ms) {
-    const qint64 seconds = std::max<qint64>(ms, 0) / 1000;
-    const QLatin1Char zero('0');
-    if (seconds < 3600) {
-        return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, zero);
-    }
-    return QStringLiteral("%1:%2:%3")
-        .arg(seconds / 3600)
-        .arg(seconds / 60 % 60, 2, 10, zero)
-        .arg(seconds % 60, 2, 10, zero);
-}
 
 // The slider counts milliseconds in an int: enough for 24 days.
 int sliderValue(qint64 ms) {
@@ -182,6 +171,7 @@ void PlayerControls::showMuteState() {
 
 void PlayerControls::showTime() {
     m_time->setText(m_status.isEmpty()
-                        ? QStringLiteral("%1 / %2").arg(playTime(m_elapsed), playTime(m_duration))
+                        ? QStringLiteral("%1 / %2").arg(FormatElapsed(m_elapsed / 1000.0),
+                                                        FormatElapsed(m_duration / 1000.0))
                         : m_status);
 }

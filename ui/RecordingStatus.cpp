@@ -8,20 +8,6 @@
 
 #include "LevelMeter.h"
 
-QString FormatElapsed(double seconds) {
-    const auto whole = static_cast<int64_t>(std::max(seconds, 0.0));
-    const int64_t h = whole / 3600;
-    const int64_t m = whole / 60 % 60;
-    const int64_t s = whole % 60;
-    if (h > 0) {
-        return QStringLiteral("%1:%2:%3")
-            .arg(h)
-            .arg(m, 2, 10, QLatin1Char('0'))
-            .arg(s, 2, 10, QLatin1Char('0'));
-    }
-    return QStringLiteral("%1:%2").arg(m).arg(s, 2, 10, QLatin1Char('0'));
-}
-
 QString FormatSize(uint64_t bytes) {
     if (bytes < 1000 * 1000) {
         return RecordingStatus::tr("%1 kB").arg((bytes + 500) / 1000);

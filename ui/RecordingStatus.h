@@ -6,13 +6,12 @@
 #include <cstdint>
 #include <optional>
 
+#include "ElapsedTime.h"
 #include "RecordingProgress.h"
 
 class LevelMeter;
 class QLabel;
 
-// "1:23", "1:02:03" past an hour.
-QString FormatElapsed(double seconds);
 // "245 kB", "1.3 MB".
 QString FormatSize(uint64_t bytes);
 // "5 h 12 min left", "12 min left", "45 s left"; empty when unknown (negative).

@@ -20,16 +20,16 @@
 #include <QUrl>
 
 #include "ApplicationIcon.h"
+#include "BitrateEntry.h"
 #include "CExplorer1.h"
 #include "COcx1.h"
 #include "CaptureDevice.h"
 #include "ControlIds.h"
-#include "ConvertOptions.h"
-#include "Converter.h"
 #include "DefaultOutputPath.h"
 #include "DialogTemplateBuilder.h"
 #include "DialogTheme.h"
 #include "InputSourceList.h"
+#include "MessageBoxTitle.h"
 #include "RecordingStatus.h"
 #include "SystemMenu.h"
 #include "TakeNames.h"
@@ -66,6 +66,22 @@ constexpr NamedControl kNamedControls[] = {
     {QT_TRANSLATE_NOOP("CZelmoraDlg", "Output file"), IDC_OUTPUT_PATH},
 };
 
+// Object names, by which the controls are found from outside the window (tests, inspection
+// tools) without its resource ids.
+constexpr NamedControl kObjectNames[] = {
+    {"recordStop", IDOK},
+    {"inputSource", IDC_INPUT_SOURCE},
+    {"bitrate", IDC_BITRATE},
+    {"outputPath", IDC_OUTPUT_PATH},
+    {"browse", IDC_BROWSE},
+    {"homePage", IDC_HOME_PAGE},
+    {"help", IDC_HELP_BUTTON},
+    {"convertAndSave", IDC_CONVERT_SAVE},
+    {"convertOptions", IDC_CONVERT_OPTIONS},
+    {"player", IDC_PLAYER},
+    {"infoPage", IDC_INFO_PAGE},
+};
+
 // The program's own widgets in the template: the player and the information view.
 QWidget* MakeHostedControl(const ControlTemplate& control, QWidget& parent) {
     switch (control.id) {
@@ -85,7 +101,6 @@ CZelmoraDlg::CZelmoraDlg(CaptureSystem& captureSystem, const QString& infoAddres
       m_captureSystem(captureSystem),
       m_infoAddress(infoAddress),
       m_hIcon(ApplicationIcon()),
-      m_converter(new Converter(this)),
       m_systemMenu(CreateSystemMenu(*this)) {}
 
 CZelmoraDlg::~CZelmoraDlg() {
@@ -114,8 +129,7 @@ bool CZelmoraDlg::OnInitDialog() {
     AddAboutItem(*m_systemMenu);
     // 4.
     setWindowIcon(m_hIcon);
-    // 5. Hidden until Convert Options shows it.
-    m_optionsDialog = new COptionsDialog(this);
+    // 5. The Options dialog is the session's, made over this window.
     // 6.
     ApplyDialogTheme(*this);
     // 7, 8.
@@ -135,7 +149,8 @@ bool CZelmoraDlg::OnInitDialog() {
     // 11.
     setControlText(IDC_OUTPUT_PATH, DefaultOutputPath());
     // 12. Idle: Record, every input enabled.
-    SetRecordingState(RecordingState::Idle);
+    m_caption = windowTitle();
+    setState({});
     // 13. The first tab stop takes the focus.
     m_controls.item(IDOK)->setFocus();
     return true;
@@ -161,7 +176,6 @@ void CZelmoraDlg::ConnectMessageMap() {
             &CZelmoraDlg::OnConvertOptions);
     connect(m_controls.item<QPushButton>(IDC_CONVERT_SAVE), &QPushButton::clicked, this,
             &CZelmoraDlg::OnConvertAndSave);
-    connect(m_converter, &Converter::stateChanged, this, &CZelmoraDlg::OnConversionState);
 }
 
 void CZelmoraDlg::AddConversionItems() {
@@ -194,27 +208,11 @@ bool CZelmoraDlg::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CZelmoraDlg::OnConvertOptions() {
-    ::OnConvertOptions(*m_optionsDialog);
+    emit optionsRequested();
 }
 
 void CZelmoraDlg::OnConvertAndSave() {
-    m_converter->convertAndSave(*this, controlText(IDC_OUTPUT_PATH));
-}
-
-void CZelmoraDlg::OnConversionState(const ConversionState& state) {
-    for (const int id : {IDC_BROWSE, IDC_HOME_PAGE, IDC_HELP_BUTTON, IDC_CONVERT_SAVE,
-                         IDC_CONVERT_OPTIONS, IDOK, IDC_INPUT_SOURCE, IDC_BITRATE}) {
-        setControlEnabled(id, !state.running);
-    }
-    setTitle(state.title);
-    if (state.running) {
-        putPlayerUrl(QString());
-    }
-    m_stopConversionItem->setVisible(state.running);
-    if (!state.running && m_closeWhenIdle) {
-        m_closeWhenIdle = false;
-        reject();
-    }
+    emit convertRequested(controlText(IDC_OUTPUT_PATH));
 }
 
 void CZelmoraDlg::AddMenuKey() {
@@ -234,6 +232,9 @@ void CZelmoraDlg::AddMenuKey() {
 }
 
 void CZelmoraDlg::NameControls() {
+    for (const NamedControl& named : kObjectNames) {
+        m_controls.item(named.id)->setObjectName(QLatin1String(named.name));
+    }
     const QList<QLabel*> labels = findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
     for (const LabelledControl& labelled : kLabelledControls) {
         for (QLabel* label : labels) {
@@ -277,49 +278,11 @@ bool CZelmoraDlg::event(QEvent* event) {
 }
 
 void CZelmoraDlg::reject() {
-    // Esc, the close box and Close on the window menu all end the program. A recording goes on
-    // while the question is open (it is captured and written on threads of its own); if the
-    // user agrees, the window's end finishes it. A conversion still running is stopped first,
-    // if the user agrees, and the window ends once it has gone, so that no converter or
-    // half-written file outlives it.
-    // A take being finished is completed at once by the window's end; nothing to ask.
-    if (m_state == RecordingState::Recording) {
-        if (m_askingToQuit) {
-            return;
-        }
-        m_askingToQuit = true;
-        const auto answer = QMessageBox::question(this, QStringLiteral("Zelmora"),
-                                                  tr("A recording is running. Stop it and quit?"));
-        m_askingToQuit = false;
-        // Should it have ended meanwhile, Yes still quits.
-        if (answer == QMessageBox::Yes) {
-            QDialog::reject();
-        }
-        return;
-    }
-    if (m_converter->isRunning()) {
-        if (m_closeWhenIdle) {
-            return;
-        }
-        const auto answer = QMessageBox::question(this, QStringLiteral("Zelmora"),
-                                                  tr("A conversion is running. Stop it and quit?"));
-        if (answer != QMessageBox::Yes) {
-            return;
-        }
-        // It may have ended while the question was open.
-        if (m_converter->isRunning()) {
-            m_closeWhenIdle = true;
-            m_converter->stop(Converter::Report::Silently);
-            return;
-        }
-    }
-    QDialog::reject();
+    emit closeRequested();
 }
 
-void CZelmoraDlg::endSession() {
-    m_sessionEnding = true;
-    m_converter->stop(Converter::Report::Silently);
-    done(QDialog::Rejected);
+void CZelmoraDlg::quit() {
+    QDialog::reject();
 }
 
 void CZelmoraDlg::done(int result) {
@@ -348,7 +311,7 @@ void CZelmoraDlg::OnSysCommand(unsigned command) {
             m_controls.item<QPushButton>(IDC_CONVERT_OPTIONS)->click();
             return;
         case IDM_STOP_CONVERSION:
-            m_converter->stop();
+            emit stopConversionRequested();
             return;
         default:
             break;
@@ -357,10 +320,10 @@ void CZelmoraDlg::OnSysCommand(unsigned command) {
 }
 
 void CZelmoraDlg::OnRecordStop() {
-    if (m_state == RecordingState::Finishing) {
+    if (isFinishing()) {
         return;
     }
-    if (m_state == RecordingState::Recording) {
+    if (isRecording()) {
         emit stopRequested();
         return;
     }
@@ -378,72 +341,62 @@ void CZelmoraDlg::OnRecordStop() {
                                       selectedSourceName().toStdString(), claim});
 }
 
-void CZelmoraDlg::SetRecordingState(RecordingState state) {
-    const RecordingState was = m_state;
+void CZelmoraDlg::setState(const MainWindowState& state) {
+    using Recording = MainWindowState::Recording;
+    const MainWindowState was = m_state;
     m_state = state;
-    const bool recording = state != RecordingState::Idle;
-    switch (state) {
-        case RecordingState::Idle:
+    const bool recording = state.recording != Recording::Idle;
+    switch (state.recording) {
+        case Recording::Idle:
             setControlText(IDOK, tr("Record"));
             break;
-        case RecordingState::Recording:
+        case Recording::Running:
             setControlText(IDOK, tr("Stop"));
             break;
-        case RecordingState::Finishing:
+        case Recording::Finishing:
             setControlText(IDOK, tr("Finishing..."));
             break;
     }
-    // Record/Stop itself stays usable but while the take is being finished; the output path is
-    // read-only anyway and the player and the information page are never disabled.
+    // Record/Stop itself stays usable but while the take is being finished or a conversion
+    // runs; the output path is read-only anyway and the player and the information page are
+    // never disabled.
     QWidget* recordStop = m_controls.item(IDOK);
-    if (state == RecordingState::Finishing) {
+    const bool recordStopUsable = state.recording != Recording::Finishing && !state.converting;
+    if (!recordStopUsable && recordStop->isEnabled()) {
         m_focusBackToRecord = recordStop->hasFocus();
     }
-    recordStop->setEnabled(state != RecordingState::Finishing);
-    if (state == RecordingState::Idle && was == RecordingState::Finishing && m_focusBackToRecord) {
+    recordStop->setEnabled(recordStopUsable);
+    if (recordStopUsable && was.recording == Recording::Finishing && m_focusBackToRecord) {
         recordStop->setFocus();
     }
     for (const int id : {IDC_BROWSE, IDC_HOME_PAGE, IDC_HELP_BUTTON, IDC_CONVERT_SAVE,
                          IDC_CONVERT_OPTIONS, IDC_INPUT_SOURCE, IDC_BITRATE}) {
-        setControlEnabled(id, !recording);
+        setControlEnabled(id, !recording && !state.converting);
     }
     // While recording the status stands where the player was, its meter still while the take
     // is finished; at the end the player comes back, to be handed the take.
-    if (state == RecordingState::Recording) {
-        m_status->start();
-    } else {
-        m_status->stop();
+    if (state.recording != was.recording) {
+        if (state.recording == Recording::Running) {
+            m_status->start();
+        } else {
+            m_status->stop();
+        }
+        m_status->setVisible(recording);
+        m_player->setVisible(!recording);
     }
-    m_status->setVisible(recording);
-    m_player->setVisible(!recording);
-}
-
-void CZelmoraDlg::recordingStarted() {
-    m_progress = {};
-    SetRecordingState(RecordingState::Recording);
-}
-
-void CZelmoraDlg::recordingFinishing() {
-    SetRecordingState(RecordingState::Finishing);
-}
-
-void CZelmoraDlg::recordingStopped() {
-    SetRecordingState(RecordingState::Idle);
-}
-
-void CZelmoraDlg::recordingFailed(const QString& message) {
-    if (m_sessionEnding) {
-        qWarning("%s", qPrintable(message));
-        return;
+    // The player holds no file while a conversion runs.
+    if (state.converting && !was.converting) {
+        m_player->put_URL(QString());
     }
-    ShowInformation(message);
+    m_stopConversionItem->setVisible(state.converting);
+    setWindowTitle(state.title.isEmpty() ? m_caption : state.title);
 }
 
 void CZelmoraDlg::playFile(const QString& path) {
     m_player->put_URL(path);
 }
 
-void CZelmoraDlg::prepareToPlay() {
+void CZelmoraDlg::preparePlayer() {
     m_player->prepare();
 }
 
@@ -454,7 +407,6 @@ void CZelmoraDlg::takeKept(const QString& path) {
 }
 
 void CZelmoraDlg::showProgress(const RecordingProgress& progress) {
-    m_progress = progress;
     if (isRecording()) {
         m_status->showProgress(progress);
     }
@@ -483,7 +435,7 @@ void CZelmoraDlg::OnBrowse() {
             setControlText(IDC_OUTPUT_PATH, m_claimedPath);
             return;
         }
-        QMessageBox::warning(this, QStringLiteral("Zelmora"),
+        QMessageBox::warning(this, MessageBoxTitle(),
                              tr("The folder %1 does not exist.")
                                  .arg(QDir::toNativeSeparators(chosen.absolutePath())));
     }
@@ -494,14 +446,13 @@ void CZelmoraDlg::OnHomePage() {
 }
 
 void CZelmoraDlg::OnHelpButton() {
-    QMessageBox box(QMessageBox::Question, QGuiApplication::applicationDisplayName(), tr(kHelpText),
-                    QMessageBox::Ok, this);
+    QMessageBox box(QMessageBox::Question, MessageBoxTitle(), tr(kHelpText), QMessageBox::Ok, this);
     box.exec();
 }
 
 void CZelmoraDlg::ShowInformation(const QString& text) {
     // Before the window is shown the box stands alone, centred on the screen.
-    QMessageBox box(QMessageBox::Information, QStringLiteral("Zelmora"), text, QMessageBox::Ok,
+    QMessageBox box(QMessageBox::Information, MessageBoxTitle(), text, QMessageBox::Ok,
                     isVisible() ? this : nullptr);
     box.exec();
 }
@@ -555,8 +506,4 @@ void CZelmoraDlg::setTitle(const QString& title) {
 
 void CZelmoraDlg::putPlayerUrl(const QString& text) {
     m_player->put_URL(text);
-}
-
-void CZelmoraDlg::showMessage(const QString& text) {
-    ShowInformation(text);
 }

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The main window: the recorder's controls, the player and the information view.
 #pragma once
 
 #include <QDialog>
@@ -7,24 +8,31 @@
 
 #include "DialogControls.h"
 #include "Recorder.h"
+#include "RecordingProgress.h"
 
 class CExplorer1;
 class COcx1;
-class COptionsDialog;
 class CaptureSystem;
-class Converter;
 class InputSourceList;
 class QAction;
 class QMenu;
 class RecordingStatus;
-struct ConversionState;
+
+// What the main window shows of the session, as one value: the caption of Record/Stop and
+// every control's enabled state follow from both flags together.
+struct MainWindowState {
+    enum class Recording { Idle, Running, Finishing };
+    Recording recording = Recording::Idle;
+    bool converting = false;
+    QString title;  // the window's title; empty: the template's caption
+};
 
 // The main window: input source, output file, bitrate, Record/Stop, Home Page and Help, the
-// player and the information page. Its end ends the program. It emits what the user asks of
-// the recorder (record, stop, finish at the window's end) and About, which the application
-// connects; the recorder tells it what happens through RecorderWindow. It runs the converter
-// of its own hidden buttons and window-menu items itself.
-class CZelmoraDlg : public QDialog, public RecorderWindow {
+// player and the information page. Its end ends the program. It is a view: it emits what the
+// user asks (record, stop, convert, the conversion's options, stop the conversion, close,
+// About, and the finish at the window's end), which the application connects and decides, and
+// is shown the session's state and the recording's progress and end.
+class CZelmoraDlg : public QDialog {
     Q_OBJECT
 
 public:
@@ -34,7 +42,7 @@ public:
     CZelmoraDlg(CaptureSystem& captureSystem, const QString& infoAddress);
     ~CZelmoraDlg() override;
 
-    // Creates the controls and sets the window up, the recorder last, before any input.
+    // Creates the controls and sets the window up, idle, before any input.
     bool OnInitDialog();
     int DoModal();  // OnInitDialog, then the modal run
 
@@ -52,7 +60,7 @@ public:
     // is no longer free moves on to the next free one, shown, unless the user chose it with
     // Browse and agreed there to replace what stands there.
     void OnRecordStop();
-    void OnConvertOptions();
+    void OnConvertOptions();  // the hidden buttons' commands: they only ask
     void OnConvertAndSave();
     void OnBrowse();
     void OnHomePage();
@@ -65,31 +73,31 @@ public:
     QString selectedSourceName() const;  // the selected input's stable name; empty: none
     void setTitle(const QString& title);
     void putPlayerUrl(const QString& text);
-    void showMessage(const QString& text);
 
-    void recordingStarted() override;
-    // Record/Stop reads "Finishing..." and takes no press until the take is complete.
-    void recordingFinishing() override;
-    void recordingStopped() override;
-    // A message box; while the session ends, where nobody may be left to answer it, the
-    // message goes to the program's error output instead.
-    void recordingFailed(const QString& message) override;
-    void playFile(const QString& path) override;
-    void prepareToPlay() override;
-    // The Output box moves on to the next free name after the take: the next take never
-    // replaces it.
-    void takeKept(const QString& path) override;
-    void showProgress(const RecordingProgress& progress) override;
+    // The one place that sets Record/Stop's caption, which controls take input and the title,
+    // and that puts the recording's status in the player's place or the player back.
+    void setState(const MainWindowState& state);
+    const MainWindowState& state() const { return m_state; }
+    // The recording's figures, for the status in the player's place while recording.
+    void showProgress(const RecordingProgress& progress);
+    // Hands a file to the player; the empty path releases the file it holds.
+    void playFile(const QString& path);
+    // Has the player make what it needs to play, while the sound server answers.
+    void preparePlayer();
+    // The Output box moves on to the next free name after a take kept at `path`: the next take
+    // never replaces it.
+    void takeKept(const QString& path);
+    // A message box over the window, once it is shown; alone on the screen before.
+    void ShowInformation(const QString& text);
 
     // From the Record press until the take is complete, its finishing included.
-    bool isRecording() const { return m_state != RecordingState::Idle; }
-    bool isFinishing() const { return m_state == RecordingState::Finishing; }
+    bool isRecording() const { return m_state.recording != MainWindowState::Recording::Idle; }
+    bool isFinishing() const { return m_state.recording == MainWindowState::Recording::Finishing; }
     RecordingStatus* recordingStatus() const { return m_status; }
 
-    // The session ends (logout, shutdown, a termination signal): the window ends at once,
-    // without a question. A recording is finished as at the close box; a conversion is stopped
-    // silently, its target left as it was.
-    void endSession();
+    // Ends the window, as the close box does once the application has agreed; closing() is
+    // emitted on the way.
+    void quit();
 
 signals:
     void recordRequested(const RecordingJob& job);
@@ -100,11 +108,16 @@ signals:
     // The window is ending, however it ends: a recording still running must be finished now.
     void closing();
     void aboutRequested();
+    // Convert and Save, for the recording at `recording` (the Output box's text).
+    void convertRequested(const QString& recording);
+    void optionsRequested();
+    void stopConversionRequested();
+    // Esc, the close box, Alt+F4 and Close on the window menu: the application decides whether
+    // to ask first, and ends the window with quit().
+    void closeRequested();
 
 public slots:
-    // Esc, the close box, Alt+F4 and Close on the window menu: while a recording or a
-    // conversion runs, the user is asked first.
-    void reject() override;
+    void reject() override;  // asks, through closeRequested()
     void done(int result) override;
 
 protected:
@@ -113,20 +126,11 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
-    enum class RecordingState { Idle, Recording, Finishing };
-
     void ConnectMessageMap();
     void NameControls();
     void AddMenuKey();
     void FillInputSources();
-    void ShowInformation(const QString& text);
-    // The one place that sets Record/Stop's caption and which controls take input, and that
-    // puts the recording's status in the player's place or the player back.
-    void SetRecordingState(RecordingState state);
     void AddConversionItems();
-    // The conversion's state: every control the recorder switches, Record/Stop too, and the
-    // title; the player is emptied as a conversion starts.
-    void OnConversionState(const ConversionState& state);
 
     CaptureSystem& m_captureSystem;
     std::unique_ptr<InputSourceList> m_inputSources;  // from OnInitDialog; ends first
@@ -136,10 +140,6 @@ private:
     COcx1* m_player = nullptr;
     RecordingStatus* m_status = nullptr;  // in the player's place while recording
     CExplorer1* m_browser = nullptr;
-    COptionsDialog* m_optionsDialog = nullptr;
-    Converter* m_converter;
-    bool m_closeWhenIdle = false;  // the user chose to stop the conversion and quit
-    bool m_askingToQuit = false;   // the question whether to stop the recording is open
     // What Browse chose, while the Output box shows it: a name the take creates, or a file the
     // user agreed to replace. Any other path in the box is one the program chose.
     QString m_claimedPath;
@@ -150,8 +150,7 @@ private:
     QAction* m_convertSaveItem = nullptr;
     QAction* m_convertOptionsItem = nullptr;
     QAction* m_stopConversionItem = nullptr;
-    RecordingState m_state = RecordingState::Idle;
-    bool m_sessionEnding = false;
+    MainWindowState m_state;
+    QString m_caption;                 // the template's
     bool m_focusBackToRecord = false;  // Record/Stop had the focus when it was disabled
-    RecordingProgress m_progress;      // the running recording's, for the status to show
 };

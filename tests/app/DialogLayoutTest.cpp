@@ -116,7 +116,8 @@ void TestDialogLayout::aboutBox() {
 void TestDialogLayout::optionsDialog() {
     QWidget owner;
     owner.resize(400, 300);
-    COptionsDialog options(&owner);
+    ConversionSettings settings;
+    COptionsDialog options(&owner, settings);
     showAndCheck(options);
 }
 

@@ -86,12 +86,12 @@ void TestTranslations::mainWindowInGerman() {
     QCOMPARE(window.controlText(IDOK), QStringLiteral("Aufnehmen"));
     QCOMPARE(window.controlText(IDC_BROWSE), QStringLiteral("Suchen..."));
     QCOMPARE(window.controlText(IDC_HELP_BUTTON), QStringLiteral("Hilfe"));
-    window.recordingStarted();
+    window.setState({MainWindowState::Recording::Running, false, {}});
     QCOMPARE(window.controlText(IDOK), QStringLiteral("Stopp"));
-    window.recordingFinishing();
+    window.setState({MainWindowState::Recording::Finishing, false, {}});
     QCOMPARE(window.controlText(IDOK), QStringLiteral("Schließt ab..."));
     VerifyTextsFit(window);
-    window.recordingStopped();
+    window.setState({});
     QCOMPARE(window.controlText(IDOK), QStringLiteral("Aufnehmen"));
 
     // The labels still name their controls for screen readers, by their translated texts.
@@ -118,7 +118,8 @@ void TestTranslations::otherDialogsInGerman() {
     QCOMPARE(about.windowTitle(), QStringLiteral("Über Zelmora"));
     VerifyTextsFit(about);
 
-    COptionsDialog options(nullptr);
+    ConversionSettings settings;
+    COptionsDialog options(nullptr, settings);
     QCOMPARE(options.windowTitle(), QStringLiteral("Optionen"));
     QStringList buttons;
     for (const QPushButton* button : options.findChildren<QPushButton*>()) {

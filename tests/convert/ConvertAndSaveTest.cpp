@@ -20,8 +20,8 @@
 #include <QTimer>
 
 #include "COcx1.h"
-#include "ControlIds.h"
 #include "ConvertOptions.h"
+#include "MainWindowProbe.h"
 #include "PulseCaptureSystem.h"
 #include "Recorder.h"
 #include "ZelmoraApp.h"
@@ -170,9 +170,10 @@ QMessageBox* unownedMessage() {
 }
 
 // The controls that a conversion switches, and those it leaves alone.
-constexpr int kSwitched[] = {IDOK,       IDC_CONVERT_OPTIONS, IDC_CONVERT_SAVE, IDC_INPUT_SOURCE,
-                             IDC_BROWSE, IDC_BITRATE,         IDC_HOME_PAGE,    IDC_HELP_BUTTON};
-constexpr int kUntouched[] = {IDC_OUTPUT_PATH, IDC_PLAYER, IDC_INFO_PAGE};
+constexpr const char* kSwitched[] = {
+    "recordStop", "convertOptions", "convertAndSave", "inputSource",
+    "browse",     "bitrate",        "homePage",       "help"};
+constexpr const char* kUntouched[] = {"outputPath", "player", "infoPage"};
 
 }  // namespace
 
@@ -199,18 +200,19 @@ private slots:
         window_ = std::make_unique<CZelmoraDlg>(
             sound_, QStringLiteral("http://127.0.0.1:%1/info.php").arg(closed.serverPort()));
         window_->OnInitDialog();
-        recorder_ = std::make_unique<Recorder>(sound_, *window_);
-        ConnectMainWindow(*window_, *recorder_);
+        conversion_ = std::make_unique<SessionConversion>(*window_);
+        recorder_ = std::make_unique<Recorder>(sound_);
+        ConnectMainWindow(*window_, *recorder_, conversion_.get());
     }
 
     void cleanupTestCase() {
         recorder_.reset();
+        conversion_.reset();
         window_.reset();
         QVERIFY(converterChildren().isEmpty());
     }
 
     void init() {
-        ConvertSettings = ConversionSettings{};
         qputenv("PATH", QByteArray(ZELMORA_STANDIN_DIR) + ":" + systemPath_);
         for (const char* name : {"ARGUMENTS", "HOLD", "IGNORE_TERM", "SAY", "WRITE", "EXIT"}) {
             qunsetenv(QByteArray("ZELMORA_STANDIN_").append(name).constData());
@@ -222,11 +224,13 @@ private slots:
             window_->show();
             QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
         }
-        window_->setControlText(IDC_OUTPUT_PATH, recording_);
-        window_->setTitle("Halvek Zelmora");
+        // The settings stay as the last test chose them, as in one run of the program: every
+        // test that depends on them chooses them itself.
+        outputPath()->setText(recording_);
+        window_->setWindowTitle("Halvek Zelmora");
         // What the player holds before a command; a folder, so that it shows that it cannot
         // play it and never starts a sound backend.
-        window_->putPlayerUrl(folder_.path());
+        WindowControl<COcx1>(*window_, "player")->put_URL(folder_.path());
     }
 
     void cleanup() {
@@ -259,7 +263,7 @@ private slots:
     void recordingThatIsNotThereStopsAtOnce() {
         QFETCH(Way, way);
         QFETCH(QString, path);
-        window_->setControlText(IDC_OUTPUT_PATH, path);
+        outputPath()->setText(path);
         ModalAnswers answers("");
         convertAndSave(way);
         QCOMPARE(answers.messages, QStringList{"Please record a file first."});
@@ -276,8 +280,8 @@ private slots:
     }
     void cancelledDialogChangesNothing() {
         QFETCH(QString, recording);
-        ConvertSettings = {"wma", "64k"};
-        window_->setControlText(IDC_OUTPUT_PATH, recording);
+        chooseOptions(Way::Button, "wma", "64k", Qt::Key_Return);
+        outputPath()->setText(recording);
         ModalAnswers answers("");
         convertAndSave(Way::Button);
         QVERIFY(answers.dialogSeen);
@@ -353,11 +357,11 @@ private slots:
         QVERIFY(answers.question.contains("already exists"));
         QCOMPARE(playerUrl(), "");
         QCOMPARE(window_->windowTitle(), "Saving...");
-        for (int id : kSwitched) {
-            QVERIFY2(!window_->GetDlgItem(id)->isEnabled(), qPrintable(QString::number(id)));
+        for (const char* name : kSwitched) {
+            QVERIFY2(!WindowControl(*window_, name)->isEnabled(), name);
         }
-        for (int id : kUntouched) {
-            QVERIFY2(window_->GetDlgItem(id)->isEnabled(), qPrintable(QString::number(id)));
+        for (const char* name : kUntouched) {
+            QVERIFY2(WindowControl(*window_, name)->isEnabled(), name);
         }
         QVERIFY(!menuItem("Con&vert and Save...")->isEnabled());
         QVERIFY(!menuItem("Convert &Options...")->isEnabled());
@@ -381,8 +385,8 @@ private slots:
         QVERIFY(!box->isModal());
         QVERIFY(!QApplication::activeModalWidget());
         QCOMPARE(window_->windowTitle(), "Zelmora");
-        for (int id : kSwitched) {
-            QVERIFY2(window_->GetDlgItem(id)->isEnabled(), qPrintable(QString::number(id)));
+        for (const char* name : kSwitched) {
+            QVERIFY2(WindowControl(*window_, name)->isEnabled(), name);
         }
         QVERIFY(menuItem("Con&vert and Save...")->isEnabled());
         QVERIFY(menuItem("Convert &Options...")->isEnabled());
@@ -390,7 +394,7 @@ private slots:
         QCOMPARE(readAll(target), "converted");
         QCOMPARE(entries(folder_.filePath("out")), QStringList{"Copy.wma"});
         QCOMPARE(playerUrl(), "");
-        QCOMPARE(window_->controlText(IDC_OUTPUT_PATH), recording_);
+        QCOMPARE(WindowControlText(*window_, "outputPath"), recording_);
         QVERIFY(answers.messages.isEmpty());
     }
 
@@ -423,8 +427,8 @@ private slots:
         QCOMPARE(unownedMessage()->text(), message);
         QCOMPARE(unownedMessage()->icon(), QMessageBox::Warning);
         QCOMPARE(window_->windowTitle(), "Zelmora");
-        for (int id : kSwitched) {
-            QVERIFY2(window_->GetDlgItem(id)->isEnabled(), qPrintable(QString::number(id)));
+        for (const char* name : kSwitched) {
+            QVERIFY2(WindowControl(*window_, name)->isEnabled(), name);
         }
         QCOMPARE(entries(folder_.filePath("out")), QStringList{"Copy.mp3"});
         QCOMPARE(readAll(target), "an older copy");
@@ -460,8 +464,8 @@ private slots:
         QCOMPARE(entries(folder_.filePath("out")), QStringList{"Copy.mp3"});
         QCOMPARE(readAll(target), "an older copy");
         QCOMPARE(window_->windowTitle(), "Zelmora");
-        for (int id : kSwitched) {
-            QVERIFY2(window_->GetDlgItem(id)->isEnabled(), qPrintable(QString::number(id)));
+        for (const char* name : kSwitched) {
+            QVERIFY2(WindowControl(*window_, name)->isEnabled(), name);
         }
         QVERIFY(!menuItem("&Stop Conversion")->isVisible());
         QVERIFY(window_->isVisible());
@@ -544,7 +548,7 @@ private:
 
     void convertAndSave(Way way) {
         if (way == Way::Button) {
-            window_->GetDlgItem<QPushButton>(IDC_CONVERT_SAVE)->click();
+            WindowControl<QPushButton>(*window_, "convertAndSave")->click();
         } else {
             chooseFromWindowMenu('v');
         }
@@ -553,7 +557,7 @@ private:
     // Opens the Options dialog, picks both entries and leaves by `key`.
     void chooseOptions(Way way, const QString& format, const QString& bitrate, Qt::Key key) {
         if (way == Way::Button) {
-            window_->GetDlgItem<QPushButton>(IDC_CONVERT_OPTIONS)->click();
+            WindowControl<QPushButton>(*window_, "convertOptions")->click();
         } else {
             chooseFromWindowMenu('o');
         }
@@ -582,13 +586,15 @@ private:
         file.write(bytes);
     }
 
-    QString playerUrl() const { return window_->GetDlgItem<COcx1>(IDC_PLAYER)->settings().URL; }
+    QString playerUrl() const { return WindowControl<COcx1>(*window_, "player")->settings().URL; }
+    QLineEdit* outputPath() const { return WindowControl<QLineEdit>(*window_, "outputPath"); }
 
     QTemporaryDir folder_;
     QByteArray systemPath_;
     QString recording_;
     PulseCaptureSystem sound_;
     std::unique_ptr<CZelmoraDlg> window_;
+    std::unique_ptr<SessionConversion> conversion_;  // made after the window, gone before it
     std::unique_ptr<Recorder> recorder_;
 };
 

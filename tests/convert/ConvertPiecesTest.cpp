@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "Converter.h"
+#include "ConversionRunner.h"
 #include "ConverterCommand.h"
 
 class ConvertPieces : public QObject {

@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "Converter.h"
+#include "ConversionRunner.h"
 
 // Conversions by the real ffmpeg, checked with ffprobe.
 class ConvertWithFfmpeg : public QObject {

@@ -5,7 +5,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "Converter.h"
+#include "ConversionRunner.h"
 
 // The runner and the conversion's ends, against a stand-in converter on this test's own PATH:
 // it shows the exact arguments and fails on cue, which the real ffmpeg cannot.

@@ -11,12 +11,12 @@ class OptionsDialogTest : public QObject {
 
 private slots:
     void init() {
-        ConvertSettings = ConversionSettings{};
+        settings_ = ConversionSettings{};
         owner_ = std::make_unique<QWidget>();
         owner_->setGeometry(300, 200, 500, 300);
         owner_->show();
         QVERIFY(QTest::qWaitForWindowExposed(owner_.get()));
-        options_ = new COptionsDialog(owner_.get());
+        options_ = new COptionsDialog(owner_.get(), settings_);
     }
     void cleanup() { owner_.reset(); }
 
@@ -72,8 +72,8 @@ private slots:
         QVERIFY(!options_->isVisible());
         const QString expectedFormat = stored ? "wma" : "mp3";
         const QString expectedBitrate = stored ? "64k" : "128k";
-        QCOMPARE(ConvertSettings.format, expectedFormat);
-        QCOMPARE(ConvertSettings.bitrate, expectedBitrate);
+        QCOMPARE(settings_.format, expectedFormat);
+        QCOMPARE(settings_.bitrate, expectedBitrate);
         // Hidden, and again when shown next, the lists hold what is stored.
         QCOMPARE(format().currentText(), expectedFormat);
         OnConvertOptions(*options_);
@@ -81,15 +81,41 @@ private slots:
         QCOMPARE(bitrate().currentText(), expectedBitrate);
     }
 
+    // A button pressed by mouse had the focus when the dialog went; shown again, Return in a
+    // list still confirms with OK.
+    void returnInAListConfirmsAfterAButtonHadTheFocus_data() {
+        QTest::addColumn<QString>("left");
+        QTest::newRow("left by Cancel") << "Cancel";
+        QTest::newRow("left by OK") << "OK";
+    }
+    void returnInAListConfirmsAfterAButtonHadTheFocus() {
+        QFETCH(QString, left);
+        OnConvertOptions(*options_);
+        QVERIFY(QTest::qWaitForWindowActive(options_));
+        QTest::mouseClick(button(left), Qt::LeftButton);
+        QVERIFY(!options_->isVisible());
+
+        OnConvertOptions(*options_);
+        QVERIFY(QTest::qWaitForWindowActive(options_));
+        format().setFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY(format().hasFocus());
+        format().setCurrentText("wma");
+        bitrate().setCurrentText("64k");
+        QTest::keyClick(&format(), Qt::Key_Return);
+        QVERIFY(!options_->isVisible());
+        QCOMPARE(settings_.format, "wma");
+        QCOMPARE(settings_.bitrate, "64k");
+    }
+
     void okStoresTheUnchangedListToo() {
-        ConvertSettings = {"wav", "32k"};
+        settings_ = {"wav", "32k"};
         OnConvertOptions(*options_);
         QCOMPARE(format().currentText(), "wav");
         QCOMPARE(bitrate().currentText(), "32k");
         format().setCurrentText("flac");
         QTest::mouseClick(button("OK"), Qt::LeftButton);
-        QCOMPARE(ConvertSettings.format, "flac");
-        QCOMPARE(ConvertSettings.bitrate, "32k");
+        QCOMPARE(settings_.format, "flac");
+        QCOMPARE(settings_.bitrate, "32k");
     }
 
     // A hide that no button caused, as when the owner is minimised, drops a choice that was
@@ -104,7 +130,7 @@ private slots:
         options_->hide();
         options_->show();
         QCOMPARE(format().currentText(), "mp3");
-        QCOMPARE(ConvertSettings.format, "mp3");
+        QCOMPARE(settings_.format, "mp3");
     }
 
     // The lists select by a case-insensitive prefix, searching from the second entry on.
@@ -126,7 +152,7 @@ private slots:
         QFETCH(QString, stored);
         QFETCH(QString, selected);
         format().setCurrentText("flac");
-        ConvertSettings.format = stored;
+        settings_.format = stored;
         OnConvertOptions(*options_);
         QCOMPARE(format().currentText(), selected);
     }
@@ -144,6 +170,7 @@ private:
     }
 
     std::unique_ptr<QWidget> owner_;
+    ConversionSettings settings_;        // the dialog's
     COptionsDialog* options_ = nullptr;  // owned by owner_
 };
 

@@ -10,8 +10,8 @@
 
 #include "ClockedCaptureSystem.h"
 #include "EventLoopWait.h"
-#include "FakeRecorderWindow.h"
 #include "Recorder.h"
+#include "RecorderLog.h"
 
 // A recorder on the stand-in capture system (or another one a fixture chooses), recording
 // into a file of a temporary folder; the test's thread is the user-interface thread.
@@ -22,7 +22,8 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(folder.isValid());
         outputPath = folder.filePath("Recording.mp3");
-        recorder = std::make_unique<Recorder>(captureSystem(), window);
+        recorder = std::make_unique<Recorder>(captureSystem());
+        window.follow(*recorder);
     }
 
     void TearDown() override {
@@ -60,7 +61,7 @@ protected:
     uint32_t bitrate = 64;
     QString outputPath;
     OutputClaim claim = OutputClaim::Replace;
-    FakeRecorderWindow window;
+    RecorderLog window;
     ClockedCaptureSystem capture;
     std::unique_ptr<Recorder> recorder;
 };

@@ -448,7 +448,8 @@ TEST_F(PulseRecording, DeviceThatCannotBeHadLeavesTheEarlierTakeAsItWas) {
         file.write(earlier);
     }
     PulseCaptureSystem impatient(1000ms);
-    Recorder onImpatient(impatient, window);
+    Recorder onImpatient(impatient);
+    window.follow(onImpatient);
     // The name the list keeps for the source of this description.
     const auto nameOf = [&impatient](const std::string& description) {
         for (const CaptureSource& source : impatient.sources()) {
@@ -497,8 +498,9 @@ TEST_F(PulseRecording, DeviceThatCannotBeHadLeavesTheEarlierTakeAsItWas) {
 TEST_F(PulseRecording, FileThatCannotBeRecordedIntoIsRefused) {
     press();
     runFor(1000ms);
-    FakeRecorderWindow otherWindow;
-    Recorder other(pulse, otherWindow);
+    RecorderLog otherWindow;
+    Recorder other(pulse);
+    otherWindow.follow(other);
     const auto refused = [&](const QString& told) {
         otherWindow.messages.clear();
         other.start(job());

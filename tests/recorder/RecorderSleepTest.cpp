@@ -78,7 +78,8 @@ TEST_P(RecorderSleep, HeldFromRecordToTheEnd) {
             break;
         case End::RecorderGoes:
             recorder.reset();
-            recorder = std::make_unique<Recorder>(capture, window);
+            recorder = std::make_unique<Recorder>(capture);
+            window.follow(*recorder);
             break;
     }
     ASSERT_TRUE(RunEventsUntil([&] { return !recorder->isRecording(); }));

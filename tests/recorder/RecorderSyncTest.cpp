@@ -64,10 +64,10 @@ extern "C" int fdatasync(int fd) {
 namespace {
 
 // The window, noting when it is told the recording stopped what of the file was synced.
-class SyncWindow : public FakeRecorderWindow {
+class SyncWindow : public RecorderLog {
 public:
-    void recordingStopped() override {
-        FakeRecorderWindow::recordingStopped();
+    void recordingEnded(const RecordingEnd& end) override {
+        RecorderLog::recordingEnded(end);
         syncsWhenStopped = SyncsOf(path);
         sizeWhenStopped = QFileInfo(path).size();
     }
@@ -80,7 +80,8 @@ class RecordingSync : public RecorderFixture {
 protected:
     void SetUp() override {
         RecorderFixture::SetUp();
-        recorder = std::make_unique<Recorder>(capture, syncWindow);
+        recorder = std::make_unique<Recorder>(capture);
+        syncWindow.follow(*recorder);
         syncWindow.path = path();
     }
     void TearDown() override {

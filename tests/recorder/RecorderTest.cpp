@@ -16,18 +16,6 @@
 
 namespace {
 
-TEST(ScanBitrate, ReadsTheIntegerAtTheStartOrGives128) {
-    const std::vector<std::pair<QString, uint32_t>> cases = {
-        {"64 Kbps", 64},    {"16 Kbps", 16},           {" +64 Kbps", 64},
-        {"\t 32 Kbps", 32}, {"320Kbps", 320},          {"Kbps", 128},
-        {"", 128},          {"+ 64 Kbps", 128},        {"x64 Kbps", 128},
-        {"+-5", 128},       {"99999999999 Kbps", 128}, {"8", 8},
-    };
-    for (const auto& [text, bitrate] : cases) {
-        EXPECT_EQ(ScanBitrate(text), bitrate) << text.toStdString();
-    }
-}
-
 using Recording = RecorderFixture;
 
 // Every buffer handed back up to the close is in the file, the partly filled one included,
@@ -46,7 +34,7 @@ TEST_F(Recording, HoldsAllTheSoundUpToStop) {
         }
         stop();
         ASSERT_TRUE(idle());
-        EXPECT_EQ(window.playerUrls, QStringList({"", path()}));
+        EXPECT_EQ(window.playerUrls, QStringList({path()}));
         EXPECT_TRUE(window.messages.isEmpty()) << window.messages.join("|").toStdString();
         const RecordedSound mp3 = ReadRecording(path());
         ASSERT_TRUE(mp3.ok());
@@ -67,43 +55,44 @@ TEST_F(Recording, StoppedBeforeAnySoundLeavesNoFile) {
     ASSERT_TRUE(idle());
     EXPECT_FALSE(QFileInfo::exists(path()));
     EXPECT_EQ(window.messages, QStringList({"No sound was recorded, so no file was made."}));
-    EXPECT_EQ(window.playerUrls, QStringList({""}));
+    EXPECT_TRUE(window.playerUrls.isEmpty());
     EXPECT_TRUE(window.kept.isEmpty());
 }
 
-TEST_F(Recording, EncodesAtTheBitrateOfTheSelectedEntry) {
-    for (const auto& [text, kbps] :
-         std::vector<std::pair<QString, int>>{{"16 Kbps", 16}, {"Kbps", 128}, {"64 Kbps", 64}}) {
-        bitrate = ScanBitrate(text);
+// The job's kbit/s, as the window scans them from the selected entry (BitrateEntryTest).
+TEST_F(Recording, EncodesAtTheJobsBitrate) {
+    for (const uint32_t kbps : {16u, 128u, 64u}) {
+        bitrate = kbps;
         ASSERT_TRUE(record());
         capture.advance(kRate);
         stop();
         ASSERT_TRUE(idle());
-        EXPECT_EQ(ReadRecording(path()).kbps, kbps) << text.toStdString();
+        EXPECT_EQ(ReadRecording(path()).kbps, int(kbps));
     }
 }
 
-// The window learns of each step in order: the player lets go of the file before it is
-// truncated, may make what it needs once sound has come, and gets the file back once it is
-// complete. Stop returns at once; the take ends once it is finished.
-TEST_F(Recording, TellsTheWindowWhatHappensInOrder) {
+// Each step is emitted in order: the player may make what it needs once sound has come, and
+// gets the file back once it is complete (that it lets go of the file before the take may
+// empty it is the application's wiring, ZelmoraAppTest). Stop returns at once; the take ends
+// once it is finished.
+TEST_F(Recording, TellsWhatHappensInOrder) {
     ASSERT_TRUE(record());
-    EXPECT_EQ(window.events, QStringList({"play ", "started"}));
+    EXPECT_EQ(window.events, QStringList({"started"}));
     EXPECT_TRUE(recorder->isRecording());
     capture.advance(kRate / 10);
     ASSERT_TRUE(RunEventsUntil([this] { return !window.progress.empty(); }));
     recorder->stop();
-    EXPECT_EQ(window.events, QStringList({"play ", "started", "prepare", "finishing"}));
+    EXPECT_EQ(window.events, QStringList({"started", "prepare", "finishing"}));
     recorder->stop();  // pressed again while it is finished: nothing more
     ASSERT_TRUE(idle());
-    EXPECT_EQ(window.events, QStringList({"play ", "started", "prepare", "finishing", "stopped",
+    EXPECT_EQ(window.events, QStringList({"started", "prepare", "finishing", "stopped",
                                           "kept " + path(), "play " + path()}));
     // Stop with none running does nothing, and so does Record while one runs.
     recorder->stop();
-    EXPECT_EQ(window.events.size(), 7);
+    EXPECT_EQ(window.events.size(), 6);
     ASSERT_TRUE(record());
     recorder->start(job());
-    EXPECT_EQ(window.events.size(), 9);
+    EXPECT_EQ(window.events.size(), 7);
 }
 
 TEST_F(Recording, PublishesItsProgress) {
@@ -200,7 +189,8 @@ TEST_F(Recording, OpensTheSourceOfTheSelectedEntry) {
     ClockedCaptureSystem devices({{"zeta_mic", "Zeta microphone"},
                                   {"alpha_line", "Alpha line in"},
                                   {"speakers.monitor", "Monitor of Speakers"}});
-    Recorder onDevices(devices, window);
+    Recorder onDevices(devices);
+    window.follow(onDevices);
     // The list shows the descriptions sorted; each entry keeps its source's name.
     for (const std::string name : {"speakers.monitor", "zeta_mic", ""}) {
         source = name;
@@ -247,7 +237,8 @@ TEST_F(Recording, RecorderThatEndsMidRecordingCompletesTheFile) {
     capture.advance(kRate * 3 / 2);
     recorder.reset();
     EXPECT_NEAR(ReadRecording(path()).seconds(), 1.5, 1152.0 / kRate);
-    recorder = std::make_unique<Recorder>(capture, window);
+    recorder = std::make_unique<Recorder>(capture);
+    window.follow(*recorder);
 }
 
 // Failures that end the recording: each leaves the window idle with its message, and what was
@@ -259,7 +250,7 @@ TEST_F(Recording, DeviceThatCannotBeOpenedIsReported) {
     ASSERT_EQ(window.messages.size(), 1);
     EXPECT_TRUE(window.messages[0].contains("input device could not be opened"));
     EXPECT_TRUE(window.messages[0].contains("Device or resource busy"));
-    EXPECT_EQ(window.playerUrls, QStringList({""})) << "no file to play";
+    EXPECT_TRUE(window.playerUrls.isEmpty()) << "no file to play";
 }
 
 TEST_F(Recording, FileThatCannotBeCreatedIsReportedWithTheSystemsReason) {
@@ -424,7 +415,7 @@ TEST_F(Recording, OnlyARegularFileIsRecordedInto) {
             QString("%1 is %2, not a regular file").arg(c.path, c.kind)))
             << window.messages[0].toStdString();
         EXPECT_FALSE(capture.deviceOpen());
-        EXPECT_EQ(window.playerUrls, QStringList({""}));
+        EXPECT_TRUE(window.playerUrls.isEmpty());
     }
     char byte = 0;
     EXPECT_LE(::read(reader, &byte, 1), 0) << "something was written into the pipe";
@@ -438,8 +429,9 @@ TEST_F(Recording, OnlyARegularFileIsRecordedInto) {
 TEST_F(Recording, FileThatAnotherRecorderRecordsIsRefused) {
     const auto refused = [this] {
         ClockedCaptureSystem otherCapture;
-        FakeRecorderWindow otherWindow;
-        Recorder other(otherCapture, otherWindow);
+        RecorderLog otherWindow;
+        Recorder other(otherCapture);
+        otherWindow.follow(other);
         other.start(job());
         const bool ended =
             RunEventsUntil([&] { return !otherWindow.recording && !other.isRecording(); });

@@ -70,7 +70,7 @@ void TestRecordingStatus::init() {
     m_dialog = std::make_unique<CZelmoraDlg>(*m_capture, m_infoAddress);
     m_dialog->OnInitDialog();
     m_dialog->setControlText(IDC_OUTPUT_PATH, m_folder->filePath("Recording.mp3"));
-    m_recorder = std::make_unique<Recorder>(*m_capture, *m_dialog);
+    m_recorder = std::make_unique<Recorder>(*m_capture);
     ConnectMainWindow(*m_dialog, *m_recorder);
 }
 

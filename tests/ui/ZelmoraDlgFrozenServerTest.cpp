@@ -128,7 +128,7 @@ void TestZelmoraDlgFrozenServer::stopWhileTheServerIsFrozen() {
     PulseCaptureSystem sound;
     CZelmoraDlg dialog(sound, m_infoAddress);
     dialog.OnInitDialog();
-    Recorder recorder(sound, dialog);
+    Recorder recorder(sound);
     ConnectMainWindow(dialog, recorder);
     dialog.setControlText(IDC_INPUT_SOURCE, QStringLiteral("Monitor of Zelmora-Null"));
     QCOMPARE(dialog.controlText(IDC_INPUT_SOURCE), QStringLiteral("Monitor of Zelmora-Null"));

@@ -121,12 +121,16 @@ void RecordsItsTone(CZelmoraDlg& dialog, Recorder& recorder, const QString& sink
 }
 
 // Another program's recorder, as far as the test follows it.
-class OtherRecorderWindow final : public RecorderWindow {
-public:
-    void recordingStarted() override { recording = true; }
-    void recordingStopped() override { recording = false; }
-    void recordingFailed(const QString& message) override { messages << message; }
-    void playFile(const QString&) override {}
+struct OtherRecorderLog {
+    void follow(Recorder& recorder) {
+        QObject::connect(&recorder, &Recorder::started, &recorder, [this] { recording = true; });
+        QObject::connect(&recorder, &Recorder::ended, &recorder, [this](const RecordingEnd& end) {
+            recording = false;
+            if (!end.problems.isEmpty()) {
+                messages << end.problems.join("\n\n");
+            }
+        });
+    }
     bool recording = false;
     QStringList messages;
 };
@@ -166,7 +170,7 @@ void TestZelmoraDlgRecording::enterRecordsAndEscAsksBeforeFinishing() {
     PulseCaptureSystem sound;
     CZelmoraDlg dialog(sound, m_infoAddress);
     dialog.OnInitDialog();
-    Recorder recorder(sound, dialog);
+    Recorder recorder(sound);
     ConnectMainWindow(dialog, recorder);
     dialog.setControlText(IDC_INPUT_SOURCE, QStringLiteral("Monitor of Zelmora-Null"));
     QTemporaryDir folder;
@@ -243,7 +247,7 @@ void TestZelmoraDlgRecording::pluggedSourceAppearsSortedRecordsAndGoes() {
     PulseCaptureSystem sound;
     CZelmoraDlg dialog(sound, m_infoAddress);
     dialog.OnInitDialog();
-    Recorder recorder(sound, dialog);
+    Recorder recorder(sound);
     ConnectMainWindow(dialog, recorder);
     auto* sources = dialog.GetDlgItem<QComboBox>(IDC_INPUT_SOURCE);
     const QString monitor = QStringLiteral("Monitor of Zelmora-Null");
@@ -297,7 +301,7 @@ void TestZelmoraDlgRecording::sourcePluggedIntoAnEmptyServerIsChosenAndRecorded(
     answer.stop();
     QCOMPARE(told, QStringLiteral("No Input Device Available"));
     QCOMPARE(dialog.controlText(IDC_INPUT_SOURCE), QString());
-    Recorder recorder(sound, dialog);
+    Recorder recorder(sound);
     ConnectMainWindow(dialog, recorder);
 
     PluggedSink sink("zelmora_late", "Zelmora-Late");
@@ -342,7 +346,7 @@ void TestZelmoraDlgRecording::refusedRecordPlaysNothing() {
     PulseCaptureSystem sound;
     CZelmoraDlg dialog(sound, m_infoAddress);
     dialog.OnInitDialog();
-    Recorder recorder(sound, dialog);
+    Recorder recorder(sound);
     ConnectMainWindow(dialog, recorder);
     const auto* player = dialog.GetDlgItem<COcx1>(IDC_PLAYER);
     const std::vector<CaptureSource> sources = sound.sources();
@@ -354,8 +358,9 @@ void TestZelmoraDlgRecording::refusedRecordPlaysNothing() {
     QTemporaryDir folder;
     const QString path = QDir(folder.path()).filePath("Recording.mp3");
 
-    OtherRecorderWindow otherWindow;
-    Recorder other(sound, otherWindow);
+    OtherRecorderLog otherWindow;
+    Recorder other(sound);
+    otherWindow.follow(other);
     other.start({64, path, monitor, OutputClaim::NewFile});
     QTRY_VERIFY_WITH_TIMEOUT(other.progress().seconds() >= 1.0, 15000);
     tone.reset();

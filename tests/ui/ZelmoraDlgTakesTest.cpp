@@ -62,26 +62,15 @@ private:
     ClockedCaptureSystem& m_inner;
 };
 
-// The window as the recorder tells it what happens, but for the files handed to its player,
-// which are noted instead of played, and the player's backend, which is never made: the media
-// stack's threads (GStreamer, glib) are not instrumented, and under ThreadSanitizer they are all
-// false alarms. The player itself is tested on its own.
-class WindowNotPlaying final : public RecorderWindow {
-public:
-    explicit WindowNotPlaying(CZelmoraDlg& window) : m_window(window) {}
-    void recordingStarted() override { m_window.recordingStarted(); }
-    void recordingFinishing() override { m_window.recordingFinishing(); }
-    void recordingStopped() override { m_window.recordingStopped(); }
-    void recordingFailed(const QString& message) override { m_window.recordingFailed(message); }
-    void playFile(const QString& path) override { played = path; }
-    void takeKept(const QString& path) override { m_window.takeKept(path); }
-    void showProgress(const RecordingProgress& progress) override {
-        m_window.showProgress(progress);
-    }
+// In the window's player's place: the files handed to it are noted instead of played, and the
+// player's backend is never made: the media stack's threads (GStreamer, glib) are not
+// instrumented, and under ThreadSanitizer they are all false alarms. The player itself is
+// tested on its own.
+struct PlayerNotPlaying {
     QString played;  // what the player holds: the latest file handed to it
-
-private:
-    CZelmoraDlg& m_window;
+    TakePlayer player() {
+        return {[this](const QString& path) { played = path; }, [] {}};
+    }
 };
 
 QByteArray Contents(const QString& path) {
@@ -149,9 +138,9 @@ void TestZelmoraDlgTakes::recordStopRecordStopKeepsBothTakes() {
     ClockedCaptureSystem capture;
     CZelmoraDlg dialog(capture, m_infoAddress);
     dialog.OnInitDialog();
-    WindowNotPlaying told(dialog);
-    Recorder recorder(capture, told);
-    ConnectMainWindow(dialog, recorder);
+    PlayerNotPlaying told;
+    Recorder recorder(capture);
+    ConnectMainWindow(dialog, recorder, told.player());
     dialog.setControlText(IDC_OUTPUT_PATH, first);
 
     auto* recordStop = dialog.GetDlgItem<QPushButton>(IDOK);
@@ -260,9 +249,9 @@ void TestZelmoraDlgTakes::nothingAtTheNameIsLostOrFollowed() {
     CaptureWithOpeningHook hooked(capture);
     CZelmoraDlg dialog(hooked, m_infoAddress);
     dialog.OnInitDialog();
-    WindowNotPlaying shown(dialog);
-    Recorder recorder(hooked, shown);
-    ConnectMainWindow(dialog, recorder);
+    PlayerNotPlaying shown;
+    Recorder recorder(hooked);
+    ConnectMainWindow(dialog, recorder, shown.player());
 
     // Whatever opens over the window is answered as it opens, whenever that is: the file
     // dialog gets the file to choose, its question whether to replace it Yes, a message OK.

@@ -190,6 +190,8 @@ private slots:
     void eachTakeGetsAFreeName();
     void browsedFileIsReplacedByTheNextTakeOnly();
     void conversionButtonsReachTheConverter();
+    void eachCommandEmitsItsIntentOnly_data();
+    void eachCommandEmitsItsIntentOnly();
     void infoPageLoadsWithoutHoldingUpStartup();
     void infoPageFallsBackWhenNothingAnswers();
 
@@ -365,7 +367,7 @@ void TestZelmoraDlg::inputListFollowsTheSourcesDuringARecording() {
     CZelmoraDlg dialog(devices, m_infoAddress);
     dialog.OnInitDialog();
     dialog.setControlText(IDC_INPUT_SOURCE, QStringLiteral("Mic B"));
-    dialog.recordingStarted();
+    dialog.setState({MainWindowState::Recording::Running, false, {}});
     auto* sources = dialog.GetDlgItem(IDC_INPUT_SOURCE);
     devices.tell(SourceKind::Added, "source-a", "Aux A");
     QTRY_COMPARE(EntriesOf(dialog), QStringList({"Aux A", "Line D", "Mic B"}));
@@ -379,7 +381,7 @@ void TestZelmoraDlg::inputListFollowsTheSourcesDuringARecording() {
     devices.tell(SourceKind::Removed, "source-0");
     QTRY_COMPARE(EntriesOf(dialog), QStringList({"Aux A", "Line D"}));
     QCOMPARE(dialog.controlText(IDC_INPUT_SOURCE), QStringLiteral("Aux A"));
-    dialog.recordingStopped();
+    dialog.setState({});
     QVERIFY(sources->isEnabled());
     QCOMPARE(dialog.selectedSourceName(), QStringLiteral("source-a"));
 }
@@ -570,7 +572,7 @@ void TestZelmoraDlg::helpShowsItsText() {
     });
     dialog.GetDlgItem<QPushButton>(IDC_HELP_BUTTON)->click();
     QCOMPARE(icon, QMessageBox::Question);
-    QCOMPARE(caption, QApplication::applicationName());
+    QCOMPARE(caption, QStringLiteral("Zelmora"));  // the program's name, as every message box
     // The steps of a Linux desktop, in the text's own form.
     QCOMPARE(text, QStringLiteral("If you are unable to record then you need to select the line of "
                                   "source - \n\n - Open the sound settings, or the volume "
@@ -646,8 +648,12 @@ void TestZelmoraDlg::enterPressesRecordAndEscEndsTheWindow() {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter);
     QCOMPARE(pressed.count(), 2);
 
+    // Esc asks to close; the session grants it when nothing runs, as it does here.
+    const QSignalSpy asked(&dialog, &CZelmoraDlg::closeRequested);
+    connect(&dialog, &CZelmoraDlg::closeRequested, &dialog, &CZelmoraDlg::quit);
     QTimer::singleShot(0, &dialog, [&] { QTest::keyClick(&dialog, Qt::Key_Escape); });
     QCOMPARE(dialog.exec(), int(QDialog::Rejected));
+    QCOMPARE(asked.count(), 1);
     QVERIFY(!dialog.isVisible());
 }
 
@@ -655,7 +661,7 @@ void TestZelmoraDlg::windowMenuCommands() {
     NamedDevices devices({"Mic"});
     CZelmoraDlg dialog(devices, m_infoAddress);
     dialog.OnInitDialog();
-    Recorder recorder(devices, dialog);
+    Recorder recorder(devices);
     ConnectMainWindow(dialog, recorder);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowActive(&dialog));
@@ -687,11 +693,11 @@ void TestZelmoraDlg::windowMenuCommands() {
 
     // The conversion items are off whenever their hidden buttons are, as during a recording.
     const QList<QAction*> conversionItems = {menu->actions()[3], menu->actions()[4]};
-    dialog.recordingStarted();
+    dialog.setState({MainWindowState::Recording::Running, false, {}});
     for (QAction* item : conversionItems) {
         QVERIFY2(!item->isEnabled(), qPrintable(item->text()));
     }
-    dialog.recordingStopped();
+    dialog.setState({});
     for (QAction* item : conversionItems) {
         QVERIFY2(item->isEnabled(), qPrintable(item->text()));
     }
@@ -748,7 +754,7 @@ void TestZelmoraDlg::recordPressGathersTheJobAndOneStateHandlerFollowsTheRecorde
     const QList<int> inputs = {IDC_BROWSE,       IDC_HOME_PAGE,       IDC_HELP_BUTTON,
                                IDC_CONVERT_SAVE, IDC_CONVERT_OPTIONS, IDC_INPUT_SOURCE,
                                IDC_BITRATE};
-    dialog.recordingStarted();
+    dialog.setState({MainWindowState::Recording::Running, false, {}});
     QCOMPARE(dialog.controlText(IDOK), QStringLiteral("Stop"));
     for (const int id : inputs) {
         QVERIFY2(!dialog.GetDlgItem(id)->isEnabled(), qPrintable(QString::number(id)));
@@ -760,7 +766,7 @@ void TestZelmoraDlg::recordPressGathersTheJobAndOneStateHandlerFollowsTheRecorde
     QCOMPARE(jobs.size(), size_t(1));
 
     // The take is being finished: Record/Stop says so, within its width, and takes no press.
-    dialog.recordingFinishing();
+    dialog.setState({MainWindowState::Recording::Finishing, false, {}});
     QCOMPARE(dialog.controlText(IDOK), QStringLiteral("Finishing..."));
     QVERIFY(!record->isEnabled());
     QVERIFY(record->fontMetrics().horizontalAdvance(record->text()) +
@@ -773,7 +779,7 @@ void TestZelmoraDlg::recordPressGathersTheJobAndOneStateHandlerFollowsTheRecorde
     QCOMPARE(stops, 1);
     QCOMPARE(jobs.size(), size_t(1));
 
-    dialog.recordingStopped();
+    dialog.setState({});
     QVERIFY(record->isEnabled());
     QCOMPARE(dialog.controlText(IDOK), QStringLiteral("Record"));
     for (const int id : inputs) {
@@ -783,8 +789,10 @@ void TestZelmoraDlg::recordPressGathersTheJobAndOneStateHandlerFollowsTheRecorde
     QCOMPARE(jobs.size(), size_t(2));
 
     // The window's end while a take is finished asks nothing: the end completes it at once.
-    dialog.recordingStarted();
-    dialog.recordingFinishing();
+    Recorder recorder(devices);
+    ConnectMainWindow(dialog, recorder);
+    dialog.setState({MainWindowState::Recording::Running, false, {}});
+    dialog.setState({MainWindowState::Recording::Finishing, false, {}});
     QStringList asked;
     QTimer answer;
     answer.callOnTimeout([&] {
@@ -896,6 +904,9 @@ void TestZelmoraDlg::conversionButtonsReachTheConverter() {
     NamedDevices devices({"Mic"});
     CZelmoraDlg dialog(devices, m_infoAddress);
     dialog.OnInitDialog();
+    SessionConversion conversion(dialog);
+    Recorder recorder(devices);
+    ConnectMainWindow(dialog, recorder, &conversion);
     dialog.show();
     // The Options dialog exists from the start, hidden and owned by the window.
     auto* options = dialog.findChild<COptionsDialog*>();
@@ -912,6 +923,85 @@ void TestZelmoraDlg::conversionButtonsReachTheConverter() {
     });
     dialog.GetDlgItem<QPushButton>(IDC_CONVERT_SAVE)->click();
     QCOMPARE(message, QStringLiteral("Please record a file first."));
+}
+
+void TestZelmoraDlg::eachCommandEmitsItsIntentOnly_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("recording");
+    QTest::addColumn<bool>("converting");
+    QTest::addColumn<QString>("intent");
+    QTest::newRow("Record") << "record" << false << false << "record";
+    QTest::newRow("Stop") << "record" << true << false << "stop";
+    QTest::newRow("Convert and Save button") << "convertSave" << false << false << "convert";
+    QTest::newRow("Convert and Save item") << "menuConvertSave" << false << false << "convert";
+    QTest::newRow("Convert Options button") << "convertOptions" << false << false << "options";
+    QTest::newRow("Convert Options item") << "menuConvertOptions" << false << false << "options";
+    QTest::newRow("Stop Conversion item")
+        << "menuStopConversion" << false << true << "stopConversion";
+    QTest::newRow("Esc") << "escape" << false << false << "close";
+    QTest::newRow("close box") << "closeBox" << true << false << "close";
+    QTest::newRow("Close item") << "menuClose" << false << true << "close";
+    QTest::newRow("About item") << "menuAbout" << false << false << "about";
+}
+
+// The window only asks: each command emits its one intent, and nothing decides it here (the
+// window stays open, nothing starts).
+void TestZelmoraDlg::eachCommandEmitsItsIntentOnly() {
+    QFETCH(QString, command);
+    QFETCH(bool, recording);
+    QFETCH(bool, converting);
+    QFETCH(QString, intent);
+    NamedDevices devices({"Mic"});
+    CZelmoraDlg dialog(devices, m_infoAddress);
+    dialog.OnInitDialog();
+    const QString output = QDir(m_home.path()).filePath("take.mp3");
+    dialog.setControlText(IDC_OUTPUT_PATH, output);
+    dialog.setState(
+        {recording ? MainWindowState::Recording::Running : MainWindowState::Recording::Idle,
+         converting,
+         {}});
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    std::map<QString, int> emitted;
+    QString converted;
+    connect(&dialog, &CZelmoraDlg::recordRequested, this, [&] { ++emitted["record"]; });
+    connect(&dialog, &CZelmoraDlg::stopRequested, this, [&] { ++emitted["stop"]; });
+    connect(&dialog, &CZelmoraDlg::convertRequested, this, [&](const QString& recordingPath) {
+        ++emitted["convert"];
+        converted = recordingPath;
+    });
+    connect(&dialog, &CZelmoraDlg::optionsRequested, this, [&] { ++emitted["options"]; });
+    connect(&dialog, &CZelmoraDlg::stopConversionRequested, this,
+            [&] { ++emitted["stopConversion"]; });
+    connect(&dialog, &CZelmoraDlg::closeRequested, this, [&] { ++emitted["close"]; });
+    connect(&dialog, &CZelmoraDlg::aboutRequested, this, [&] { ++emitted["about"]; });
+
+    if (command == "record") {
+        dialog.GetDlgItem<QPushButton>(IDOK)->click();
+    } else if (command == "convertSave") {
+        dialog.GetDlgItem<QPushButton>(IDC_CONVERT_SAVE)->click();
+    } else if (command == "convertOptions") {
+        dialog.GetDlgItem<QPushButton>(IDC_CONVERT_OPTIONS)->click();
+    } else if (command == "menuConvertSave") {
+        dialog.OnSysCommand(IDM_CONVERT_SAVE);
+    } else if (command == "menuConvertOptions") {
+        dialog.OnSysCommand(IDM_CONVERT_OPTIONS);
+    } else if (command == "menuStopConversion") {
+        dialog.OnSysCommand(IDM_STOP_CONVERSION);
+    } else if (command == "escape") {
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+    } else if (command == "closeBox") {
+        dialog.close();
+    } else if (command == "menuClose") {
+        dialog.OnSysCommand(SC_CLOSE);
+    } else if (command == "menuAbout") {
+        dialog.OnSysCommand(IDM_ABOUTBOX);
+    }
+    QCOMPARE(emitted, (std::map<QString, int>{{intent, 1}}));
+    if (intent == "convert") {
+        QCOMPARE(converted, output);
+    }
+    QVERIFY(dialog.isVisible());
 }
 
 void TestZelmoraDlg::infoPageLoadsWithoutHoldingUpStartup() {
