@@ -5,8 +5,10 @@
 //   recorder_take_probe SOURCE SECONDS OUTPUT
 // Prints one line on standard output once the file is complete:
 //   cpu_s S recorded_s S progress_per_s N meter_paints_per_s N stop_ms MS messages N
-// (the messages the window was told go to standard error)
-// cpu_s is the process's CPU time from the Record press to the file complete.
+//   server_ns NS wall_ns NS
+// (the messages the window was told go to standard error). cpu_s is the process's CPU time
+// from the Record press to the file complete; server_ns the sound server's over the same time,
+// all its threads, when ZELMORA_SERVER_PID names its process (else 0); wall_ns that time.
 #include <sys/resource.h>
 
 #include <QApplication>
@@ -16,6 +18,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "EventLoopWait.h"
@@ -36,6 +40,21 @@ double cpuSeconds() {
     getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The CPU time of a process's threads, in nanoseconds: the scheduler's own figure.
+double processNs(const QByteArray& pid) {
+    double total = 0;
+    std::error_code error;
+    for (const auto& task :
+         std::filesystem::directory_iterator("/proc/" + pid.toStdString() + "/task", error)) {
+        std::ifstream schedstat(task.path() / "schedstat");
+        double ns = 0;
+        if (schedstat >> ns) {
+            total += ns;
+        }
+    }
+    return total;
 }
 
 void runFor(std::chrono::milliseconds duration) {
@@ -84,6 +103,9 @@ int main(int argc, char** argv) {
     recorder.keepReady(source);
     runFor(std::chrono::seconds(1));
 
+    const QByteArray server = qgetenv("ZELMORA_SERVER_PID");
+    const double serverBefore = server.isEmpty() ? 0 : processNs(server);
+    const auto before = Clock::now();
     const double cpuBefore = cpuSeconds();
     recorder.start({-1, 64, QString::fromLocal8Bit(argv[3]), source});
     runFor(length);
@@ -92,6 +114,8 @@ int main(int argc, char** argv) {
     RunEventsUntil([&] { return !recorder.isRecording(); }, std::chrono::seconds(30));
     const double stopMs = std::chrono::duration<double, std::milli>(Clock::now() - pressed).count();
     const double cpu = cpuSeconds() - cpuBefore;
+    const double serverNs = server.isEmpty() ? 0 : processNs(server) - serverBefore;
+    const double wallNs = std::chrono::duration<double, std::nano>(Clock::now() - before).count();
     if (window.playerUrls.isEmpty()) {
         std::fprintf(stderr, "recorder_take_probe: no take: %s\n",
                      qPrintable(window.messages.join("|")));
@@ -103,8 +127,9 @@ int main(int argc, char** argv) {
     }
     std::printf(
         "cpu_s %.4f recorded_s %.3f progress_per_s %.2f meter_paints_per_s %.2f stop_ms %.1f "
-        "messages %lld\n",
+        "messages %lld server_ns %.0f wall_ns %.0f\n",
         cpu, recorded, static_cast<double>(window.progress.size()) / recorded,
-        window.paints.paints / recorded, stopMs, static_cast<long long>(window.messages.size()));
+        window.paints.paints / recorded, stopMs, static_cast<long long>(window.messages.size()),
+        serverNs, wallNs);
     return 0;
 }

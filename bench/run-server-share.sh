@@ -10,10 +10,10 @@
 # Run it pinned (taskset -c CORES ...): the server, the feed and both recorders inherit it.
 #
 # Each pair also holds the server idle with the feed alone for as long; the server's share of a
-# take is its CPU time over the take's process minus that idle rate, so the feed's own cost is
-# no one's. CPU figures are per recorded second: the program's (user and system time of the
-# whole process, or both processes of the pipe) and the server's (all its threads, from
-# /proc/PID/task/*/schedstat).
+# take is its CPU time meanwhile minus that idle rate, so the feed's own cost is no one's. CPU
+# figures are per recorded second: the program's and the server's (all its threads, from
+# /proc/PID/task/*/schedstat), from the Record press to the file complete for the recorder (a
+# running window's cost of a take), over both processes' whole lives for the pipe.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "$1" && pwd)
@@ -68,19 +68,18 @@ idle_rate() {
     awk -v s="$(($(server_ns) - s0))" -v t="$(($(now_ns) - t0))" 'BEGIN { printf "%.9f", s / t }'
 }
 
-# Prints: program CPU s, server CPU s beyond the idle rate, recorded s, and the probe's line.
+# Prints: program CPU s and server CPU s beyond the idle rate from the Record press to the file
+# complete, recorded s, the probe's figures, and the probe's whole process's CPU s.
 zelmora_take() {
-    local rate=$1 s0 t0 out cpu
-    s0=$(server_ns) t0=$(now_ns)
-    out=$(bash -c '"$1" zelmora_null.monitor "$2" "$3" >"$4"; times' take \
-        "$build/bench/recorder_take_probe" "$seconds" "$dir/take.mp3" "$dir/take.out" |
+    local rate=$1 whole
+    whole=$(ZELMORA_SERVER_PID=$server bash -c '"$1" zelmora_null.monitor "$2" "$3" >"$4"; times' \
+        take "$build/bench/recorder_take_probe" "$seconds" "$dir/take.mp3" "$dir/take.out" |
         children_cpu)
-    cpu=$out
-    awk -v p="$cpu" -v s="$(($(server_ns) - s0))" -v t="$(($(now_ns) - t0))" -v r="$rate" \
-        -v line="$(cat "$dir/take.out")" 'BEGIN {
-            split(line, f, " "); for (i = 1; i < 12; i += 2) v[f[i]] = f[i + 1]
-            printf "%s %.6f %s %s %s %s %s\n", p, (s - r * t) / 1e9, v["recorded_s"],
-                v["progress_per_s"], v["meter_paints_per_s"], v["stop_ms"], v["messages"] }'
+    awk -v r="$rate" -v whole="$whole" -v line="$(cat "$dir/take.out")" 'BEGIN {
+            n = split(line, f, " "); for (i = 1; i < n; i += 2) v[f[i]] = f[i + 1]
+            printf "%s %.6f %s %s %s %s %s %s\n", v["cpu_s"],
+                (v["server_ns"] - r * v["wall_ns"]) / 1e9, v["recorded_s"], v["progress_per_s"],
+                v["meter_paints_per_s"], v["stop_ms"], v["messages"], whole }'
     rm -f "$dir/take.mp3"
 }
 
@@ -99,8 +98,8 @@ pipe_take() {
 }
 
 echo "feed: pacat ${latency_arg[*]:-(server default buffer)}; $pairs pairs of $seconds s takes"
-printf '%-4s %9s %9s %9s %9s %9s %7s %9s %9s %8s %4s\n' pair program server total \
-    pipe_prog pipe_srv ratio progress meter stop_ms msgs
+printf '%-4s %9s %9s %9s %9s %9s %7s %9s %9s %8s %4s %9s\n' pair program server total \
+    pipe_prog pipe_srv ratio progress meter stop_ms msgs whole
 results=$dir/results
 for ((pair = 1; pair <= pairs; ++pair)); do
     rate=$(idle_rate)
@@ -112,18 +111,23 @@ for ((pair = 1; pair <= pairs; ++pair)); do
         p=$(pipe_take "$rate")
         z=$(zelmora_take "$rate")
     fi
-    read -r zc zs zr zprog zmeter zstop zmsgs <<<"$z"
+    read -r zc zs zr zprog zmeter zstop zmsgs zwhole <<<"$z"
     read -r pc ps pr <<<"$p"
     awk -v n="$pair" -v zc="$zc" -v zs="$zs" -v zr="$zr" -v pc="$pc" -v ps="$ps" -v pr="$pr" \
-        -v prog="$zprog" -v meter="$zmeter" -v stop="$zstop" -v msgs="$zmsgs" 'BEGIN {
+        -v prog="$zprog" -v meter="$zmeter" -v stop="$zstop" -v msgs="$zmsgs" -v whole="$zwhole" \
+        'BEGIN {
             z = (zc + zs) / zr; p = (pc + ps) / pr
-            printf "%-4d %9.5f %9.5f %9.5f %9.5f %9.5f %7.2f %9.2f %9.2f %8.1f %4d\n", n,
-                zc / zr, zs / zr, z, pc / pr, ps / pr, z / p, prog, meter, stop, msgs }' |
+            printf "%-4d %9.5f %9.5f %9.5f %9.5f %9.5f %7.2f %9.2f %9.2f %8.1f %4d %9.5f\n", n,
+                zc / zr, zs / zr, z, pc / pr, ps / pr, z / p, prog, meter, stop, msgs,
+                whole / zr }' |
         tee -a "$results"
 done
-echo "CPU s per recorded s; ratio = (program + server) / (parec | lame + server)"
+echo "CPU s per recorded s; ratio = (program + server) / (parec | lame + server); progress: the"
+echo "window's progress updates per s (the meter's refreshes; it repaints only when the level"
+echo "changes: meter); whole: the recorder's whole process, start-up and the second before Record"
+echo "included"
 printf "%-4s" med
-for column in 2 3 4 5 6 7 8 9 10; do
+for column in 2 3 4 5 6 7 8 9 10 11 12; do
     sort -g -k"$column,$column" "$results" | awk -v c="$column" '{ v[NR] = $c }
         END { printf " %9s", (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 done
