@@ -67,8 +67,19 @@ for stage in "${stages[@]}"; do
     else
         nice -n 19 bash "$root/scripts/build.sh" "$name"
     fi
+    # The run waits on the last stage's tail: its longest tests start first, by the times the
+    # first stage measured when it has finished. The other stages keep a random order, so that
+    # no test comes to rely on another's running first.
+    order=--schedule-random
+    costs=Testing/Temporary/CTestCostData.txt
+    if [[ $stage == "${stages[-1]}" && -s $root/build/normal/$costs ]] &&
+        ! kill -0 "${pids[0]}" 2>/dev/null; then
+        mkdir -p "$(dirname "$root/build/$name/$costs")"
+        cp "$root/build/normal/$costs" "$root/build/$name/$costs"
+        order=
+    fi
     # shellcheck disable=SC2086
-    run_tests $stage --schedule-random >"$root/build/$name/test.log" 2>&1 &
+    run_tests $stage $order >"$root/build/$name/test.log" 2>&1 &
     pids+=($!)
 done
 for i in "${!stages[@]}"; do

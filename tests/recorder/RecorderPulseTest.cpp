@@ -293,6 +293,7 @@ TEST_P(PulseFreeze, FileAndMessageAgreeWithTheClock) {
         missing = std::chrono::duration<double>(Clock::now() - from).count();
         runFor(std::chrono::milliseconds(static_cast<int>(freeze.stopAfter * 1000)));
     } else {
+        runFor(1s);  // sound in the take before the server stops answering
         const auto from = Clock::now();
         server.emplace();
         ASSERT_TRUE(server->frozen());

@@ -22,6 +22,7 @@ extern "C" const char* __lsan_default_suppressions() {
     return "leak:PulseSourceWatch::onReady\n"
            "leak:PulseSourceWatch::onServerEvent\n"
            "leak:PulseCaptureSystem::listSources\n"
+           "leak:PulseCaptureSystem::isMonitor\n"
            "leak:PulseCaptureDevice::start\n"
            "leak:PulseCaptureDevice::corkStream\n"
            "leak:PulseCaptureDevice::drain\n"

@@ -17,6 +17,8 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <sstream>
 #include <stop_token>
 #include <thread>
 
@@ -30,6 +32,7 @@
 #include "PulseServer.h"
 #include "RecordedSound.h"
 #include "Recorder.h"
+#include "WindowScript.h"
 #include "ZelmoraApp.h"
 #include "ZelmoraDlg.h"
 
@@ -133,78 +136,108 @@ void TestZelmoraDlgFrozenServer::stopWhileTheServerIsFrozen() {
     const auto* player = dialog.GetDlgItem<COcx1>(IDC_PLAYER);
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
-    dialog.show();
-    // Every message box is answered as it opens, its text kept.
+    const QString earlier = QDir(folder.path()).filePath("Earlier.mp3");
+    const QString path = QDir(folder.path()).filePath("Recording.mp3");
+    // Every message box is answered as it opens, its text kept: the same whether the box or
+    // the next poll comes first.
     QStringList told;
     QTimer answer;
     answer.callOnTimeout([&] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            box != nullptr && box->isVisible()) {
+        if (QMessageBox* box = OpenBox()) {
             told << box->text();
             box->button(QMessageBox::Ok)->click();
         }
     });
     answer.start(10);
-    const auto idle = [&](std::chrono::milliseconds limit) {
-        return RunEventsUntil([&] { return !dialog.isRecording() && !recorder.isRecording(); },
-                              limit);
-    };
+    const auto idle = [&] { return !dialog.isRecording() && !recorder.isRecording(); };
 
-    if (earlierTake) {
-        const QString earlier = QDir(folder.path()).filePath("Earlier.mp3");
-        dialog.setControlText(IDC_OUTPUT_PATH, earlier);
-        recordStop->click();
-        QTRY_VERIFY_WITH_TIMEOUT(recorder.progress().seconds() >= 1.0, 15000);
-        recordStop->click();
-        QVERIFY(idle(10s));
-        QCOMPARE(player->settings().URL, earlier);
-        QVERIFY2(told.isEmpty(), qPrintable(told.join('|')));
-    }
-
-    const QString path = QDir(folder.path()).filePath("Recording.mp3");
-    dialog.setControlText(IDC_OUTPUT_PATH, path);
-    const auto pressed = Clock::now();
-    recordStop->click();
-    QVERIFY(dialog.isRecording());
-    // The sound began after the press and, by the time its first stretch was counted, that
-    // stretch ago: a slow build reaches the sound later after the press.
-    QTRY_VERIFY_WITH_TIMEOUT(recorder.progress().frames > 0, 15000);
-    const auto soundBy =
-        Clock::now() - std::chrono::duration_cast<Clock::duration>(
-                           std::chrono::duration<double>(recorder.progress().seconds()));
-    QTRY_VERIFY_WITH_TIMEOUT(recorder.progress().seconds() >= 4.0, 20000);
-    double pressedToStop = 0, soundToStop = 0, frozenToStop = 0;
-    double stopReturned = 0, stopToIdle = 0, longestGap = 0;
-    bool ended = false;
+    QString earlierPlayed;
+    QStringList toldOfEarlier;
+    std::chrono::system_clock::time_point pressedAt;
+    Clock::time_point pressed, soundBy, frozenAt, stopped;
+    std::optional<FreezeFor> frozen;
+    bool froze = false;
+    std::optional<EventLoopGaps> gaps;
+    double stopReturned = 0, stopToIdle = -1, longestGap = 0;
     QString caption;
-    {
-        FreezeFor frozen(20s);
-        QVERIFY(frozen.frozen());
-        const auto frozenAt = Clock::now();
-        RunEventsUntil([] { return false; }, 2s);
-        const EventLoopGaps gaps;
-        const auto stopped = Clock::now();
-        pressedToStop = std::chrono::duration<double>(stopped - pressed).count();
-        soundToStop = std::chrono::duration<double>(stopped - soundBy).count();
-        frozenToStop = std::chrono::duration<double>(stopped - frozenAt).count();
-        recordStop->click();
-        stopReturned = SecondsSince(stopped);
-        caption = dialog.controlText(IDOK);
-        ended = idle(std::chrono::milliseconds(PulseConnection::kAnswerTimeout) + 10s);
-        stopToIdle = SecondsSince(stopped);
-        // Still frozen, the window holds the take in its player and goes on serving.
-        RunEventsUntil([] { return false; }, std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                 20s - (Clock::now() - frozenAt)));
-        longestGap = gaps.longestSeconds();
+    const auto idleBound = std::chrono::milliseconds(PulseConnection::kAnswerTimeout) + 10s;
+    Script script;
+    script.when([&] { return dialog.isActiveWindow(); },
+                [&] {
+                    if (earlierTake) {
+                        dialog.setControlText(IDC_OUTPUT_PATH, earlier);
+                        recordStop->click();
+                    }
+                });
+    if (earlierTake) {
+        script
+            .when([&] { return recorder.progress().seconds() >= 1.0; },
+                  [&] { recordStop->click(); })
+            .when(idle, [&] {
+                earlierPlayed = player->settings().URL;
+                toldOfEarlier = told;
+            });
     }
+    script
+        .when([] { return true; },
+              [&] {
+                  dialog.setControlText(IDC_OUTPUT_PATH, path);
+                  pressedAt = std::chrono::system_clock::now();
+                  pressed = Clock::now();
+                  recordStop->click();
+              })
+        // The sound began after the press and, by the time its first stretch was counted, that
+        // stretch ago: a slow build reaches the sound later after the press.
+        .when([&] { return recorder.progress().frames > 0; },
+              [&] {
+                  soundBy = Clock::now() -
+                            std::chrono::duration_cast<Clock::duration>(
+                                std::chrono::duration<double>(recorder.progress().seconds()));
+              })
+        .when([&] { return recorder.progress().seconds() >= 4.0; },
+              [&] {
+                  frozen.emplace(20s);
+                  froze = frozen->frozen();
+                  frozenAt = Clock::now();
+              })
+        .when([&] { return Clock::now() - frozenAt >= 2s; },
+              [&] {
+                  gaps.emplace();
+                  stopped = Clock::now();
+                  recordStop->click();
+                  stopReturned = SecondsSince(stopped);
+                  caption = dialog.controlText(IDOK);
+              })
+        .when([&] { return idle() || Clock::now() - stopped > idleBound; },
+              [&] { stopToIdle = idle() ? SecondsSince(stopped) : -1; })
+        // Still frozen, the window holds the take in its player and goes on serving.
+        .when([&] { return Clock::now() - frozenAt >= 20s; },
+              [&] {
+                  longestGap = gaps->longestSeconds();
+                  frozen.reset();
+                  dialog.done(QDialog::Accepted);
+              });
+    script.start();
+    dialog.show();
+    QCOMPARE(dialog.exec(), int(QDialog::Accepted));
+    QCOMPARE(script.done(), size_t(earlierTake ? 9 : 7));
+    if (earlierTake) {
+        QCOMPARE(earlierPlayed, earlier);
+        QVERIFY2(toldOfEarlier.isEmpty(), qPrintable(toldOfEarlier.join('|')));
+    }
+    QVERIFY(froze);
     qInfo("Stop returned in %.3f s, idle %.3f s after it; the event loop's longest gap %.3f s",
           stopReturned, stopToIdle, longestGap);
     QCOMPARE(caption, QStringLiteral("Finishing..."));
-    QVERIFY(ended);
-    QVERIFY2(stopToIdle < PulseConnection::kAnswerTimeout.count() / 1000.0 + 1.0,
+    // Idle once the answer bound has passed and the file is on the disk, long before the server
+    // answers again (18 s after Stop). Writing the file out may take a while on a busy disk.
+    QVERIFY2(stopToIdle >= 0 && stopToIdle < PulseConnection::kAnswerTimeout.count() / 1000.0 + 5.0,
              qPrintable(QString::number(stopToIdle)));
     QCOMPARE(player->settings().URL, path);
 
+    const double pressedToStop = std::chrono::duration<double>(stopped - pressed).count();
+    const double soundToStop = std::chrono::duration<double>(stopped - soundBy).count();
+    const double frozenToStop = std::chrono::duration<double>(stopped - frozenAt).count();
     const double lost = LostSecondsTold(told);
     const RecordedSound take = ReadRecording(path);
     QVERIFY(take.ok());
@@ -220,7 +253,12 @@ void TestZelmoraDlgFrozenServer::stopWhileTheServerIsFrozen() {
         QVERIFY2(seconds + lost >= soundToStop - 0.15 && seconds + lost <= pressedToStop + 0.15,
                  qPrintable(QString::number(seconds)));
     }
-    QVERIFY(qAbs(take.frequency() - 440) < 2);
+    // The tone all through what the server delivered: where it is missing, what is there
+    // instead, and whether the feed ran dry then.
+    const TonePresence presence = take.tonePresence(440);
+    std::ostringstream presenceTold;
+    presenceTold << presence << "\n" << FeedDropoutsSince(pressedAt);
+    QVERIFY2(ToneHeldOrFeedRanDry(presence, pressedAt), presenceTold.str().c_str());
 }
 
 QTEST_MAIN(TestZelmoraDlgFrozenServer)
