@@ -15,9 +15,14 @@ constexpr int64_t kDriftPerMillion = 1000;
 }  // namespace
 
 CaptureGapDetector::CaptureGapDetector(uint32_t framesPerSecond, uint32_t fragmentFrames)
-    : m_rate(std::max<uint32_t>(framesPerSecond, 1)),
-      m_threshold(std::max<int64_t>(framesIn(kShortestGap), int64_t{4} * fragmentFrames)),
-      m_steadiness(std::max<int64_t>(framesIn(kSteadiness), int64_t{2} * fragmentFrames)) {}
+    : m_rate(std::max<uint32_t>(framesPerSecond, 1)) {
+    setFragmentFrames(fragmentFrames);
+}
+
+void CaptureGapDetector::setFragmentFrames(uint32_t fragmentFrames) {
+    m_threshold = std::max<int64_t>(framesIn(kShortestGap), int64_t{4} * fragmentFrames);
+    m_steadiness = std::max<int64_t>(framesIn(kSteadiness), int64_t{2} * fragmentFrames);
+}
 
 void CaptureGapDetector::restart() {
     m_running = false;

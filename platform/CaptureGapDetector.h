@@ -17,6 +17,8 @@ public:
     // fragmentFrames: the size of the server's usual delivery.
     CaptureGapDetector(uint32_t framesPerSecond, uint32_t fragmentFrames);
 
+    // The server's deliveries changed size: what counts as jitter follows them.
+    void setFragmentFrames(uint32_t fragmentFrames);
     // The next reading sets a new baseline (capture started again).
     void restart();
     // At `at` (a monotonic clock) the stream had taken in `accounted` frames since it started:
@@ -30,8 +32,8 @@ private:
     int64_t framesIn(Duration duration) const;
 
     uint32_t m_rate;
-    int64_t m_threshold;  // below it, a shortfall is arrival jitter or clock drift
-    int64_t m_steadiness;
+    int64_t m_threshold = 0;  // below it, a shortfall is arrival jitter or clock drift
+    int64_t m_steadiness = 0;
     bool m_running = false;
     Duration m_start{};
     Duration m_last{};

@@ -15,8 +15,14 @@ namespace {
 Q_LOGGING_CATEGORY(lcCapture, "zelmora.capture", QtInfoMsg)
 
 // The longest the server holds sound back before handing it over: what a stop cannot reach,
-// since the source has not delivered it yet, stays below one MP3 frame.
+// since the source has not delivered it yet, stays below one MP3 frame. A monitor kept ready
+// keeps its sink rendering no further ahead than this, so little is missed at a start.
 constexpr pa_usec_t kFragment = 20 * PA_USEC_PER_MSEC;
+// While a monitor records: the sink renders this far ahead and hands it over at once, so a stop
+// misses nothing; delivered 10 times a second, as often as a level meter refreshes. Each
+// delivery wakes the sink, the server and this process: at 20 ms the server spent as much on a
+// recording as the recorder.
+constexpr pa_usec_t kMonitorFragment = 100 * PA_USEC_PER_MSEC;
 // Sound is told as it lands in a buffer in stretches of at least this much (fragments taken
 // together), enough for a level meter's 10 refreshes a second: a message per fragment would wake
 // the notification thread 50 times a second, and each wake-up costs more than what it tells.
@@ -189,13 +195,60 @@ bool PulseCaptureDevice::connectStream(const char* sourceName, const pa_sample_s
         error = "cannot open the capture device: " + m_connection->lastError();
         return false;
     }
+    m_connection->waitFor(pa_context_get_source_info_by_index(
+        m_connection->context(), pa_stream_get_device_index(m_stream),
+        &PulseCaptureDevice::onSourceInfo, this));
     const pa_buffer_attr* granted = pa_stream_get_buffer_attr(m_stream);
-    m_tellBytes = static_cast<uint32_t>(pa_usec_to_bytes(kFilledInterval, &spec));
+    m_intervalBytes = static_cast<uint32_t>(pa_usec_to_bytes(kFilledInterval, &spec));
+    m_tellBytes = tellBytesFor(granted->fragsize);
+    m_grantedFragment = granted->fragsize;
     m_gaps = std::make_unique<CaptureGapDetector>(spec.rate, granted->fragsize / m_frameBytes);
     m_readingTimer = pa_context_rttime_new(m_connection->context(), PA_USEC_INVALID,
                                            &PulseCaptureDevice::onReadingDue, this);
     logGrantedAttributes();
     return true;
+}
+
+void PulseCaptureDevice::onSourceInfo(pa_context*, const pa_source_info* info, int last,
+                                      void* self) {
+    if (last == 0 && info != nullptr) {
+        static_cast<PulseCaptureDevice*>(self)->m_monitor =
+            info->monitor_of_sink != PA_INVALID_INDEX;
+    }
+}
+
+void PulseCaptureDevice::setFragment(pa_usec_t fragment) {
+    if (pa_stream_get_state(m_stream) != PA_STREAM_READY) {
+        return;
+    }
+    pa_buffer_attr attributes = *pa_stream_get_buffer_attr(m_stream);
+    attributes.fragsize =
+        static_cast<uint32_t>(pa_usec_to_bytes(fragment, pa_stream_get_sample_spec(m_stream)));
+    // Until the server answers, jitter is reckoned for the larger of the two.
+    m_gaps->setFragmentFrames(std::max(attributes.fragsize, m_grantedFragment) / m_frameBytes);
+    m_tellBytes = tellBytesFor(attributes.fragsize);
+    if (pa_operation* operation = pa_stream_set_buffer_attr(
+            m_stream, &attributes, &PulseCaptureDevice::onBufferAttributes, this)) {
+        pa_operation_unref(operation);
+    }
+}
+
+void PulseCaptureDevice::onBufferAttributes(pa_stream* stream, int success, void* self) {
+    auto* device = static_cast<PulseCaptureDevice*>(self);
+    if (device->m_closing || !success) {
+        return;
+    }
+    device->m_grantedFragment = pa_stream_get_buffer_attr(stream)->fragsize;
+    device->m_gaps->setFragmentFrames(device->m_grantedFragment / device->m_frameBytes);
+    device->m_tellBytes = device->tellBytesFor(device->m_grantedFragment);
+    device->logGrantedAttributes();
+}
+
+uint32_t PulseCaptureDevice::tellBytesFor(uint32_t fragmentBytes) const {
+    // Within half a fragment of the interval: deliveries about as long as the interval, a little
+    // short or long as the source's clock falls, are each told, not every other one.
+    const uint32_t half = fragmentBytes / 2 / m_frameBytes * m_frameBytes;
+    return std::max({m_intervalBytes > half ? m_intervalBytes - half : 0, half, m_frameBytes});
 }
 
 void PulseCaptureDevice::logGrantedAttributes() const {
@@ -267,6 +320,9 @@ void PulseCaptureDevice::start() {
     m_firstSoundAt.reset();
     m_stopAskedAt.store(0, std::memory_order_release);
     m_gaps->restart();
+    if (m_monitor) {
+        setFragment(kMonitorFragment);
+    }
     corkStream(false);
     takeReading();
     scheduleReading(true);
@@ -288,6 +344,9 @@ uint64_t PulseCaptureDevice::halt(bool handBackAll) {
         m_capturing = false;
         scheduleReading(false);
         corkStream(true);
+        if (m_monitor) {
+            setFragment(kFragment);  // ready again for a start that misses little
+        }
     }
     if (handBackAll) {
         while (!m_queue.empty()) {

@@ -65,6 +65,12 @@ private:
                                                     std::chrono::milliseconds answerTimeout);
     bool connectStream(const char* sourceName, const pa_sample_spec& spec, std::string& error);
     void logGrantedAttributes() const;
+    // Asks the server to deliver in fragments this long from now on.
+    void setFragment(pa_usec_t fragment);
+    uint32_t tellBytesFor(uint32_t fragmentBytes) const;
+
+    static void onSourceInfo(pa_context* context, const pa_source_info* info, int last, void* self);
+    static void onBufferAttributes(pa_stream* stream, int success, void* self);
 
     static void onReadable(pa_stream* stream, size_t bytes, void* self);
     static void onStreamState(pa_stream* stream, void* self);
@@ -97,11 +103,12 @@ private:
     uint32_t m_frameBytes;
     CaptureCallback m_callback;
     std::deque<CaptureBuffer*> m_queue;
-    uint32_t m_filled = 0;      // bytes in the front buffer
-    uint32_t m_told = 0;        // of those, told in Filled messages
-    uint32_t m_tellBytes = 0;   // kFilledInterval of sound
-    size_t m_peekOffset = 0;    // bytes of the stream's current fragment already taken
-    uint64_t m_takenBytes = 0;  // since start(): delivered, and holes the server reported
+    uint32_t m_filled = 0;         // bytes in the front buffer
+    uint32_t m_told = 0;           // of those, told in Filled messages
+    uint32_t m_intervalBytes = 0;  // kFilledInterval of sound
+    uint32_t m_tellBytes = 0;      // about that much, as the fragment allows
+    size_t m_peekOffset = 0;       // bytes of the stream's current fragment already taken
+    uint64_t m_takenBytes = 0;     // since start(): delivered, and holes the server reported
     uint64_t m_takeLimit = std::numeric_limits<uint64_t>::max();  // while a stop drains
     uint64_t m_lastPosted = 0;
     uint64_t m_delivered = 0;  // messages whose delivery has ended (Close aside)
@@ -120,7 +127,9 @@ private:
     // server never answered a timing request.
     std::optional<std::chrono::nanoseconds> m_firstSoundAt;
     uint64_t m_firstSoundFrames = 0;
-    bool m_ready = false;  // opened with a receiver: failures from now on are messages
+    bool m_monitor = false;          // the source is a sink's monitor
+    uint32_t m_grantedFragment = 0;  // bytes, as the server last granted them
+    bool m_ready = false;            // opened with a receiver: failures from now on are messages
     bool m_failed = false;
     bool m_closing = false;
     std::unique_ptr<CaptureGapDetector> m_gaps;

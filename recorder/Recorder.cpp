@@ -402,7 +402,9 @@ void Recorder::onFilled(const CaptureEvent& event, uint64_t serial) {
 }
 
 void Recorder::publish(bool always, uint64_t serial) {
-    if (!always && m_live.frames - m_framesPublished < kPublishFrames) {
+    // A tenth short will do: the sound comes in the server's deliveries, which a source's clock
+    // makes a little shorter or longer than asked for.
+    if (!always && m_live.frames - m_framesPublished < kPublishFrames - kPublishFrames / 10) {
         return;
     }
     m_framesPublished = m_live.frames;

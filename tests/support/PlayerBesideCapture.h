@@ -26,6 +26,7 @@ extern "C" const char* __lsan_default_suppressions() {
            "leak:PulseCaptureDevice::start\n"
            "leak:PulseCaptureDevice::corkStream\n"
            "leak:PulseCaptureDevice::drain\n"
+           "leak:PulseCaptureDevice::setFragment\n"
            "leak:pa_context_get_sink_info_by_index\n"
            "leak:pa_context_get_source_info_by_index\n";
 }

@@ -1,0 +1,135 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// One take of a live source by the recorder, as the window makes it (the input kept ready, the
+// recording's status and level meter shown), for bench/run-server-share.sh, which holds the
+// sound server's CPU time beside it.
+//   recorder_take_probe SOURCE SECONDS OUTPUT
+// Prints one line on standard output once the file is complete:
+//   cpu_s S recorded_s S progress_per_s N meter_paints_per_s N stop_ms MS messages N
+//   server_ns NS wall_ns NS
+// (the messages the window was told go to standard error). cpu_s is the process's CPU time
+// from the Record press to the file complete; server_ns the sound server's over the same time,
+// all its threads, when ZELMORA_SERVER_PID names its process (else 0); wall_ns that time.
+#include <sys/resource.h>
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "EventLoopWait.h"
+#include "FakeRecorderWindow.h"
+#include "LevelMeter.h"
+#include "PaintCounter.h"
+#include "PulseCaptureSystem.h"
+#include "RecordedSound.h"
+#include "Recorder.h"
+#include "RecordingStatus.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double cpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The CPU time of a process's threads, in nanoseconds: the scheduler's own figure.
+double processNs(const QByteArray& pid) {
+    double total = 0;
+    std::error_code error;
+    for (const auto& task :
+         std::filesystem::directory_iterator("/proc/" + pid.toStdString() + "/task", error)) {
+        std::ifstream schedstat(task.path() / "schedstat");
+        double ns = 0;
+        if (schedstat >> ns) {
+            total += ns;
+        }
+    }
+    return total;
+}
+
+void runFor(std::chrono::milliseconds duration) {
+    QEventLoop loop;
+    QTimer::singleShot(duration, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+class StatusWindow : public FakeRecorderWindow {
+public:
+    StatusWindow() {
+        status.resize(460, 44);  // the player's rectangle at the usual font
+        status.show();
+    }
+    void recordingStarted() override {
+        FakeRecorderWindow::recordingStarted();
+        status.start();
+    }
+    void recordingStopped() override {
+        FakeRecorderWindow::recordingStopped();
+        status.stop();
+    }
+    void showProgress(const RecordingProgress& shown) override {
+        FakeRecorderWindow::showProgress(shown);
+        status.showProgress(shown);
+    }
+
+    RecordingStatus status;
+    PaintCounter paints{status.meter()};
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    if (argc != 4 || std::atoi(argv[2]) <= 0) {
+        std::fprintf(stderr, "usage: %s SOURCE SECONDS OUTPUT\n", argv[0]);
+        return 2;
+    }
+    const std::string source = argv[1];
+    const std::chrono::seconds length(std::atoi(argv[2]));
+    StatusWindow window;
+    PulseCaptureSystem pulse;
+    Recorder recorder(pulse, window);
+    // The input chosen in the window a while before the press, as a user does.
+    recorder.keepReady(source);
+    runFor(std::chrono::seconds(1));
+
+    const QByteArray server = qgetenv("ZELMORA_SERVER_PID");
+    const double serverBefore = server.isEmpty() ? 0 : processNs(server);
+    const auto before = Clock::now();
+    const double cpuBefore = cpuSeconds();
+    recorder.start({-1, 64, QString::fromLocal8Bit(argv[3]), source});
+    runFor(length);
+    const auto pressed = Clock::now();
+    recorder.stop();
+    RunEventsUntil([&] { return !recorder.isRecording(); }, std::chrono::seconds(30));
+    const double stopMs = std::chrono::duration<double, std::milli>(Clock::now() - pressed).count();
+    const double cpu = cpuSeconds() - cpuBefore;
+    const double serverNs = server.isEmpty() ? 0 : processNs(server) - serverBefore;
+    const double wallNs = std::chrono::duration<double, std::nano>(Clock::now() - before).count();
+    if (window.playerUrls.isEmpty()) {
+        std::fprintf(stderr, "recorder_take_probe: no take: %s\n",
+                     qPrintable(window.messages.join("|")));
+        return 1;
+    }
+    const double recorded = ReadRecording(window.playerUrls.back()).seconds();
+    for (const QString& message : window.messages) {
+        std::fprintf(stderr, "recorder_take_probe: told: %s\n", qPrintable(message));
+    }
+    std::printf(
+        "cpu_s %.4f recorded_s %.3f progress_per_s %.2f meter_paints_per_s %.2f stop_ms %.1f "
+        "messages %lld server_ns %.0f wall_ns %.0f\n",
+        cpu, recorded, static_cast<double>(window.progress.size()) / recorded,
+        window.paints.paints / recorded, stopMs, static_cast<long long>(window.messages.size()),
+        serverNs, wallNs);
+    return 0;
+}
