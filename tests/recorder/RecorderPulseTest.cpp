@@ -251,18 +251,6 @@ struct Freeze {
 
 class PulseFreeze : public PulseRecording, public ::testing::WithParamInterface<Freeze> {};
 
-// The amount of lost sound a message tells, in seconds; 0 when it tells none.
-double LostSecondsTold(const QStringList& messages) {
-    const QRegularExpression told("About (\\d+(?:\\.\\d+)?) (s|ms) of sound");
-    for (const QString& message : messages) {
-        const QRegularExpressionMatch match = told.match(message);
-        if (match.hasMatch()) {
-            return match.captured(1).toDouble() / (match.captured(2) == "ms" ? 1000 : 1);
-        }
-    }
-    return 0;
-}
-
 TEST_P(PulseFreeze, FileAndMessageAgreeWithTheClock) {
     const Freeze freeze = GetParam();
     using Clock = std::chrono::steady_clock;

@@ -2,6 +2,7 @@
 #include "RecordedSound.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
@@ -90,4 +91,15 @@ FfmpegVerdict CheckWithFfmpeg(const QString& path) {
     const std::string seconds = probe.readAll();
     probe.wait();
     return {QString::fromStdString(errors), QString::fromStdString(seconds).trimmed().toDouble()};
+}
+
+double LostSecondsTold(const QStringList& messages) {
+    const QRegularExpression told("About (\\d+(?:\\.\\d+)?) (s|ms) of sound");
+    for (const QString& message : messages) {
+        const QRegularExpressionMatch match = told.match(message);
+        if (match.hasMatch()) {
+            return match.captured(1).toDouble() / (match.captured(2) == "ms" ? 1000 : 1);
+        }
+    }
+    return 0;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include "DecodedMp3.h"
 #include "TonePresence.h"
@@ -37,3 +38,7 @@ struct FfmpegVerdict {
 };
 
 FfmpegVerdict CheckWithFfmpeg(const QString& path);
+
+// The amount of lost sound that messages shown for a take tell ("About 2.0 s of sound ..."), in
+// seconds; 0 when they tell none.
+double LostSecondsTold(const QStringList& messages);

@@ -8,7 +8,6 @@
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -43,18 +42,6 @@ using Clock = std::chrono::steady_clock;
 
 double SecondsSince(Clock::time_point from) {
     return std::chrono::duration<double>(Clock::now() - from).count();
-}
-
-// The amount of lost sound a message tells, in seconds; 0 when it tells none.
-double LostSecondsTold(const QStringList& messages) {
-    const QRegularExpression told("About (\\d+(?:\\.\\d+)?) (s|ms) of sound");
-    for (const QString& message : messages) {
-        const QRegularExpressionMatch match = told.match(message);
-        if (match.hasMatch()) {
-            return match.captured(1).toDouble() / (match.captured(2) == "ms" ? 1000 : 1);
-        }
-    }
-    return 0;
 }
 
 // The private server frozen by the test support's guard for `length`, from a thread of its own,
