@@ -23,12 +23,12 @@
 #include <string>
 
 #include "EventLoopWait.h"
-#include "FakeRecorderWindow.h"
 #include "LevelMeter.h"
 #include "PaintCounter.h"
 #include "PulseCaptureSystem.h"
 #include "RecordedSound.h"
 #include "Recorder.h"
+#include "RecorderLog.h"
 #include "RecordingStatus.h"
 
 namespace {
@@ -63,25 +63,28 @@ void runFor(std::chrono::milliseconds duration) {
     loop.exec();
 }
 
-class StatusWindow : public FakeRecorderWindow {
+class StatusWindow : public RecorderLog {
 public:
     StatusWindow() {
         status.resize(460, 44);  // the player's rectangle at the usual font
         status.show();
     }
+
+protected:
     void recordingStarted() override {
-        FakeRecorderWindow::recordingStarted();
+        RecorderLog::recordingStarted();
         status.start();
     }
-    void recordingStopped() override {
-        FakeRecorderWindow::recordingStopped();
+    void recordingEnded(const RecordingEnd& end) override {
+        RecorderLog::recordingEnded(end);
         status.stop();
     }
-    void showProgress(const RecordingProgress& shown) override {
-        FakeRecorderWindow::showProgress(shown);
+    void recordingProgressed(const RecordingProgress& shown) override {
+        RecorderLog::recordingProgressed(shown);
         status.showProgress(shown);
     }
 
+public:
     RecordingStatus status;
     PaintCounter paints{status.meter()};
 };
@@ -98,7 +101,8 @@ int main(int argc, char** argv) {
     const std::chrono::seconds length(std::atoi(argv[2]));
     StatusWindow window;
     PulseCaptureSystem pulse;
-    Recorder recorder(pulse, window);
+    Recorder recorder(pulse);
+    window.follow(recorder);
     // The input chosen in the window a while before the press, as a user does.
     recorder.keepReady(source);
     runFor(std::chrono::seconds(1));
@@ -107,7 +111,7 @@ int main(int argc, char** argv) {
     const double serverBefore = server.isEmpty() ? 0 : processNs(server);
     const auto before = Clock::now();
     const double cpuBefore = cpuSeconds();
-    recorder.start({-1, 64, QString::fromLocal8Bit(argv[3]), source});
+    recorder.start({64, QString::fromLocal8Bit(argv[3]), source});
     runFor(length);
     const auto pressed = Clock::now();
     recorder.stop();
