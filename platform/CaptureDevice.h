@@ -120,8 +120,8 @@ public:
     virtual void reset() = 0;
     // From any thread, at any time: a stop() or reset() under way, or to come, waits for the
     // server no longer. It hands back what has come so far, and what the server still held is
-    // reported lost, as far as it can be reckoned. For an end that cannot wait (the window
-    // closing, the session ending).
+    // reported lost, as far as it can be reckoned. For an end that cannot wait (the program
+    // quitting, the session ending).
     virtual void cutShort() {}
     // From any thread, as Stop is asked for: a stop that gets no timing answer from the server
     // reckons what it never delivered up to this moment, not up to when the stop is reached.

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "OutputClaim.h"
+
 // Follows the frame headers of the MPEG audio Layer III stream that the encoder writes, so a
 // file whose last write came up short can be cut back to its last whole frame.
 class Mp3FrameBoundaries {
@@ -26,19 +28,6 @@ private:
     bool m_boundaryNoted = false;        // m_nextFrame is in m_boundaries
     bool m_lost = false;                 // a header did not parse: no boundary after it is known
     std::vector<uint64_t> m_boundaries;  // the last one before the latest append, then its own
-};
-
-// What a take may do with what stands at its path.
-enum class OutputClaim {
-    // A name the program chose: the take creates a file of its own there (O_CREAT|O_EXCL,
-    // which follows no link), or at the next free name when anything stands there already.
-    NewFile,
-    // A name the user chose with Browse where nothing stood: as NewFile, but a link put there
-    // since is refused instead of passed by.
-    ChosenName,
-    // A file the user chose with Browse and agreed there to replace: opened as chosen, and
-    // refused if it has become a link since.
-    Replace,
 };
 
 // How opening a recording's file went.

@@ -18,16 +18,8 @@
 
 #include "CaptureDevice.h"
 #include "Mp3Encoder.h"
+#include "RecordingJob.h"
 #include "RecordingProgress.h"
-
-// Everything one recording needs, gathered on the user-interface thread at the Record press
-// and handed whole to the recorder, which reads nothing else.
-struct RecordingJob {
-    uint32_t bitrate = 128;  // kbit/s
-    QString path;            // the MP3 file: created, or replaced once the sound comes
-    std::string source;      // the selected input's stable name; empty: the server's default
-    OutputClaim claim = OutputClaim::NewFile;  // what the take may do with what is at `path`
-};
 
 // How a recording ended, handed over once it has: its file is complete and closed.
 struct RecordingEnd {

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "DialogControls.h"
-#include "Recorder.h"
+#include "RecordingJob.h"
 #include "RecordingProgress.h"
 
 class CExplorer1;
