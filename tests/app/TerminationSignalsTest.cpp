@@ -191,12 +191,14 @@ void TestTerminationSignals::signalWhileAFrozenServerHoldsTheWindowEndsInTime() 
         sinkInputs = Pactl({"list", "sink-inputs"}).value_or(QString());
         return sinkInputs.contains(own);
     };
+    // What the wait saw is the verdict: asking the server again races the stream it found.
     const auto ended = Clock::now();
     const auto limit = ended + std::chrono::seconds(60);
-    while (!playing() && Clock::now() < limit) {
+    bool played = false;
+    while (!(played = playing()) && Clock::now() < limit) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    QVERIFY2(playing(), qPrintable(sinkInputs));
+    QVERIFY2(played, qPrintable(sinkInputs));
     qInfo("the take played %.3f s after it ended",
           std::chrono::duration<double>(Clock::now() - ended).count());
     std::optional<int> status;
