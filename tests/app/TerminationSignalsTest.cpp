@@ -182,15 +182,25 @@ void TestTerminationSignals::signalWhileAFrozenServerHoldsTheWindowEndsInTime() 
     zelmora.writeLine("press");
     QCOMPARE(zelmora.readLine(), std::string("pressed Finishing..."));
     QCOMPARE(zelmora.readLine(), std::string("ended"));
-    // The take plays: the player's stream stands beside the tone's.
-    const auto streams = [] {
-        return Pactl({"list", "short", "sink-inputs"}).value_or(QString()).count(u'\n') + 1;
+    // The take plays: the program's own playback stream stands on the server (it records from a
+    // source, so this is its only sink input). A sanitizer build on a loaded machine can be slow
+    // to start the media library's pipeline: the bound is only the failure's limit.
+    const QString own = QStringLiteral("application.process.id = \"%1\"").arg(zelmora.pid());
+    QString sinkInputs;
+    const auto playing = [&] {
+        sinkInputs = Pactl({"list", "sink-inputs"}).value_or(QString());
+        return sinkInputs.contains(own);
     };
-    const auto playing = Clock::now() + std::chrono::seconds(10);
-    while (streams() < 2 && Clock::now() < playing) {
+    // What the wait saw is the verdict: asking the server again races the stream it found.
+    const auto ended = Clock::now();
+    const auto limit = ended + std::chrono::seconds(60);
+    bool played = false;
+    while (!(played = playing()) && Clock::now() < limit) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    QVERIFY(streams() >= 2);
+    QVERIFY2(played, qPrintable(sinkInputs));
+    qInfo("the take played %.3f s after it ended",
+          std::chrono::duration<double>(Clock::now() - ended).count());
     std::optional<int> status;
     double exitSeconds = 0;
     {
