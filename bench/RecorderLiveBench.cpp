@@ -32,6 +32,7 @@
 #include "Recorder.h"
 #include "RecorderLog.h"
 #include "RecordingStatus.h"
+#include "StatusWindow.h"
 
 namespace {
 
@@ -77,30 +78,6 @@ std::chrono::seconds RecordingLength() {
     const int seconds = qEnvironmentVariableIntValue("ZELMORA_BENCH_SECONDS");
     return std::chrono::seconds(seconds > 0 ? seconds : 60);
 }
-
-// The window as the recorder sees it, showing the recording's status as the main window does.
-class StatusWindow : public RecorderLog {
-public:
-    StatusWindow() {
-        status.resize(460, 44);  // the player's rectangle at the usual font
-        status.show();
-    }
-    void recordingStarted() override {
-        RecorderLog::recordingStarted();
-        status.start();
-    }
-    void recordingEnded(const RecordingEnd& end) override {
-        RecorderLog::recordingEnded(end);
-        status.stop();
-    }
-    void recordingProgressed(const RecordingProgress& shown) override {
-        RecorderLog::recordingProgressed(shown);
-        status.showProgress(shown);
-    }
-
-    RecordingStatus status;
-    PaintCounter paints{status.meter()};  // the meter's
-};
 
 // The window, the capture system and the recorder of one benchmark, recording the null
 // sink's monitor.

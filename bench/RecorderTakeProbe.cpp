@@ -30,6 +30,7 @@
 #include "Recorder.h"
 #include "RecorderLog.h"
 #include "RecordingStatus.h"
+#include "StatusWindow.h"
 
 namespace {
 
@@ -62,32 +63,6 @@ void runFor(std::chrono::milliseconds duration) {
     QTimer::singleShot(duration, &loop, &QEventLoop::quit);
     loop.exec();
 }
-
-class StatusWindow : public RecorderLog {
-public:
-    StatusWindow() {
-        status.resize(460, 44);  // the player's rectangle at the usual font
-        status.show();
-    }
-
-protected:
-    void recordingStarted() override {
-        RecorderLog::recordingStarted();
-        status.start();
-    }
-    void recordingEnded(const RecordingEnd& end) override {
-        RecorderLog::recordingEnded(end);
-        status.stop();
-    }
-    void recordingProgressed(const RecordingProgress& shown) override {
-        RecorderLog::recordingProgressed(shown);
-        status.showProgress(shown);
-    }
-
-public:
-    RecordingStatus status;
-    PaintCounter paints{status.meter()};
-};
 
 }  // namespace
 
