@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "DialogControls.h"
 
+#include <QAbstractButton>
 #include <QCollator>
 #include <QComboBox>
+#include <QLineEdit>
 #include <algorithm>
 
 #include "DialogTemplate.h"
@@ -40,4 +42,17 @@ int DialogControls::addString(int id, const QString& text, const QVariant& data)
     }
     list->insertItem(position, text, data);
     return position;
+}
+
+QString ControlText(const QWidget* control) {
+    if (const auto* list = qobject_cast<const QComboBox*>(control)) {
+        return list->currentText();
+    }
+    if (const auto* edit = qobject_cast<const QLineEdit*>(control)) {
+        return edit->text();
+    }
+    if (const auto* button = qobject_cast<const QAbstractButton*>(control)) {
+        return button->text();
+    }
+    return {};
 }

@@ -38,3 +38,7 @@ private:
 
     std::vector<Control> m_controls;
 };
+
+// What a control shows as its text: a list's current entry, a field's or a button's text;
+// empty for anything else, or for none.
+QString ControlText(const QWidget* control);

@@ -468,17 +468,7 @@ void CZelmoraDlg::setControlEnabled(int id, bool enabled) {
 }
 
 QString CZelmoraDlg::controlText(int id) const {
-    QWidget* control = m_controls.item(id);
-    if (auto* list = qobject_cast<QComboBox*>(control)) {
-        return list->currentText();
-    }
-    if (auto* edit = qobject_cast<QLineEdit*>(control)) {
-        return edit->text();
-    }
-    if (auto* button = qobject_cast<QAbstractButton*>(control)) {
-        return button->text();
-    }
-    return {};
+    return ControlText(m_controls.item(id));
 }
 
 void CZelmoraDlg::setControlText(int id, const QString& text) {

@@ -3,10 +3,9 @@
 // than by resource id through the window.
 #pragma once
 
-#include <QAbstractButton>
-#include <QComboBox>
-#include <QLineEdit>
 #include <QWidget>
+
+#include "DialogControls.h"
 
 // The window's control named `name` ("recordStop", "outputPath", "player", ...); nullptr
 // when it has none of that type.
@@ -17,15 +16,5 @@ Widget* WindowControl(const QWidget& window, const char* name) {
 
 // A list's current entry, a field's or a button's text.
 inline QString WindowControlText(const QWidget& window, const char* name) {
-    QWidget* control = WindowControl(window, name);
-    if (auto* list = qobject_cast<QComboBox*>(control)) {
-        return list->currentText();
-    }
-    if (auto* edit = qobject_cast<QLineEdit*>(control)) {
-        return edit->text();
-    }
-    if (auto* button = qobject_cast<QAbstractButton*>(control)) {
-        return button->text();
-    }
-    return {};
+    return ControlText(WindowControl(window, name));
 }
