@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <cstdio>
 
+#include "RemoteControl.h"
 #include "Translations.h"
 #include "ZelmoraConfig.h"
 
@@ -80,9 +81,57 @@ void Print(std::FILE* stream, const QString& text) {
     std::fflush(stream);
 }
 
+// The options that act on the running program, with the method each calls.
+struct RemoteOption {
+    const char* name;
+    const char* method;
+    const char* description;
+};
+constexpr RemoteOption kRemoteOptions[] = {
+    {"record", "Record",
+     QT_TRANSLATE_NOOP("CommandLine",
+                       "Starts recording in the running program, or starts the program and "
+                       "records.")},
+    {"stop", "Stop", QT_TRANSLATE_NOOP("CommandLine", "Stops the running program's recording.")},
+    {"pause", "Pause", QT_TRANSLATE_NOOP("CommandLine", "Pauses the running program's recording.")},
+    {"resume", "Resume",
+     QT_TRANSLATE_NOOP("CommandLine", "Resumes the running program's paused recording.")},
+    {"toggle", "Toggle",
+     QT_TRANSLATE_NOOP("CommandLine",
+                       "Starts or stops recording, as the Record/Stop button does; starts the "
+                       "program if it is not running.")},
+    {"status", "Status",
+     QT_TRANSLATE_NOOP("CommandLine",
+                       "Prints the running program's state, the seconds recorded and the file: "
+                       "idle, recording or paused.")},
+};
+
+// Sends `method` to the running program and tells what came of it.
+std::optional<int> Remote(const QString& program, const QString& method, bool startsProgram) {
+    const RemoteReply reply = SendRemoteCommand(method);
+    switch (reply.answer) {
+        case RemoteAnswer::Done:
+            if (!reply.text.isEmpty()) {
+                Print(stdout, reply.text + QLatin1Char('\n'));
+            }
+            return 0;
+        case RemoteAnswer::Refused:
+            Print(stderr, QStringLiteral("%1: %2\n").arg(program, reply.text));
+            return kUsageError;
+        case RemoteAnswer::NotRunning:
+            break;
+    }
+    if (startsProgram) {
+        return std::nullopt;
+    }
+    Print(stderr,
+          QCoreApplication::translate("CommandLine", "%1: Zelmora is not running.\n").arg(program));
+    return kUsageError;
+}
+
 }  // namespace
 
-std::optional<int> AnswerCommandLine(int argc, char** argv) {
+std::optional<int> AnswerCommandLine(int argc, char** argv, bool* recordAtOnce) {
     // A core application only, gone before the GUI one is made: it opens no display.
     QCoreApplication core(argc, argv);
     QCoreApplication::setApplicationVersion(QStringLiteral(ZELMORA_VERSION));
@@ -100,6 +149,10 @@ std::optional<int> AnswerCommandLine(int argc, char** argv) {
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     const bool helpAll = QCoreApplication::arguments().contains(QStringLiteral("--help-all"));
+    for (const RemoteOption& remote : kRemoteOptions) {
+        parser.addOption(
+            QCommandLineOption(QString::fromLatin1(remote.name), Translated(remote.description)));
+    }
     AddQtOwnOptions(parser, helpAll);
 
     if (!parser.parse(QCoreApplication::arguments())) {
@@ -124,5 +177,33 @@ std::optional<int> AnswerCommandLine(int argc, char** argv) {
                           .arg(program, parser.positionalArguments().constFirst()));
         return kUsageError;
     }
-    return std::nullopt;
+    const RemoteOption* command = nullptr;
+    for (const RemoteOption& remote : kRemoteOptions) {
+        if (parser.isSet(QString::fromLatin1(remote.name))) {
+            if (command != nullptr) {
+                Print(stderr,
+                      QCoreApplication::translate(
+                          "CommandLine",
+                          "%1: --%2 and --%3 cannot be given together\nTry '%1 --help' "
+                          "for more information.\n")
+                          .arg(program, QLatin1String(command->name), QLatin1String(remote.name)));
+                return kUsageError;
+            }
+            command = &remote;
+        }
+    }
+    const QString method =
+        command != nullptr ? QString::fromLatin1(command->method) : QStringLiteral("Raise");
+    const bool records = method == QLatin1String("Record") || method == QLatin1String("Toggle");
+    const std::optional<int> answered = Remote(program, method, command == nullptr || records);
+    if (!answered && recordAtOnce != nullptr) {
+        *recordAtOnce = records;
+    }
+    return answered;
+}
+
+int HandOverStart(bool recordAtOnce) {
+    const QString program = QFileInfo(QCoreApplication::arguments().constFirst()).fileName();
+    return Remote(program, recordAtOnce ? QStringLiteral("Record") : QStringLiteral("Raise"), false)
+        .value_or(kUsageError);
 }

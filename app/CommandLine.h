@@ -7,7 +7,17 @@
 // --version answer on a machine without a display or a sound server. Qt's own options (-platform,
 // -style, -session and the like) pass through to the application object.
 //
-// Returns the exit status when the command line has been answered (help, version) or refused
-// (an unknown option or an argument: status 2, with the reason on standard error); nothing when
-// the program is to start.
-std::optional<int> AnswerCommandLine(int argc, char** argv);
+// The commands for a running program (--record, --stop, --pause, --resume, --toggle,
+// --status) go to it over the session bus, and so does a plain start, which shows the running
+// window instead of opening a second one.
+//
+// Returns the exit status when the command line has been answered (help, version, a command
+// the running program carried out: 0) or refused (an unknown option or an argument, a command
+// the running program refused or one with none running: status 2, with the reason on standard
+// error); nothing when the program is to start, then with `recordAtOnce` set for --record and
+// --toggle.
+std::optional<int> AnswerCommandLine(int argc, char** argv, bool* recordAtOnce = nullptr);
+
+// Hands the start over to a program that holds the bus name meanwhile: it shows its window, or
+// records for --record and --toggle. The exit status, as above.
+int HandOverStart(bool recordAtOnce);

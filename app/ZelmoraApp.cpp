@@ -2,17 +2,27 @@
 #include "ZelmoraApp.h"
 
 #include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
 #include <QIcon>
 #include <QMessageBox>
 #include <QMetaObject>
+#include <QPushButton>
 #include <QSessionManager>
 #include <QStringList>
+#include <QTimer>
+#include <QUrl>
 #include <memory>
 #include <utility>
 
 #include "AboutDlg.h"
 #include "CommandLine.h"
+#include "ElapsedTime.h"
 #include "MessageBoxTitle.h"
+#include "RecordingStatus.h"
+#include "StopAfterDialog.h"
+#include "TakeStateFile.h"
 #include "TerminationSignals.h"
 #include "Translations.h"
 
@@ -41,6 +51,30 @@ struct Wiring {
     bool closeWhenIdle = false;  // the user chose to stop the conversion and quit
 };
 
+// Which limit ended a take, as the window tells it.
+QString StoppedByMessage(const RecordingEnd& end, const StopLimits& limits) {
+    switch (end.stoppedBy) {
+        case StopCause::Duration:
+            return QCoreApplication::translate(
+                       "CZelmoraDlg",
+                       "The recording was stopped after %1 of sound, as set in Stop After.")
+                .arg(FormatElapsed(end.progress.seconds()));
+        case StopCause::Size:
+            return QCoreApplication::translate(
+                       "CZelmoraDlg",
+                       "The recording was stopped at %1, the size set in Stop After.")
+                .arg(FormatSize(end.progress.bytesWritten));
+        case StopCause::Silence:
+            return QCoreApplication::translate(
+                       "CZelmoraDlg",
+                       "The recording was stopped after %1 min of silence, as set in Stop After.")
+                .arg(limits.silentFrames.value_or(0) / (60 * CaptureFormat::kRate));
+        case StopCause::None:
+            break;
+    }
+    return {};
+}
+
 }  // namespace
 
 EndSession ConnectMainWindow(CZelmoraDlg& window, Recorder& recorder, TakePlayer player,
@@ -68,27 +102,48 @@ EndSession ConnectMainWindow(CZelmoraDlg& window, Recorder& recorder, TakePlayer
                          }
                          recorder.start(job);
                      });
-    QObject::connect(&recorder, &Recorder::started, &window, [show] { show(Shown::Running); });
+    const auto showStopNote = [&window, &recorder] {
+        window.showStopNote(DescribeStopLimits(recorder.stopLimits(), recorder.framesUntilStop()));
+    };
+    QObject::connect(&recorder, &Recorder::started, &window, [show, showStopNote] {
+        show(Shown::Running);
+        showStopNote();
+    });
     QObject::connect(&recorder, &Recorder::stopping, &window, [show] { show(Shown::Finishing); });
     QObject::connect(&recorder, &Recorder::soundArrived, &window, player.prepare);
-    QObject::connect(
-        &recorder, &Recorder::progressed, &window,
-        [&window](const RecordingProgress& progress) { window.showProgress(progress); });
-    QObject::connect(&recorder, &Recorder::ended, &window,
-                     [&window, show, tell, wiring, play = player.play](const RecordingEnd& end) {
-                         window.showProgress(end.progress);
-                         show(Shown::Idle);
-                         if (!end.path.isEmpty()) {
-                             window.takeKept(end.path);
-                         }
-                         if (!end.playable.isEmpty()) {
-                             play(end.playable);
-                         }
-                         if (!end.problems.isEmpty()) {
-                             wiring->untold.push_back(end.problems.join(QStringLiteral("\n\n")));
-                             QMetaObject::invokeMethod(&window, tell, Qt::QueuedConnection);
+    QObject::connect(&recorder, &Recorder::progressed, &window,
+                     [&window, showStopNote](const RecordingProgress& progress) {
+                         showStopNote();
+                         window.showProgress(progress);
+                     });
+    QObject::connect(&window, &CZelmoraDlg::stopAfterRequested, &window,
+                     [&window, &recorder, showStopNote] {
+                         CStopAfterDialog dialog(&window, recorder.stopLimits());
+                         if (const std::optional<StopLimits> chosen = dialog.choose()) {
+                             recorder.setStopLimits(*chosen);
+                             showStopNote();
                          }
                      });
+    QObject::connect(
+        &recorder, &Recorder::ended, &window,
+        [&window, &recorder, show, tell, wiring, play = player.play](const RecordingEnd& end) {
+            window.showProgress(end.progress);
+            show(Shown::Idle);
+            if (!end.path.isEmpty()) {
+                window.takeKept(end.path);
+            }
+            if (!end.playable.isEmpty()) {
+                play(end.playable);
+            }
+            QStringList told = end.problems;
+            if (end.stoppedBy != StopCause::None) {
+                told.prepend(StoppedByMessage(end, recorder.stopLimits()));
+            }
+            if (!told.isEmpty()) {
+                wiring->untold.push_back(told.join(QStringLiteral("\n\n")));
+                QMetaObject::invokeMethod(&window, tell, Qt::QueuedConnection);
+            }
+        });
     QObject::connect(&window, &CZelmoraDlg::stopRequested, &window,
                      [&recorder] { recorder.stop(); });
     QObject::connect(
@@ -176,8 +231,164 @@ EndSession ConnectMainWindow(CZelmoraDlg& window, Recorder& recorder, TakePlayer
     };
 }
 
-int RunSession(Session& session) {
+RemoteCommands RemoteCommandsFor(CZelmoraDlg& window, Recorder& recorder) {
+    using Shown = MainWindowState::Recording;
+    // The take's path as the Record press chose it.
+    auto takePath = std::make_shared<QString>();
+    QObject::connect(&window, &CZelmoraDlg::recordRequested, &window,
+                     [takePath](const RecordingJob& job) { *takePath = job.path; });
+    const auto record = [&window]() -> QString {
+        if (window.isFinishing()) {
+            return QCoreApplication::translate("CZelmoraDlg", "The recording is being finished.");
+        }
+        if (window.isRecording()) {
+            return QCoreApplication::translate("CZelmoraDlg", "A recording is already running.");
+        }
+        if (window.state().converting) {
+            return QCoreApplication::translate("CZelmoraDlg", "A conversion is running.");
+        }
+        window.OnRecordStop();
+        return {};
+    };
+    const auto stop = [&window]() -> QString {
+        if (window.isFinishing()) {
+            return QCoreApplication::translate("CZelmoraDlg", "The recording is being finished.");
+        }
+        if (!window.isRecording()) {
+            return QCoreApplication::translate("CZelmoraDlg", "No recording is running.");
+        }
+        window.OnRecordStop();
+        return {};
+    };
+    RemoteCommands commands;
+    commands.record = record;
+    commands.stop = stop;
+    commands.toggle = [&window, record, stop] {
+        return window.isRecording() && !window.isFinishing() ? stop() : record();
+    };
+    commands.pause = [&recorder] { return PauseOrResume(recorder, false); };
+    commands.resume = [&recorder] { return PauseOrResume(recorder, true); };
+    commands.raise = [&window] {
+        window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+        window.show();
+        window.raise();
+        window.activateWindow();
+    };
+    commands.status = [&window, &recorder, takePath] {
+        const Shown shown = window.state().recording;
+        QString state = QStringLiteral("idle");
+        if (shown == Shown::Running) {
+            state = QStringLiteral("recording");
+        } else if (shown == Shown::Finishing) {
+            state = QStringLiteral("stopping");
+        }
+        const bool recording = shown != Shown::Idle;
+        return QVariantMap{
+            {QStringLiteral("state"), state},
+            {QStringLiteral("elapsed"), recording ? recorder.progress().seconds() : 0.0},
+            {QStringLiteral("path"), recording ? *takePath : QString()},
+            {QStringLiteral("stopAfter"),
+             DescribeStopLimits(recorder.stopLimits(), recorder.framesUntilStop())},
+        };
+    };
+    return commands;
+}
+
+QString PauseOrResume(Recorder& recorder, bool resume) {
+    if (!recorder.isRecording()) {
+        return QCoreApplication::translate("CZelmoraDlg", "No recording is running.");
+    }
+    Q_UNUSED(resume);
+    return QCoreApplication::translate("CZelmoraDlg", "Pausing is not available.");
+}
+
+std::optional<InterruptedTake> TakeInterruptedLastTime() {
+    const std::optional<TakeState> state = ReadTakeState();
+    RemoveTakeState();
+    if (!state) {
+        return std::nullopt;
+    }
+    const QFileInfo file(state->path);
+    const QString shown = QDir::toNativeSeparators(file.absoluteFilePath());
+    if (!file.exists()) {
+        return InterruptedTake{
+            QCoreApplication::translate(
+                "CZelmoraDlg", "The last recording was interrupted. Its file %1 is missing.")
+                .arg(shown),
+            {}};
+    }
+    // The file grows at the take's bitrate, a constant one.
+    const double seconds = static_cast<double>(file.size()) * 8 / (state->bitrate * 1000.0);
+    return InterruptedTake{
+        QCoreApplication::translate(
+            "CZelmoraDlg",
+            "The last recording was interrupted. What was recorded until then is in %1 (%2).")
+            .arg(shown, FormatElapsed(seconds)),
+        file.absolutePath()};
+}
+
+void TellInterruptedTake(CZelmoraDlg& window, const InterruptedTake& take) {
+    QMessageBox box(QMessageBox::Information, MessageBoxTitle(), take.message, QMessageBox::Ok,
+                    &window);
+    QPushButton* open = nullptr;
+    if (!take.folder.isEmpty()) {
+        open = box.addButton(QCoreApplication::translate("CZelmoraDlg", "Open &Folder"),
+                             QMessageBox::ActionRole);
+    }
+    box.exec();
+    if (open != nullptr && box.clickedButton() == open) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(take.folder));
+    }
+}
+
+namespace {
+
+// Runs `call` once, when `window` is first shown.
+class FirstShow final : public QObject {
+public:
+    FirstShow(QWidget& window, std::function<void()> call)
+        : QObject(&window), m_call(std::move(call)) {
+        window.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && m_call) {
+            std::exchange(m_call, {})();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_call;
+};
+
+}  // namespace
+
+int RunSession(Session& session, bool recordAtOnce) {
     const EndSession end = ConnectMainWindow(session.window, session.recorder, &session.conversion);
+    RemoteControl remote(RemoteCommandsFor(session.window, session.recorder));
+    const std::optional<InterruptedTake> interrupted = TakeInterruptedLastTime();
+    bool handedOver = false;
+    CZelmoraDlg& window = session.window;
+    new FirstShow(window, [&] {
+        // Where there is no session bus the window still runs, on its own.
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        if (bus.isConnected() && !remote.serve(bus)) {
+            handedOver = true;
+            QTimer::singleShot(0, &window, [&window] { window.done(QDialog::Rejected); });
+            return;
+        }
+        // Once the window is up; the message box does not hold the recording.
+        QTimer::singleShot(0, &window, [&window, &remote, &interrupted, recordAtOnce] {
+            if (recordAtOnce) {
+                remote.Record();
+            }
+            if (interrupted) {
+                TellInterruptedTake(window, *interrupted);
+            }
+        });
+    });
     // The window ends first, which finishes a recording; then every event loop of this thread
     // ends, so that a message box or the About box open over the window does not hold the
     // program until someone answers it.
@@ -196,7 +407,7 @@ int RunSession(Session& session) {
                      [endSession](QSessionManager&) { endSession(); });
 #endif
     session.window.DoModal();
-    return 0;
+    return handedOver ? HandOverStart(recordAtOnce) : 0;
 }
 
 void SetDesktopScaling() {
@@ -205,7 +416,8 @@ void SetDesktopScaling() {
 }
 
 int CZelmoraApp::InitInstance(int& argc, char** argv) {
-    if (const std::optional<int> answered = AnswerCommandLine(argc, argv)) {
+    bool recordAtOnce = false;
+    if (const std::optional<int> answered = AnswerCommandLine(argc, argv, &recordAtOnce)) {
         return *answered;
     }
     SetDesktopScaling();
@@ -220,5 +432,5 @@ int CZelmoraApp::InitInstance(int& argc, char** argv) {
     const Translations translations;
 
     Session session;
-    return RunSession(session);
+    return RunSession(session, recordAtOnce);
 }

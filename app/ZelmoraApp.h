@@ -9,6 +9,8 @@
 #include "Converter.h"
 #include "PulseCaptureSystem.h"
 #include "Recorder.h"
+#include "RemoteControl.h"
+#include "TakeStateFile.h"
 #include "ZelmoraConfig.h"
 #include "ZelmoraDlg.h"
 
@@ -61,6 +63,25 @@ EndSession ConnectMainWindow(CZelmoraDlg& window, Recorder& recorder, TakePlayer
 EndSession ConnectMainWindow(CZelmoraDlg& window, Recorder& recorder,
                              SessionConversion* conversion = nullptr);
 
+// The commands from outside (RemoteControl.h) as the window's own: Record and Stop act as its
+// button does, at once, whatever dialog is open over it; where the button would do nothing, or
+// is disabled, the command is refused with the reason. Raise shows the window in front.
+RemoteCommands RemoteCommandsFor(CZelmoraDlg& window, Recorder& recorder);
+// The one place where Pause and Resume from outside reach the recorder: the reason they are
+// refused, or nothing once done.
+QString PauseOrResume(Recorder& recorder, bool resume);
+
+// The take the last run left unfinished, told once at the next start: "The last recording was
+// interrupted. What was recorded until then is in <path> (m:ss).", or that its file is missing.
+// Read and removed from the state file (TakeStateFile.h); the take's own file is never touched.
+struct InterruptedTake {
+    QString message;
+    QString folder;  // offered to open in the file manager; empty when the file is missing
+};
+std::optional<InterruptedTake> TakeInterruptedLastTime();
+// The message, over the window, with a button that opens the take's folder.
+void TellInterruptedTake(CZelmoraDlg& window, const InterruptedTake& take);
+
 // What one run of the program owns. Destroyed in reverse: the recorder, whose worker uses the
 // capture system and posts to this thread, ends first; then the converter, which it joins,
 // and the Options dialog; the window last.
@@ -77,7 +98,12 @@ struct Session {
 // program has quit cleanly, its recording complete, as the desktop asked. After a signal the
 // process ends within TerminationSignals::kEndBound, once the take's file is complete, whatever
 // the sound server does.
-int RunSession(Session& session);
+//
+// Once the window shows, the program answers on the session bus (RemoteControl.h): should
+// another Zelmora hold the name by then, the window ends and the start is handed over to it
+// (HandOverStart). With `recordAtOnce` the window then records at once, as a Record press.
+// A take the last run left unfinished is told then too.
+int RunSession(Session& session, bool recordAtOnce = false);
 
 // How the desktop's scale reaches the windows; called before the application object exists.
 // A fractional scale (a desktop font of 144 dpi is 1.5) is taken down to a whole device-pixel

@@ -13,6 +13,7 @@
 #include "PostBox.h"
 #include "RecorderMessages.h"
 #include "SleepInhibitor.h"
+#include "TakeStateFile.h"
 
 namespace {
 
@@ -55,6 +56,8 @@ void Recorder::start(const RecordingJob& job) {
         m_takePath.clear();
         m_problems.clear();
         m_framesLost = 0;
+        m_framesEncoded = 0;
+        m_stoppedBy = StopCause::None;
     }
     {
         std::lock_guard lock(m_liveMutex);
@@ -62,7 +65,14 @@ void Recorder::start(const RecordingJob& job) {
         m_live = {};
         m_framesPublished = 0;
         m_bytesWritten = 0;
+        m_cutAtFrames = m_limits.frames;
+        m_cutAtSilence.reset();
+        m_silenceLimit = m_limits.silentFrames;
+        m_silenceCountsFrom = 0;
+        m_sizeLimit = m_limits.bytes;
+        m_bitrate = job.bitrate;
     }
+    m_durationStopAt = m_limits.frames;
     {
         std::lock_guard lock(m_publishMutex);
         m_published = {};
@@ -95,6 +105,29 @@ void Recorder::stop() {
     emit stopping();
 }
 
+void Recorder::setStopLimits(const StopLimits& limits) {
+    m_limits = limits;
+    if (m_state == State::Idle) {
+        return;  // the next start takes them
+    }
+    std::lock_guard lock(m_liveMutex);
+    // From the sound that lands from now on: what came before is not judged again.
+    m_cutAtFrames = limits.frames ? std::optional(m_live.frames + *limits.frames) : std::nullopt;
+    m_durationStopAt = m_cutAtFrames;
+    if (limits.silentFrames != m_silenceLimit) {
+        m_silenceLimit = limits.silentFrames;
+        m_silenceCountsFrom = m_live.frames;
+    }
+    m_sizeLimit = limits.bytes;
+}
+
+std::optional<uint64_t> Recorder::framesUntilStop() const {
+    if (m_state == State::Idle || !m_durationStopAt) {
+        return std::nullopt;
+    }
+    return *m_durationStopAt > m_progress.frames ? *m_durationStopAt - m_progress.frames : 0;
+}
+
 void Recorder::keepReady(const std::string& source) {
     m_readySource = source;
     if (m_state == State::Idle) {  // else at the end: the source of a recording is in use
@@ -124,9 +157,14 @@ void Recorder::end(bool handToPlayer) {
     QStringList problems;
     bool endedOnItsOwn = false;
     QString takePath;
+    StopCause stoppedBy = StopCause::None;
+    uint64_t framesEncoded = 0;
     {
         std::lock_guard lock(m_mutex);
-        endedOnItsOwn = m_ended;
+        stoppedBy = m_stoppedBy;
+        framesEncoded = m_framesEncoded;
+        // A limit is an end as Stop's, not a failure.
+        endedOnItsOwn = m_ended && stoppedBy == StopCause::None;
         takePath = m_takePath;
         problems = std::move(m_problems);
         m_problems.clear();
@@ -141,6 +179,9 @@ void Recorder::end(bool handToPlayer) {
             problems.push_back(OnlySilenceProblem());
         }
         m_progress = m_live;
+    }
+    if (stoppedBy != StopCause::None) {  // what landed after the limit is not in the take
+        m_progress.frames = std::min(m_progress.frames, framesEncoded);
     }
     // The worker has gone: the encoder tells what came of the file this take opened, if any.
     const Mp3FileEnd fileEnd = takePath.isEmpty() ? Mp3FileEnd::NotClosed : m_encoder.fileEnd();
@@ -173,7 +214,8 @@ void Recorder::end(bool handToPlayer) {
     }
     // A named pipe or a device is no file to play, and opening one might never end: only a
     // regular file this take opened goes to the player.
-    emit ended(RecordingEnd{kept, handToPlayer ? play : QString(), problems, m_progress});
+    emit ended(
+        RecordingEnd{kept, handToPlayer ? play : QString(), problems, m_progress, stoppedBy});
 }
 
 void Recorder::RecordThreadProc(std::stop_token stopToken, std::stop_token hurry,
@@ -201,6 +243,14 @@ void Recorder::record(std::stop_token stopToken, std::stop_token hurry, const Re
     // A take that got no sound leaves the file as it was.
     const EncoderResult closed = m_encoder.close();
     m_fileOpen.store(false, std::memory_order_release);
+    bool opened = false;
+    {
+        std::lock_guard lock(m_mutex);
+        opened = !m_takePath.isEmpty();
+    }
+    if (opened) {
+        RemoveTakeState();  // the take is no longer being recorded, however it went
+    }
     if (!closed.ok()) {
         std::lock_guard lock(m_mutex);
         if (m_encoder.fileEnd() == Mp3FileEnd::Lost) {
@@ -258,6 +308,8 @@ void Recorder::capture(std::stop_token stopToken, std::stop_token hurry, const R
         std::lock_guard lock(m_mutex);
         m_takePath = m_encoder.path();
     }
+    // Should the program not get to close the file, the next start finds the take again.
+    WriteTakeState({m_encoder.path(), job.bitrate});
     for (size_t i = 0; i < buffers.size(); ++i) {
         storage[i].assign(format.avgBytesPerSec, 0);
         buffers[i] = CaptureBuffer{storage[i].data(), format.avgBytesPerSec, 0, 0};
@@ -350,8 +402,9 @@ void Recorder::onBufferDone(CaptureDevice& device, CaptureBuffer& buffer, const 
     if (!m_capturing || (buffer.flags & kCaptureBufferDone) == 0) {
         return;
     }
-    if (buffer.bytesRecorded > 0) {
-        const EncoderResult written = m_encoder.encode(buffer.data, buffer.bytesRecorded);
+    if (buffer.bytesRecorded > 0 && m_stoppedBy == StopCause::None) {
+        const uint32_t bytes = withinLimits(buffer.bytesRecorded);
+        const EncoderResult written = m_encoder.encode(buffer.data, bytes);
         if (written.status == EncoderStatus::WriteFailed) {
             writeFailed(written.reason);
         }
@@ -367,6 +420,38 @@ void Recorder::onBufferDone(CaptureDevice& device, CaptureBuffer& buffer, const 
         buffer.flags = 0;
         device.addBuffer(buffer);
     }
+}
+
+uint32_t Recorder::withinLimits(uint32_t bytes) {
+    constexpr uint32_t kFrameBytes = CaptureFormat::kFrameBytes;
+    uint64_t frames = bytes / kFrameBytes;
+    StopCause cause = StopCause::None;
+    {
+        std::lock_guard lock(m_liveMutex);
+        const auto cutAt = [&](std::optional<uint64_t> last, StopCause why) {
+            if (last && *last <= m_framesEncoded + frames) {
+                frames = *last > m_framesEncoded ? *last - m_framesEncoded : 0;
+                cause = why;
+            }
+        };
+        cutAt(m_cutAtFrames, StopCause::Duration);
+        cutAt(m_cutAtSilence, StopCause::Silence);
+        if (m_sizeLimit) {
+            // The file grows at the bitrate (a constant one): the sound that still fits.
+            const uint64_t written = m_encoder.bytesWritten();
+            const uint64_t room = *m_sizeLimit > written ? *m_sizeLimit - written : 0;
+            const uint64_t bytesPerSecond = uint64_t{m_bitrate} * 1000 / 8;
+            cutAt(m_framesEncoded +
+                      room * CaptureFormat::kRate / std::max<uint64_t>(bytesPerSecond, 1),
+                  StopCause::Size);
+        }
+    }
+    m_framesEncoded += frames;
+    if (cause != StopCause::None) {
+        m_stoppedBy = cause;
+        endOnItsOwn();
+    }
+    return static_cast<uint32_t>(frames * kFrameBytes);
 }
 
 void Recorder::onFilled(const CaptureEvent& event, uint64_t serial) {
@@ -393,6 +478,14 @@ void Recorder::onFilled(const CaptureEvent& event, uint64_t serial) {
         }
         if (std::max(level.peak[0], level.peak[1]) < RecordingProgress::kSilencePeak) {
             m_live.silentFrames += frames;
+            if (m_silenceLimit && !m_cutAtSilence) {
+                // The limit's moment, but never before it was set: no silence is dropped.
+                const uint64_t began = m_live.frames - m_live.silentFrames;
+                const uint64_t from = std::max(began, m_silenceCountsFrom);
+                if (m_live.frames - from >= *m_silenceLimit) {
+                    m_cutAtSilence = from + *m_silenceLimit;
+                }
+            }
         } else {
             m_live.silentFrames = 0;
             m_live.soundHeard = true;

@@ -20,6 +20,7 @@
 #include "Mp3Encoder.h"
 #include "RecordingJob.h"
 #include "RecordingProgress.h"
+#include "StopLimits.h"
 
 // How a recording ended, handed over once it has: its file is complete and closed.
 struct RecordingEnd {
@@ -31,6 +32,7 @@ struct RecordingEnd {
     QString playable;
     QStringList problems;        // what to tell the user, in order; empty when all went well
     RecordingProgress progress;  // the last figures, the file's final size included
+    StopCause stoppedBy = StopCause::None;  // the limit that ended the take, if one did
 };
 
 // The recording engine: one recording at a time from a device of `captureSystem` into an MP3
@@ -92,6 +94,15 @@ public:
     // after each take, so that the take holds the sound from the press on.
     void keepReady(const std::string& source);
 
+    // The limits that end a take on its own (StopLimits.h), for the take running now, from
+    // this moment, and for the takes after it. The take keeps all the sound up to the limit
+    // and nothing after it; it ends as Stop ends it, with the limit named in its end.
+    void setStopLimits(const StopLimits& limits);
+    const StopLimits& stopLimits() const { return m_limits; }
+    // Recorded sound still to come before the duration limit ends the take running now;
+    // nothing when none is set or none runs.
+    std::optional<uint64_t> framesUntilStop() const;
+
     // The latest progress published (all zero before the first buffer).
     const RecordingProgress& progress() const { return m_progress; }
 
@@ -128,6 +139,9 @@ private:
     // On whichever thread the device moves sound on, maybe beside the notification thread:
     // takes m_liveMutex alone.
     void onFilled(const CaptureEvent& event, uint64_t serial);
+    // With m_mutex held, before a buffer of `bytes` is encoded: how much of it comes before
+    // the first limit the take reaches there; a limit reached ends the take.
+    uint32_t withinLimits(uint32_t bytes);
     // With m_liveMutex held: hands the progress to the user-interface thread, always or once
     // enough sound has come since the last time (some 10 times a second). Posts coalesce: while
     // one is on its way the newer figures join it.
@@ -151,6 +165,8 @@ private:
     RecordingProgress m_progress;
     std::unique_ptr<SleepInhibitor> m_awake;   // from the start to the end of a recording
     std::optional<std::string> m_readySource;  // the input chosen, kept ready
+    StopLimits m_limits;
+    std::optional<uint64_t> m_durationStopAt;  // the running take's, as m_cutAtFrames below
 
     // Held for the whole of each buffer's handling and while the device is declared closed:
     // once `m_capturing` is false no notification touches the encoder or the file.
@@ -161,7 +177,9 @@ private:
     bool m_ended = false;        // the recording ended on its own
     bool m_writeFailed = false;  // told once
     QString m_takePath;          // where the take's file was opened; empty until it is
-    QStringList m_problems;      // what to tell the user when it ends
+    uint64_t m_framesEncoded = 0;
+    StopCause m_stoppedBy = StopCause::None;  // a limit was reached: nothing more is encoded
+    QStringList m_problems;                   // what to tell the user when it ends
     uint64_t m_framesLost = 0;
 
     // The live figures, apart from m_mutex, which is held while a buffer is encoded: the sound's
@@ -172,6 +190,14 @@ private:
     RecordingProgress m_live;  // peak: since the last publication
     uint64_t m_framesPublished = 0;
     std::atomic<uint64_t> m_bytesWritten = 0;  // the encoder's figure after each buffer
+    // The limits in frames of the take's sound, as they land and as they are encoded (the same
+    // count: buffers are encoded in the order they are filled).
+    std::optional<uint64_t> m_cutAtFrames;   // the duration limit's last frame
+    std::optional<uint64_t> m_cutAtSilence;  // where the silence reached its limit
+    std::optional<uint64_t> m_silenceLimit;  // frames
+    uint64_t m_silenceCountsFrom = 0;        // silence before this frame was not judged
+    std::optional<uint64_t> m_sizeLimit;     // bytes
+    uint32_t m_bitrate = 0;                  // the running take's, for the size limit
 
     // The latest progress published, until the user-interface thread takes it; held only to
     // copy it.

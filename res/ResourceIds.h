@@ -9,6 +9,7 @@ enum ResourceId : int {
     IDD_ZELMORA_DIALOG = 102,
     IDR_MAINFRAME = 128,
     IDD_OPTIONS = 130,
+    IDD_STOP_AFTER = 131,
 };
 
 // The window-menu commands of the program's own items. The low four bits of a window-menu
@@ -17,3 +18,4 @@ inline constexpr unsigned IDM_ABOUTBOX = 0x0010;
 inline constexpr unsigned IDM_CONVERT_SAVE = 0x0020;
 inline constexpr unsigned IDM_CONVERT_OPTIONS = 0x0030;
 inline constexpr unsigned IDM_STOP_CONVERSION = 0x0040;
+inline constexpr unsigned IDM_STOP_AFTER = 0x0050;

@@ -98,10 +98,20 @@ void RecordingStatus::showProgress(const RecordingProgress& progress) {
     if (!left.isEmpty()) {
         details += QStringLiteral(" \u00b7 ") + left;
     }
+    if (!m_stopNote.isEmpty()) {
+        details += QStringLiteral(" \u00b7 ") + m_stopNote;
+    }
     if (m_details->text() != details) {
         m_details->setText(details);
     }
     describe(progress);
+}
+
+void RecordingStatus::setStopNote(const QString& note) {
+    if (note != m_stopNote) {
+        m_stopNote = note;
+        m_shown.reset();  // the details are made again with the next figures
+    }
 }
 
 void RecordingStatus::describe(const RecordingProgress& progress) {

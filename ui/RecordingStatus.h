@@ -31,6 +31,8 @@ public:
     // It has ended: the meter stops.
     void stop();
     void showProgress(const RecordingProgress& progress);
+    // What ends the take on its own, beside the size; empty: nothing.
+    void setStopNote(const QString& note);
 
     bool silenceWarningShown() const;
     LevelMeter* meter() const { return m_meter; }
@@ -53,5 +55,6 @@ private:
     LevelMeter* m_meter;
     QLabel* m_silence;
     QString m_description;
+    QString m_stopNote;
     std::optional<ShownFigures> m_shown;
 };

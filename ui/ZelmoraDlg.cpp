@@ -187,6 +187,8 @@ void CZelmoraDlg::AddConversionItems() {
     AppendSystemMenuItem(*m_systemMenu, tr("&Stop Conversion"), IDM_STOP_CONVERSION);
     m_stopConversionItem = m_systemMenu->actions().last();
     m_stopConversionItem->setVisible(false);
+    AppendSystemMenuItem(*m_systemMenu, tr("Stop &After..."), IDM_STOP_AFTER);
+    m_stopAfterItem = m_systemMenu->actions().last();
     // The items take their buttons' enabled state whenever it changes, whoever changes it.
     for (const int id : {IDC_CONVERT_SAVE, IDC_CONVERT_OPTIONS}) {
         QWidget* button = m_controls.item(id);
@@ -313,6 +315,11 @@ void CZelmoraDlg::OnSysCommand(unsigned command) {
         case IDM_STOP_CONVERSION:
             emit stopConversionRequested();
             return;
+        case IDM_STOP_AFTER:
+            if (m_stopAfterItem->isEnabled()) {
+                emit stopAfterRequested();
+            }
+            return;
         default:
             break;
     }
@@ -389,6 +396,8 @@ void CZelmoraDlg::setState(const MainWindowState& state) {
         m_player->put_URL(QString());
     }
     m_stopConversionItem->setVisible(state.converting);
+    // Idle and while recording; a take being finished has no more limits to reach.
+    m_stopAfterItem->setEnabled(state.recording != Recording::Finishing);
     setWindowTitle(state.title.isEmpty() ? m_caption : state.title);
 }
 
@@ -410,6 +419,10 @@ void CZelmoraDlg::showProgress(const RecordingProgress& progress) {
     if (isRecording()) {
         m_status->showProgress(progress);
     }
+}
+
+void CZelmoraDlg::showStopNote(const QString& note) {
+    m_status->setStopNote(note);
 }
 
 void CZelmoraDlg::OnBrowse() {

@@ -80,6 +80,8 @@ public:
     const MainWindowState& state() const { return m_state; }
     // The recording's figures, for the status in the player's place while recording.
     void showProgress(const RecordingProgress& progress);
+    // What ends the take on its own, for the status ("stops in 42:10"); empty: nothing.
+    void showStopNote(const QString& note);
     // Hands a file to the player; the empty path releases the file it holds.
     void playFile(const QString& path);
     // Has the player make what it needs to play, while the sound server answers.
@@ -112,6 +114,8 @@ signals:
     void convertRequested(const QString& recording);
     void optionsRequested();
     void stopConversionRequested();
+    // Stop After... on the window menu: the limits that end a take on its own.
+    void stopAfterRequested();
     // Esc, the close box, Alt+F4 and Close on the window menu: the application decides whether
     // to ask first, and ends the window with quit().
     void closeRequested();
@@ -150,6 +154,7 @@ private:
     QAction* m_convertSaveItem = nullptr;
     QAction* m_convertOptionsItem = nullptr;
     QAction* m_stopConversionItem = nullptr;
+    QAction* m_stopAfterItem = nullptr;
     MainWindowState m_state;
     QString m_caption;                 // the template's
     bool m_focusBackToRecord = false;  // Record/Stop had the focus when it was disabled
