@@ -437,10 +437,13 @@ uint32_t Recorder::withinLimits(uint32_t bytes) {
         cutAt(m_cutAtFrames, StopCause::Duration);
         cutAt(m_cutAtSilence, StopCause::Silence);
         if (m_sizeLimit) {
-            // The file grows at the bitrate (a constant one): the sound that still fits.
-            const uint64_t written = m_encoder.bytesWritten();
-            const uint64_t room = *m_sizeLimit > written ? *m_sizeLimit - written : 0;
+            // The file grows at the bitrate (a constant one): the sound that still fits, less
+            // what the encoder holds back until it is flushed, so that the file stays within.
+            constexpr uint64_t kHeldBackFrames = 3 * 1152;
             const uint64_t bytesPerSecond = uint64_t{m_bitrate} * 1000 / 8;
+            const uint64_t written =
+                m_encoder.bytesWritten() + kHeldBackFrames * bytesPerSecond / CaptureFormat::kRate;
+            const uint64_t room = *m_sizeLimit > written ? *m_sizeLimit - written : 0;
             cutAt(m_framesEncoded +
                       room * CaptureFormat::kRate / std::max<uint64_t>(bytesPerSecond, 1),
                   StopCause::Size);
