@@ -421,6 +421,37 @@ INSTANTIATE_TEST_SUITE_P(Feeds, PulseTake,
                              return std::string(info.param.name);
                          });
 
+// Stop after three seconds, on the private server: the take is three seconds to the frame,
+// fed by a player with the server's default buffer or with a 20 ms one, and ends on its own.
+class PulseStopAfter : public PulseServerRecording,
+                       public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(PulseStopAfter, ThreeSecondsEndTheTakeAtThreeSeconds) {
+    std::unique_ptr<ChildProcess> player = PlayTone({"zelmora_null", GetParam()});
+    player->writeLine("tone");
+    const std::string heard = player->readLine();
+    ASSERT_EQ(heard.rfind("tone ", 0), 0u) << heard;
+    recorder->keepReady("zelmora_null.monitor");
+    StopCause stoppedBy = StopCause::None;
+    QObject::connect(recorder.get(), &Recorder::ended, recorder.get(),
+                     [&](const RecordingEnd& end) { stoppedBy = end.stoppedBy; });
+    recorder->setStopLimits({3 * kRate, {}, {}});
+    recorder->start({bitrate, path(), "zelmora_null.monitor"});
+    ASSERT_TRUE(RunEventsUntil([this] { return !recorder->isRecording(); }, 20s));
+    player.reset();
+    EXPECT_EQ(stoppedBy, StopCause::Duration);
+    EXPECT_TRUE(window.messages.isEmpty()) << window.messages.join("|").toStdString();
+    const RecordedSound mp3 = ReadRecording(path());
+    ASSERT_TRUE(mp3.ok());
+    EXPECT_NEAR(mp3.seconds(), 3.0, 1152.0 / kRate);
+}
+
+INSTANTIATE_TEST_SUITE_P(StopAfter, PulseStopAfter, ::testing::Values("default", "20"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param) == "default" ? "DefaultBuffer"
+                                                                         : "Buffer20ms";
+                         });
+
 QByteArray Contents(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
