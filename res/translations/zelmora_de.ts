@@ -24,6 +24,21 @@
     </message>
 </context>
 <context>
+    <name>CStopAfterDialog</name>
+    <message>
+        <source>stops in %1</source>
+        <translation>endet in %1</translation>
+    </message>
+    <message>
+        <source>stops at %1 MB</source>
+        <translation>endet bei %1 MB</translation>
+    </message>
+    <message>
+        <source>stops after %1 min of silence</source>
+        <translation>endet nach %1 min Stille</translation>
+    </message>
+</context>
+<context>
     <name>CZelmoraDlg</name>
     <message>
         <source>If you are unable to record then you need to select the line of source - 
@@ -96,6 +111,54 @@
     <message>
         <source>Finishing...</source>
         <translation>Schließt ab...</translation>
+    </message>
+    <message>
+        <source>The recording was stopped after %1 of sound, as set in Stop After.</source>
+        <translation>Die Aufnahme wurde nach %1 Ton beendet, wie unter »Beenden nach« eingestellt.</translation>
+    </message>
+    <message>
+        <source>The recording was stopped at %1, the size set in Stop After.</source>
+        <translation>Die Aufnahme wurde bei %1 beendet, der unter »Beenden nach« eingestellten Größe.</translation>
+    </message>
+    <message>
+        <source>The recording was stopped after %1 min of silence, as set in Stop After.</source>
+        <translation>Die Aufnahme wurde nach %1 min Stille beendet, wie unter »Beenden nach« eingestellt.</translation>
+    </message>
+    <message>
+        <source>The recording is being finished.</source>
+        <translation>Die Aufnahme wird gerade abgeschlossen.</translation>
+    </message>
+    <message>
+        <source>A recording is already running.</source>
+        <translation>Es läuft bereits eine Aufnahme.</translation>
+    </message>
+    <message>
+        <source>A conversion is running.</source>
+        <translation>Es läuft eine Umwandlung.</translation>
+    </message>
+    <message>
+        <source>No recording is running.</source>
+        <translation>Es läuft keine Aufnahme.</translation>
+    </message>
+    <message>
+        <source>Pausing is not available.</source>
+        <translation>Anhalten ist nicht verfügbar.</translation>
+    </message>
+    <message>
+        <source>The last recording was interrupted. Its file %1 is missing.</source>
+        <translation>Die letzte Aufnahme wurde unterbrochen. Ihre Datei %1 fehlt.</translation>
+    </message>
+    <message>
+        <source>The last recording was interrupted. What was recorded until then is in %1 (%2).</source>
+        <translation>Die letzte Aufnahme wurde unterbrochen. Was bis dahin aufgenommen wurde, steht in %1 (%2).</translation>
+    </message>
+    <message>
+        <source>Open &amp;Folder</source>
+        <translation>&amp;Ordner öffnen</translation>
+    </message>
+    <message>
+        <source>Stop &amp;After...</source>
+        <translation>Beenden &amp;nach...</translation>
     </message>
 </context>
 <context>
@@ -220,6 +283,44 @@ Try &apos;%1 --help&apos; for more information.
 Weitere Informationen mit »%1 --help«.
 </translation>
     </message>
+    <message>
+        <source>Starts recording in the running program, or starts the program and records.</source>
+        <translation>Startet die Aufnahme im laufenden Programm, oder startet das Programm und nimmt auf.</translation>
+    </message>
+    <message>
+        <source>Stops the running program&apos;s recording.</source>
+        <translation>Beendet die Aufnahme des laufenden Programms.</translation>
+    </message>
+    <message>
+        <source>Pauses the running program&apos;s recording.</source>
+        <translation>Hält die Aufnahme des laufenden Programms an.</translation>
+    </message>
+    <message>
+        <source>Resumes the running program&apos;s paused recording.</source>
+        <translation>Setzt die angehaltene Aufnahme des laufenden Programms fort.</translation>
+    </message>
+    <message>
+        <source>Starts or stops recording, as the Record/Stop button does; starts the program if it is not running.</source>
+        <translation>Startet oder beendet die Aufnahme wie die Schaltfläche Aufnehmen/Stopp; startet das Programm, falls es nicht läuft.</translation>
+    </message>
+    <message>
+        <source>Prints the running program&apos;s state, the seconds recorded and the file: idle, recording or paused.</source>
+        <translation>Gibt den Zustand des laufenden Programms, die aufgenommenen Sekunden und die Datei aus: idle, recording oder paused.</translation>
+    </message>
+    <message>
+        <source>%1: Zelmora is not running.
+</source>
+        <translation>%1: Zelmora läuft nicht.
+</translation>
+    </message>
+    <message>
+        <source>%1: --%2 and --%3 cannot be given together
+Try &apos;%1 --help&apos; for more information.
+</source>
+        <translation>%1: --%2 und --%3 können nicht zusammen angegeben werden
+Weitere Informationen mit »%1 --help«.
+</translation>
+    </message>
 </context>
 <context>
     <name>Converter</name>
@@ -312,6 +413,37 @@ Weitere Informationen mit »%1 --help«.
     <message>
         <source>Options</source>
         <translation>Optionen</translation>
+    </message>
+</context>
+<context>
+    <name>IDD_STOP_AFTER</name>
+    <message>
+        <source>Stop the recording after (leave empty for no limit):</source>
+        <translation>Aufnahme beenden nach (leer lassen für keine Grenze):</translation>
+    </message>
+    <message>
+        <source>minutes</source>
+        <translation>Minuten</translation>
+    </message>
+    <message>
+        <source>MB of file size</source>
+        <translation>MB Dateigröße</translation>
+    </message>
+    <message>
+        <source>minutes of silence</source>
+        <translation>Minuten Stille</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Stop After</source>
+        <translation>Beenden nach</translation>
     </message>
 </context>
 <context>
