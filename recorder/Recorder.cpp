@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "PostBox.h"
@@ -106,15 +107,19 @@ void Recorder::stop() {
 }
 
 void Recorder::setStopLimits(const StopLimits& limits) {
-    m_limits = limits;
+    const StopLimits was = std::exchange(m_limits, limits);
     if (m_state == State::Idle) {
         return;  // the next start takes them
     }
     std::lock_guard lock(m_liveMutex);
-    // From the sound that lands from now on: what came before is not judged again.
-    m_cutAtFrames = limits.frames ? std::optional(m_live.frames + *limits.frames) : std::nullopt;
-    m_durationStopAt = m_cutAtFrames;
-    if (limits.silentFrames != m_silenceLimit) {
+    // A limit changed counts from the sound that lands from now on: what came before is not
+    // judged again. One left as it was keeps counting.
+    if (limits.frames != was.frames) {
+        m_cutAtFrames =
+            limits.frames ? std::optional(m_live.frames + *limits.frames) : std::nullopt;
+        m_durationStopAt = m_cutAtFrames;
+    }
+    if (limits.silentFrames != was.silentFrames) {
         m_silenceLimit = limits.silentFrames;
         m_silenceCountsFrom = m_live.frames;
     }
@@ -404,7 +409,8 @@ void Recorder::onBufferDone(CaptureDevice& device, CaptureBuffer& buffer, const 
     }
     if (buffer.bytesRecorded > 0 && m_stoppedBy == StopCause::None) {
         const uint32_t bytes = withinLimits(buffer.bytesRecorded);
-        const EncoderResult written = m_encoder.encode(buffer.data, bytes);
+        const EncoderResult written =
+            bytes > 0 ? m_encoder.encode(buffer.data, bytes) : EncoderResult{};
         if (written.status == EncoderStatus::WriteFailed) {
             writeFailed(written.reason);
         }

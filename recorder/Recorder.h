@@ -94,9 +94,10 @@ public:
     // after each take, so that the take holds the sound from the press on.
     void keepReady(const std::string& source);
 
-    // The limits that end a take on its own (StopLimits.h), for the take running now, from
-    // this moment, and for the takes after it. The take keeps all the sound up to the limit
-    // and nothing after it; it ends as Stop ends it, with the limit named in its end.
+    // The limits that end a take on its own (StopLimits.h), for the take running now and for
+    // the takes after it; a limit changed while a take runs counts from this moment. The take keeps
+    // all the sound up to the limit and nothing after it; it ends as Stop ends it, with the limit
+    // named in its end.
     void setStopLimits(const StopLimits& limits);
     const StopLimits& stopLimits() const { return m_limits; }
     // Recorded sound still to come before the duration limit ends the take running now;

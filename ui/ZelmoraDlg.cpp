@@ -187,6 +187,7 @@ void CZelmoraDlg::AddConversionItems() {
     AppendSystemMenuItem(*m_systemMenu, tr("&Stop Conversion"), IDM_STOP_CONVERSION);
     m_stopConversionItem = m_systemMenu->actions().last();
     m_stopConversionItem->setVisible(false);
+    m_systemMenu->addSeparator();
     AppendSystemMenuItem(*m_systemMenu, tr("Stop &After..."), IDM_STOP_AFTER);
     m_stopAfterItem = m_systemMenu->actions().last();
     // The items take their buttons' enabled state whenever it changes, whoever changes it.

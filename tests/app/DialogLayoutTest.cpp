@@ -14,6 +14,7 @@
 #include "ControlIds.h"
 #include "ConvertOptions.h"
 #include "DialogTheme.h"
+#include "StopAfterDialog.h"
 #include "ZelmoraApp.h"
 #include "ZelmoraDlg.h"
 
@@ -61,6 +62,7 @@ private slots:
     void mainWindow();
     void aboutBox();
     void optionsDialog();
+    void stopAfterDialog();
 
 private:
     void showAndCheck(QDialog& dialog);
@@ -119,6 +121,11 @@ void TestDialogLayout::optionsDialog() {
     ConversionSettings settings;
     COptionsDialog options(&owner, settings);
     showAndCheck(options);
+}
+
+void TestDialogLayout::stopAfterDialog() {
+    CStopAfterDialog stopAfter(nullptr, StopLimits{});
+    showAndCheck(stopAfter);
 }
 
 int main(int argc, char* argv[]) {

@@ -112,6 +112,21 @@ TEST_F(StopLimitsRecording, LimitsSetWhileRecordingCountFromThen) {
     }
 }
 
+// Another limit set while a take runs leaves the duration counting from the take's start.
+TEST_F(StopLimitsRecording, ChangingAnotherLimitKeepsTheDurationCounting) {
+    recorder->setStopLimits({Seconds(3), {}, {}});
+    ASSERT_TRUE(record());
+    capture.advance(Seconds(2));
+    ASSERT_TRUE(RunEventsUntil([&] { return recorder->progress().frames >= Seconds(2); }));
+    recorder->setStopLimits({Seconds(3), 1000 * 1000, {}});
+    EXPECT_EQ(recorder->framesUntilStop(), std::optional<uint64_t>(Seconds(1)));
+    ASSERT_TRUE(runUntilItEnds(0.5, 4));
+    EXPECT_EQ(stoppedBy, StopCause::Duration);
+    const RecordedSound mp3 = ReadRecording(path());
+    ASSERT_TRUE(mp3.ok());
+    EXPECT_NEAR(mp3.seconds(), 3.0, kMp3Frame);
+}
+
 // The size limit stops the file at about its size: the sound that fits at the bitrate.
 TEST_F(StopLimitsRecording, SizeEndsTheTakeAtItsSize) {
     constexpr uint64_t kLimit = 20000;  // 2.5 s at 64 kbit/s

@@ -678,8 +678,9 @@ void TestZelmoraDlg::windowMenuCommands() {
             items << (item->isSeparator() ? QStringLiteral("-") : item->text());
         }
     }
-    QCOMPARE(items, QStringList({"Mi&nimize", "&Close", "-", "Con&vert and Save...",
-                                 "Convert &Options...", "-", "&About Zelmora..."}));
+    QCOMPARE(items,
+             QStringList({"Mi&nimize", "&Close", "-", "Con&vert and Save...", "Convert &Options...",
+                          "-", "Stop &After...", "-", "&About Zelmora..."}));
     menu->hide();
     QTRY_VERIFY(!menu->isVisible());
     // Shift+F10 opens it as the menu key does, from a button and from a list alike.
@@ -689,6 +690,20 @@ void TestZelmoraDlg::windowMenuCommands() {
         QTRY_VERIFY(menu->isVisible());
         menu->hide();
         QTRY_VERIFY(!menu->isVisible());
+    }
+
+    // Stop After is on while idle and recording, off while the take is being finished.
+    QAction* stopAfter = nullptr;
+    for (QAction* item : menu->actions()) {
+        stopAfter = item->text() == "Stop &After..." ? item : stopAfter;
+    }
+    QVERIFY(stopAfter != nullptr);
+    for (const auto& [recording, enabled] :
+         {std::pair(MainWindowState::Recording::Running, true),
+          std::pair(MainWindowState::Recording::Finishing, false),
+          std::pair(MainWindowState::Recording::Idle, true)}) {
+        dialog.setState({recording, false, {}});
+        QCOMPARE(stopAfter->isEnabled(), enabled);
     }
 
     // The conversion items are off whenever their hidden buttons are, as during a recording.
