@@ -60,7 +60,8 @@ void TestRemoteProgram::recordStartsTheProgramAndAKilledTakeIsFoundAgain() {
     qputenv("DBUS_SESSION_BUS_ADDRESS", QByteArray::fromStdString(bus.address()));
     const auto feed = FeedTone();
 
-    ChildProcess first({ZELMORA_PROGRAM, "--record"});
+    // The program's own main(), with the sanitizers' settings for its player's media stack.
+    ChildProcess first({ZELMORA_PROGRAM_WITH_PLAYER, "--record"});
     // Recording, with what it wrote pushed to the disk: it syncs every two seconds.
     Run status;
     QString path;
