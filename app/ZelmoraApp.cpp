@@ -368,7 +368,7 @@ private:
 int RunSession(Session& session, bool recordAtOnce) {
     const EndSession end = ConnectMainWindow(session.window, session.recorder, &session.conversion);
     RemoteControl remote(RemoteCommandsFor(session.window, session.recorder));
-    const std::optional<InterruptedTake> interrupted = TakeInterruptedLastTime();
+    std::optional<InterruptedTake> interrupted;
     bool handedOver = false;
     CZelmoraDlg& window = session.window;
     new FirstShow(window, [&] {
@@ -379,7 +379,9 @@ int RunSession(Session& session, bool recordAtOnce) {
             QTimer::singleShot(0, &window, [&window] { window.done(QDialog::Rejected); });
             return;
         }
-        // Once the window is up; the message box does not hold the recording.
+        // Read by the program that serves, before its first take; told once the window is up,
+        // in a message box that does not hold the recording.
+        interrupted = TakeInterruptedLastTime();
         QTimer::singleShot(0, &window, [&window, &remote, &interrupted, recordAtOnce] {
             if (recordAtOnce) {
                 remote.Record();

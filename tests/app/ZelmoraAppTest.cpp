@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
@@ -14,6 +15,7 @@
 #include "ControlIds.h"
 #include "Mp3Frames.h"
 #include "PlayerBesideCapture.h"
+#include "TakeStateFile.h"
 #include "ZelmoraApp.h"
 #include "ZelmoraDlg.h"
 
@@ -22,7 +24,9 @@ namespace {
 enum class Ending { Esc, CloseBox, WindowMenuClose, Accepted, Failed, AcceptedWhileRecording };
 
 Ending g_ending = Ending::Esc;
-QString g_recording;  // where AcceptedWhileRecording records
+QString g_recording;          // where AcceptedWhileRecording records
+bool g_awaitMessage = false;  // a message is told as the window opens: answered first
+QString g_told;
 struct SeenWhileRunning {
     QString name, version, organisation, recordCaption;
 } g_seen;
@@ -67,6 +71,14 @@ void EndTheMainWindowOnceShown() {
     auto* poll =
         new QTimer(QCoreApplication::instance());  // gone with the application at the latest
     QObject::connect(poll, &QTimer::timeout, [poll] {
+        if (g_awaitMessage) {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                g_told = box->text();
+                g_awaitMessage = false;
+                box->button(QMessageBox::Ok)->click();
+            }
+            return;
+        }
         auto* window = qobject_cast<CZelmoraDlg*>(QApplication::activeModalWidget());
         if (!window || !window->isVisible()) {
             return;
@@ -88,6 +100,7 @@ private slots:
     void initTestCase() { qAddPreRoutine(EndTheMainWindowOnceShown); }
     void returnsWhenTheWindowEnds_data();
     void returnsWhenTheWindowEnds();
+    void tellsAnInterruptedTakeOnce();
 };
 
 void TestZelmoraApp::returnsWhenTheWindowEnds_data() {
@@ -125,6 +138,35 @@ void TestZelmoraApp::returnsWhenTheWindowEnds() {
         QVERIFY(!frames.headers.empty());
         QCOMPARE(frames.wholeFrameBytes, bytes.size());
     }
+}
+
+// A take the last run left behind: the window tells where it is and how long, once, and the
+// file stays as it was.
+void TestZelmoraApp::tellsAnInterruptedTakeOnce() {
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = QDir(folder.path()).filePath("Cut short.mp3");
+    QByteArray left(3 * 16000, '\x55');  // three seconds at 128 kbit/s
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(left), left.size());
+    }
+    QVERIFY(WriteTakeState({path, 128}));
+    g_ending = Ending::Esc;
+    g_awaitMessage = true;
+    g_told.clear();
+    int argc = 1;
+    char name[] = "zelmora";
+    char* argv[] = {name, nullptr};
+    QCOMPARE(theApp.InitInstance(argc, argv), 0);
+    QCOMPARE(g_told, QStringLiteral("The last recording was interrupted. What was recorded until "
+                                    "then is in %1 (0:03).")
+                         .arg(path));
+    QVERIFY(!ReadTakeState());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), left);
 }
 
 QTEST_APPLESS_MAIN(TestZelmoraApp)
