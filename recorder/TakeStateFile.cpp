@@ -16,7 +16,7 @@ constexpr qint64 kMaxStateBytes = 64 * 1024;
 
 QString TakeStateFilePath() {
     QString folder = qEnvironmentVariable("XDG_STATE_HOME");
-    // The base directory specification ignores a relative path.
+    // XDG_STATE_HOME counts only when it is an absolute path.
     if (folder.isEmpty() || QDir::isRelativePath(folder)) {
         folder = QDir::homePath() + QStringLiteral("/.local/state");
     }
