@@ -24,12 +24,14 @@ void ShowOwnedMessage(QWidget& window, const QString& text) {
     box.exec();
 }
 
-// The end of a conversion. The box has no owner and is not modal; it deletes itself once
-// dismissed.
-void ShowUnownedMessage(const ConversionOutcome& outcome) {
+// The end of a conversion: over the main window but not modal, so that the window stays usable
+// while it is shown. It needs the window as its owner all the same: a window with no owner is
+// blocked while the main window runs modally, and could then never be closed. It deletes itself
+// once dismissed.
+void ShowEndMessage(QWidget* window, const ConversionOutcome& outcome) {
     const auto icon = outcome.end == ConversionOutcome::End::Failed ? QMessageBox::Warning
                                                                     : QMessageBox::Information;
-    auto* box = new QMessageBox(icon, MessageBoxTitle(), outcome.message, QMessageBox::Ok);
+    auto* box = new QMessageBox(icon, MessageBoxTitle(), outcome.message, QMessageBox::Ok, window);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);
     box->show();
@@ -98,6 +100,7 @@ void Converter::convertAndSave(QWidget& window, const QString& recording,
     }
     m_running = true;
     m_tellStop = true;
+    m_window = &window;
     // Before the worker can post its end: that post runs on this thread, after this function.
     emit stateChanged({true, Converter::tr("Saving...")});
 }
@@ -128,5 +131,5 @@ void Converter::finish(const ConversionOutcome& outcome) {
     if (outcome.end == ConversionOutcome::End::Stopped && !m_tellStop) {
         return;
     }
-    ShowUnownedMessage(outcome);
+    ShowEndMessage(m_window, outcome);
 }

@@ -2,11 +2,12 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QWidget>
 #include <stop_token>
 #include <thread>
 
-class QWidget;
 struct ConversionJob;
 struct ConversionOutcome;
 struct ConversionSettings;
@@ -40,8 +41,9 @@ public:
 
     // Convert and Save: checks that `recording` (the output path) exists, asks for the target
     // over `window`, refuses the recording itself and a missing folder, then starts the worker
-    // with `settings` as they are now. Messages before the start are owned by `window`; the end
-    // message is owned by no window, so the main window stays usable. Returns at once.
+    // with `settings` as they are now. Every message is owned by `window`: those before the start
+    // are modal over it, the end message is not, so that the main window stays usable while it
+    // is shown. Returns at once.
     void convertAndSave(QWidget& window, const QString& recording,
                         const ConversionSettings& settings);
 
@@ -63,6 +65,7 @@ private:
 
     bool m_running = false;
     bool m_tellStop = true;
+    QPointer<QWidget> m_window;  // the end message's owner
     // Last, so that it is stopped and joined before anything else of this object goes.
     std::jthread m_worker;
 };
