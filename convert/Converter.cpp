@@ -39,12 +39,15 @@ void ShowEndMessage(QWidget* window, const ConversionOutcome& outcome) {
 
 }  // namespace
 
-QString askForConvertTarget(QWidget* parent, const QString& format) {
+QString askForConvertTarget(QWidget* parent, const QString& format, const QString& recording) {
     QFileDialog dialog(parent);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(format);
     dialog.setNameFilter(Converter::tr("%1 Files (*.%1)").arg(format));
+    const QFileInfo take(recording);
+    dialog.setDirectory(take.absolutePath());
+    dialog.selectFile(take.completeBaseName() + QLatin1Char('.') + format);
     if (dialog.exec() != QDialog::Accepted) {
         return {};
     }
@@ -68,7 +71,7 @@ void Converter::convertAndSave(QWidget& window, const QString& recording,
         return;
     }
 
-    const QString target = askForConvertTarget(&window, settings.format);
+    const QString target = askForConvertTarget(&window, settings.format, recording);
     if (target.isEmpty()) {
         return;
     }

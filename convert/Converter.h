@@ -18,9 +18,11 @@ struct ConversionSettings;
 // to the user-interface thread.
 
 // Asks where the converted copy goes: Qt's save dialog over `parent`, one file type (the
-// format's), the format as the default extension, confirming before it replaces a file.
-// Returns the chosen path, or an empty text when the user cancelled.
-QString askForConvertTarget(QWidget* parent, const QString& format);
+// format's), the format as the default extension, confirming before it replaces a file. It
+// opens in the folder of `recording` and proposes its name with the format's extension
+// ("Recording 2.mp3" becomes "Recording 2.flac"). Returns the chosen path, or an empty text
+// when the user cancelled.
+QString askForConvertTarget(QWidget* parent, const QString& format, const QString& recording);
 
 // What the main window shows of the conversion: while one runs, every control it switches,
 // Record/Stop included, takes no input, the player holds no file, and the title is `title`.

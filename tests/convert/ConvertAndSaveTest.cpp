@@ -60,6 +60,8 @@ public:
     bool dialogRefused = false;  // the dialog itself would not take the target
     QString defaultSuffix;
     QStringList nameFilters;
+    QString folder;        // where it opened
+    QString proposedName;  // what its name box held
     QWidget* dialogParent = nullptr;
     QMessageBox::StandardButton questionAnswer = QMessageBox::Yes;
     QString question;
@@ -97,6 +99,10 @@ private:
         defaultSuffix = dialog->defaultSuffix();
         nameFilters = dialog->nameFilters();
         dialogParent = dialog->parentWidget();
+        folder = dialog->directory().absolutePath();
+        if (auto* name = dialog->findChild<QLineEdit*>("fileNameEdit")) {
+            proposedName = name->text();
+        }
         if (target_.isEmpty()) {
             dialog->reject();
             return;
@@ -219,6 +225,8 @@ private slots:
         recording_ = folder_.filePath("Recording.mp3");
         QVERIFY(QProcess::execute("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "sine=duration=2",
                                              "-ac", "2", recording_}) == 0);
+        numberedTake_ = folder_.filePath("Recording 2.mp3");
+        QVERIFY(QFile::copy(recording_, numberedTake_));
         QVERIFY(QFile::link(folder_.filePath("gone.mp3"), folder_.filePath("dangling.mp3")));
         QTcpServer closed;
         QVERIFY(closed.listen(QHostAddress::LocalHost));
@@ -302,14 +310,18 @@ private slots:
         });
     }
 
-    // A folder passes the test as a file does; cancelling the dialog changes nothing.
+    // The dialog opens in the recording's folder and proposes its name with the format's
+    // extension. A folder passes the test as a file does; cancelling the dialog changes nothing.
     void cancelledDialogChangesNothing_data() {
         QTest::addColumn<QString>("recording");
-        QTest::newRow("file") << recording_;
-        QTest::newRow("folder") << folder_.filePath("out");
+        QTest::addColumn<QString>("proposed");
+        QTest::newRow("file") << recording_ << "Recording.wma";
+        QTest::newRow("numbered take") << numberedTake_ << "Recording 2.wma";
+        QTest::newRow("folder") << folder_.filePath("out") << "out.wma";
     }
     void cancelledDialogChangesNothing() {
         QFETCH(QString, recording);
+        QFETCH(QString, proposed);
         modally([&] {
             chooseOptions(Way::Button, "wma", "64k", Qt::Key_Return);
             outputPath()->setText(recording);
@@ -319,6 +331,8 @@ private slots:
             QCOMPARE(answers.dialogParent, window_.get());
             QCOMPARE(answers.defaultSuffix, "wma");
             QCOMPARE(answers.nameFilters, QStringList{"wma Files (*.wma)"});
+            QCOMPARE(answers.folder, folder_.path());
+            QCOMPARE(answers.proposedName, proposed);
             QVERIFY(answers.messages.isEmpty());
             QCOMPARE(playerUrl(), folder_.path());
             QCOMPARE(window_->windowTitle(), "Halvek Zelmora");
@@ -684,6 +698,7 @@ private:
     QTemporaryDir folder_;
     QByteArray systemPath_;
     QString recording_;
+    QString numberedTake_;
     PulseCaptureSystem sound_;
     std::unique_ptr<CZelmoraDlg> window_;
     std::unique_ptr<SessionConversion> conversion_;  // made after the window, gone before it
