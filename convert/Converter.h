@@ -25,7 +25,8 @@ struct ConversionSettings;
 QString askForConvertTarget(QWidget* parent, const QString& format, const QString& recording);
 
 // What the main window shows of the conversion: while one runs, every control it switches,
-// Record/Stop included, takes no input, the player holds no file, and the title is `title`.
+// Record/Stop included, takes no input and the title is `title`. The player keeps its take:
+// reading the file beside the converter harms neither.
 struct ConversionState {
     bool running = false;
     QString title;

@@ -384,10 +384,6 @@ void CZelmoraDlg::setState(const MainWindowState& state) {
         m_status->setVisible(recording);
         m_player->setVisible(!recording);
     }
-    // The player holds no file while a conversion runs.
-    if (state.converting && !was.converting) {
-        m_player->put_URL(QString());
-    }
     m_stopConversionItem->setVisible(state.converting);
     setWindowTitle(state.title.isEmpty() ? m_caption : state.title);
 }

@@ -381,8 +381,8 @@ private slots:
     }
 
     // The whole run, from the Options dialog on: only confirmed choices reach the converter;
-    // the player is emptied at once; while the converter runs, the window is titled, every
-    // control it switches is off, the window menu's conversion items too, Stop Conversion is
+    // the player keeps what it holds throughout; while the converter runs, the window is titled,
+    // every control it switches is off, the window menu's conversion items too, Stop Conversion is
     // offered, and the file the user agreed to replace is still there; all is back, the target
     // replaced, and an unowned message shown, after.
     void conversionRunsWithTheWindowLockedThenReports_data() {
@@ -410,7 +410,7 @@ private slots:
             convertAndSave(way);
             QTRY_VERIFY(QFileInfo::exists(arguments));
             QVERIFY(answers.question.contains("already exists"));
-            QCOMPARE(playerUrl(), "");
+            QCOMPARE(playerUrl(), folder_.path());
             QCOMPARE(window_->windowTitle(), "Saving...");
             for (const char* name : kSwitched) {
                 QVERIFY2(!WindowControl(*window_, name)->isEnabled(), name);
@@ -448,7 +448,7 @@ private slots:
             QVERIFY(!menuItem("&Stop Conversion")->isVisible());
             QCOMPARE(readAll(target), "converted");
             QCOMPARE(entries(folder_.filePath("out")), QStringList{"Copy.wma"});
-            QCOMPARE(playerUrl(), "");
+            QCOMPARE(playerUrl(), folder_.path());
             QCOMPARE(WindowControlText(*window_, "outputPath"), recording_);
             QVERIFY(answers.messages.isEmpty());
             closeEndMessage(close);
