@@ -11,10 +11,13 @@
 #include <QMetaObject>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "ConverterCommand.h"
 
@@ -99,7 +102,8 @@ void OutputTail::endLine() {
 }
 
 ProcessResult RunHiddenProcess(const QString& program, const QStringList& arguments,
-                               std::stop_token stop) {
+                               std::stop_token stop, const OutputPiece& onOutput,
+                               const OutputPiece& onError) {
     ProcessResult result;
     if (stop.stop_requested()) {
         result.end = ProcessResult::End::Stopped;
@@ -110,11 +114,23 @@ ProcessResult RunHiddenProcess(const QString& program, const QStringList& argume
     // only when output arrives, the process ends or a stop is asked for: no polling.
     QEventLoop loop;
     QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
     process.setStandardInputFile(QProcess::nullDevice());
     OutputTail tail;
-    QObject::connect(&process, &QProcess::readyRead, &loop,
-                     [&tail, &process] { tail.append(process.readAll()); });
+    const auto readError = [&tail, &process, &onError] {
+        const QByteArray piece = process.readAllStandardError();
+        tail.append(piece);
+        if (onError) {
+            onError(piece);
+        }
+    };
+    const auto readOutput = [&process, &onOutput] {
+        const QByteArray piece = process.readAllStandardOutput();
+        if (onOutput) {
+            onOutput(piece);
+        }
+    };
+    QObject::connect(&process, &QProcess::readyReadStandardError, &loop, readError);
+    QObject::connect(&process, &QProcess::readyReadStandardOutput, &loop, readOutput);
     QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
     QTimer killer;
     killer.setSingleShot(true);
@@ -142,7 +158,8 @@ ProcessResult RunHiddenProcess(const QString& program, const QStringList& argume
             loop.exec();
         }
     }
-    tail.append(process.readAll());
+    readError();
+    readOutput();
 
     result.lastLines = tail.lines();
     if (stop.stop_requested()) {
@@ -154,6 +171,72 @@ ProcessResult RunHiddenProcess(const QString& program, const QStringList& argume
         result.exitCode = process.exitCode();
     }
     return result;
+}
+
+namespace {
+
+// Hands each whole line of `piece` to `line`, keeping an unfinished one in `pending`, at most
+// OutputTail::kMaxLineBytes of it.
+template <class Line>
+void splitLines(QByteArray& pending, const QByteArray& piece, Line line) {
+    for (const char byte : piece) {
+        if (byte == '\n' || byte == '\r') {
+            line(std::exchange(pending, {}));
+        } else if (pending.size() < OutputTail::kMaxLineBytes) {
+            pending.append(byte);
+        }
+    }
+}
+
+}  // namespace
+
+void ConversionProgress::appendLog(const QByteArray& piece) {
+    splitLines(logPending_, piece, [this](const QByteArray& line) { logLine(line); });
+}
+
+void ConversionProgress::appendReport(const QByteArray& piece) {
+    splitLines(reportPending_, piece, [this](const QByteArray& line) { reportLine(line); });
+}
+
+void ConversionProgress::logLine(const QByteArray& line) {
+    if (lengthUs_ > 0) {
+        return;
+    }
+    // "  Duration: 00:00:30.04, start: 0.025057, bitrate: 128 kb/s"; "N/A" when unknown.
+    const QRegularExpression duration(
+        QStringLiteral("^\\s*Duration: (\\d+):(\\d\\d):(\\d\\d)\\.(\\d\\d)"));
+    const QRegularExpressionMatch match = duration.match(QString::fromLatin1(line));
+    if (!match.hasMatch()) {
+        return;
+    }
+    const qint64 hours = match.captured(1).left(6).toLongLong();
+    const qint64 centis =
+        ((hours * 60 + match.captured(2).toLongLong()) * 60 + match.captured(3).toLongLong()) *
+            100 +
+        match.captured(4).toLongLong();
+    lengthUs_ = centis * 10000;
+}
+
+void ConversionProgress::reportLine(const QByteArray& line) {
+    if (line.startsWith("out_time_us=")) {
+        bool ok = false;
+        const qint64 done = line.mid(12).toLongLong(&ok);
+        if (ok && done >= 0) {
+            doneUs_ = done;
+        }
+    } else if (line == "progress=end") {
+        ended_ = true;
+    }
+}
+
+int ConversionProgress::percent() const {
+    if (lengthUs_ <= 0) {
+        return -1;
+    }
+    if (ended_) {
+        return 100;
+    }
+    return int(std::min<qint64>(doneUs_ * 100 / lengthUs_, 100));
 }
 
 QString temporaryTargetPath(const QString& target) {
@@ -178,11 +261,35 @@ bool isSameFile(const QString& first, const QString& second) {
     return firstStatus.st_dev == secondStatus.st_dev && firstStatus.st_ino == secondStatus.st_ino;
 }
 
-ConversionOutcome convertRecording(const ConversionJob& job, std::stop_token stop) {
+QStringList progressArguments() {
+    return {QStringLiteral("-progress"), QStringLiteral("pipe:1"), QStringLiteral("-stats_period"),
+            QStringLiteral("0.001")};
+}
+
+ConversionOutcome convertRecording(const ConversionJob& job, std::stop_token stop,
+                                   const ConversionProgressed& progressed) {
     const QString temporary = temporaryTargetPath(job.target);
+    ConversionProgress progress;
+    int told = -1;
+    const auto tell = [&progress, &told, &progressed] {
+        const int percent = progress.percent();
+        if (progressed && percent >= 0 && percent != told) {
+            told = percent;
+            progressed(percent);
+        }
+    };
     const ProcessResult result = RunHiddenProcess(
         QStringLiteral("ffmpeg"),
-        converterArguments(job.recording, job.format, job.bitrate, temporary), stop);
+        progressArguments() + converterArguments(job.recording, job.format, job.bitrate, temporary),
+        stop,
+        [&progress, &tell](const QByteArray& piece) {
+            progress.appendReport(piece);
+            tell();
+        },
+        [&progress, &tell](const QByteArray& piece) {
+            progress.appendLog(piece);
+            tell();
+        });
 
     const bool converted = result.end == ProcessResult::End::Exited && result.exitCode == 0;
     if (!converted) {

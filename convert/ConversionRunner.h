@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <stop_token>
 
 // One conversion, without a window: the job, ffmpeg run hidden, its outcome and the temporary
@@ -25,27 +26,63 @@ struct ConversionOutcome {
     QString message;  // what the user is told: "Converted and Saved", or why it did not
 };
 
+// How far a conversion has come, in whole percent of the recording's length (0 to 100).
+using ConversionProgressed = std::function<void(int percent)>;
+
 // Converts the recording with ffmpeg into a temporary file beside the target and renames it
 // over the target only after ffmpeg succeeded: a failure, or a stop through `stop`, leaves the
 // target as it was and no temporary file. Messages name the target, never the temporary file.
-// Blocks the calling thread: run it on a worker.
-ConversionOutcome convertRecording(const ConversionJob& job, std::stop_token stop = {});
+// `progressed` is called on the calling thread each time the share done moves on by a whole
+// percent. Blocks the calling thread: run it on a worker.
+ConversionOutcome convertRecording(const ConversionJob& job, std::stop_token stop = {},
+                                   const ConversionProgressed& progressed = {});
+
+// ffmpeg's options ahead of the conversion's own: its progress report on standard output,
+// every millisecond at most (the default half second would say nothing of a short take).
+QStringList progressArguments();
 
 // How a program run by RunHiddenProcess ended.
 struct ProcessResult {
     enum class End { NotStarted, Crashed, Exited, Stopped };
     End end = End::NotStarted;
     int exitCode = 0;       // meaningful for End::Exited
-    QStringList lastLines;  // the last lines it printed on either channel, oldest first
+    QStringList lastLines;  // the last lines it printed on standard error, oldest first
 };
+
+// What a program prints on standard output, piece by piece as it comes.
+using OutputPiece = std::function<void(const QByteArray& piece)>;
 
 // Runs `program` (looked up on PATH) with `arguments`, no shell, no window, standard input
 // the null device so that it can never wait for an answer, and waits for it to end while
-// reading its output as it comes, so that a full pipe never stalls it. A stop requested through
-// `stop`, from any thread, terminates the program and kills it if it is still there 2 s later;
-// the result is then End::Stopped. Blocks the calling thread: run it on a worker.
+// reading its output as it comes, so that a full pipe never stalls it: standard error for the
+// last lines and `onError`, standard output for `onOutput`. A stop requested through `stop`,
+// from any thread, terminates the program and kills it if it is still there 2 s later; the
+// result is then End::Stopped. Blocks the calling thread: run it on a worker.
 ProcessResult RunHiddenProcess(const QString& program, const QStringList& arguments,
-                               std::stop_token stop = {});
+                               std::stop_token stop = {}, const OutputPiece& onOutput = {},
+                               const OutputPiece& onError = {});
+
+// Follows a conversion from ffmpeg's output, fed in pieces as they come: the recording's
+// length from its log ("Duration: 00:01:02.50", the first one: the input's), the point it has
+// reached from its progress report ("out_time_us=...", "progress=end"). Lines are bounded as
+// OutputTail's are.
+class ConversionProgress {
+public:
+    void appendLog(const QByteArray& piece);
+    void appendReport(const QByteArray& piece);
+    // The share done in whole percent, 0 to 100; -1 while the length is not known.
+    int percent() const;
+
+private:
+    void logLine(const QByteArray& line);
+    void reportLine(const QByteArray& line);
+
+    QByteArray logPending_;
+    QByteArray reportPending_;
+    qint64 lengthUs_ = 0;
+    qint64 doneUs_ = 0;
+    bool ended_ = false;
+};
 
 // Keeps the last few lines of a program's output, fed in pieces as it arrives. A line ends
 // at "\n" or "\r" (progress lines end with "\r"); blank lines are dropped. The memory held

@@ -14,7 +14,6 @@
 #include "ConversionRunner.h"
 #include "ConvertOptions.h"
 #include "MessageBoxTitle.h"
-#include "ZelmoraConfig.h"
 
 namespace {
 
@@ -120,17 +119,29 @@ void Converter::stop(Report report) {
 
 void Converter::ConvertThreadProc(std::stop_token stop, const ConversionJob& job) {
     pthread_setname_np(pthread_self(), "zelmora-convert");
-    const ConversionOutcome outcome = convertRecording(job, stop);
+    // Queued with this object as context, like the end, which comes after them all.
+    const auto progressed = [this](int percent) {
+        QMetaObject::invokeMethod(
+            this, [this, percent] { showProgress(percent); }, Qt::QueuedConnection);
+    };
+    const ConversionOutcome outcome = convertRecording(job, stop, progressed);
     // Queued with this object as context: dropped if it has gone by then.
     QMetaObject::invokeMethod(
         this, [this, outcome] { finish(outcome); }, Qt::QueuedConnection);
+}
+
+void Converter::showProgress(int percent) {
+    if (m_running) {
+        emit stateChanged({true, Converter::tr("Saving... %1%").arg(percent)});
+    }
 }
 
 void Converter::finish(const ConversionOutcome& outcome) {
     // Its last act was the post that runs this, so the join is at once.
     m_worker.join();
     m_running = false;
-    emit stateChanged({false, QStringLiteral(ZELMORA_PRODUCT)});
+    // The window's own title again.
+    emit stateChanged({false, QString()});
     if (outcome.end == ConversionOutcome::End::Stopped && !m_tellStop) {
         return;
     }

@@ -25,8 +25,9 @@ struct ConversionSettings;
 QString askForConvertTarget(QWidget* parent, const QString& format, const QString& recording);
 
 // What the main window shows of the conversion: while one runs, every control it switches,
-// Record/Stop included, takes no input and the title is `title`. The player keeps its take:
-// reading the file beside the converter harms neither.
+// Record/Stop included, takes no input and the title is `title` ("Saving...", then
+// "Saving... 42%" as the converter moves on); after it, `title` is empty: the window's own. The
+// player keeps its take: reading the file beside the converter harms neither.
 struct ConversionState {
     bool running = false;
     QString title;
@@ -64,6 +65,7 @@ signals:
 private:
     // The worker: converts, then posts the outcome to finish() on the user-interface thread.
     void ConvertThreadProc(std::stop_token stop, const ConversionJob& job);
+    void showProgress(int percent);
     void finish(const ConversionOutcome& outcome);
 
     bool m_running = false;

@@ -279,6 +279,10 @@ Weitere Informationen mit »%1 --help«.
         <source>Saving...</source>
         <translation>Speichern...</translation>
     </message>
+    <message>
+        <source>Saving... %1%</source>
+        <translation>Speichern... %1 %</translation>
+    </message>
 </context>
 <context>
     <name>IDD_ABOUTBOX</name>

@@ -248,7 +248,8 @@ private slots:
 
     void init() {
         qputenv("PATH", QByteArray(ZELMORA_STANDIN_DIR) + ":" + systemPath_);
-        for (const char* name : {"ARGUMENTS", "HOLD", "IGNORE_TERM", "SAY", "WRITE", "EXIT"}) {
+        for (const char* name :
+             {"ARGUMENTS", "HOLD", "IGNORE_TERM", "SAY", "WRITE", "EXIT", "DURATION", "PROGRESS"}) {
             qunsetenv(QByteArray("ZELMORA_STANDIN_").append(name).constData());
         }
         QVERIFY(QDir(folder_.filePath("out")).removeRecursively());
@@ -381,10 +382,11 @@ private slots:
     }
 
     // The whole run, from the Options dialog on: only confirmed choices reach the converter;
-    // the player keeps what it holds throughout; while the converter runs, the window is titled,
-    // every control it switches is off, the window menu's conversion items too, Stop Conversion is
-    // offered, and the file the user agreed to replace is still there; all is back, the target
-    // replaced, and an unowned message shown, after.
+    // the player keeps what it holds throughout; while the converter runs, the window's title
+    // tells its progress, every control it switches is off, the window menu's conversion items
+    // too, Stop Conversion is offered, and the file the user agreed to replace is still there;
+    // all is back, the window's own title too, the target replaced, and a message over the
+    // window shown, after, which the user closes.
     void conversionRunsWithTheWindowLockedThenReports_data() {
         QTest::addColumn<Way>("way");
         QTest::addColumn<Close>("close");
@@ -405,13 +407,15 @@ private slots:
             QVERIFY(hold.created());
             qputenv("ZELMORA_STANDIN_ARGUMENTS", QFile::encodeName(arguments));
             qputenv("ZELMORA_STANDIN_WRITE", "converted");
+            qputenv("ZELMORA_STANDIN_DURATION", "00:00:30.00");
+            qputenv("ZELMORA_STANDIN_PROGRESS", "12600000");
 
             ModalAnswers answers(target);
             convertAndSave(way);
             QTRY_VERIFY(QFileInfo::exists(arguments));
             QVERIFY(answers.question.contains("already exists"));
             QCOMPARE(playerUrl(), folder_.path());
-            QCOMPARE(window_->windowTitle(), "Saving...");
+            QTRY_COMPARE(window_->windowTitle(), "Saving... 42%");
             for (const char* name : kSwitched) {
                 QVERIFY2(!WindowControl(*window_, name)->isEnabled(), name);
             }
@@ -427,7 +431,8 @@ private slots:
             QStringList words = QString::fromUtf8(readAll(arguments)).split(QChar(0));
             words.removeLast();
             const QString written = words.takeLast();
-            QCOMPARE(words, QStringList({"-i", recording_, "-b:a", "64k", "-acodec", "wmav2"}));
+            QCOMPARE(words, QStringList({"-progress", "pipe:1", "-stats_period", "0.001", "-i",
+                                         recording_, "-b:a", "64k", "-acodec", "wmav2"}));
             QCOMPARE(QFileInfo(written).absolutePath(), folder_.filePath("out"));
 
             hold.release();
@@ -439,7 +444,7 @@ private slots:
             QCOMPARE(box->parentWidget(), window_.get());
             QVERIFY(!box->isModal());
             QCOMPARE(QApplication::activeModalWidget(), window_.get());
-            QCOMPARE(window_->windowTitle(), "Zelmora");
+            QCOMPARE(window_->windowTitle(), "Halvek Zelmora");
             for (const char* name : kSwitched) {
                 QVERIFY2(WindowControl(*window_, name)->isEnabled(), name);
             }
@@ -488,7 +493,7 @@ private slots:
             QTRY_VERIFY(endMessage());
             QCOMPARE(endMessage()->text(), message);
             QCOMPARE(endMessage()->icon(), QMessageBox::Warning);
-            QCOMPARE(window_->windowTitle(), "Zelmora");
+            QCOMPARE(window_->windowTitle(), "Halvek Zelmora");
             for (const char* name : kSwitched) {
                 QVERIFY2(WindowControl(*window_, name)->isEnabled(), name);
             }
@@ -530,7 +535,7 @@ private slots:
             QVERIFY(converterChildren().isEmpty());
             QCOMPARE(entries(folder_.filePath("out")), QStringList{"Copy.mp3"});
             QCOMPARE(readAll(target), "an older copy");
-            QCOMPARE(window_->windowTitle(), "Zelmora");
+            QCOMPARE(window_->windowTitle(), "Halvek Zelmora");
             for (const char* name : kSwitched) {
                 QVERIFY2(WindowControl(*window_, name)->isEnabled(), name);
             }

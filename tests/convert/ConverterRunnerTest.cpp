@@ -60,9 +60,9 @@ private slots:
         QStringList arguments = readArguments(argumentsFile);
         QVERIFY(!arguments.isEmpty());
         const QString written = arguments.takeLast();
-        QCOMPARE(
-            arguments,
-            QStringList({"-i", folder_.filePath("recording.mp3"), "-b:a", bitrate}) + codecWords);
+        QCOMPARE(arguments, QStringList({"-progress", "pipe:1", "-stats_period", "0.001", "-i",
+                                         folder_.filePath("recording.mp3"), "-b:a", bitrate}) +
+                                codecWords);
         // It wrote beside the target, under a name that keeps the extension, and the result
         // was moved to the target.
         QCOMPARE(QFileInfo(written).absolutePath(), folder_.filePath("targets"));
