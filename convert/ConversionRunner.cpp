@@ -309,6 +309,8 @@ ConversionOutcome convertRecording(const ConversionJob& job, std::stop_token sto
         return failure(QCoreApplication::translate("Converter", "%1 could not be saved: %2")
                            .arg(job.target, QString::fromStdString(error.message())));
     }
+    // Where it went, on a line of its own.
     return {ConversionOutcome::End::Converted,
-            QCoreApplication::translate("Converter", "Converted and Saved")};
+            QCoreApplication::translate("Converter", "Converted and Saved") + QLatin1Char('\n') +
+                QDir::toNativeSeparators(QFileInfo(job.target).absoluteFilePath())};
 }

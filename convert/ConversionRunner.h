@@ -23,7 +23,9 @@ struct ConversionJob {
 struct ConversionOutcome {
     enum class End { Converted, Failed, Stopped };
     End end = End::Failed;
-    QString message;  // what the user is told: "Converted and Saved", or why it did not
+    // What the user is told: "Converted and Saved" and the target's path on a second line, or
+    // why it did not.
+    QString message;
 };
 
 // How far a conversion has come, in whole percent of the recording's length (0 to 100).

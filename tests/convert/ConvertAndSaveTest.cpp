@@ -438,7 +438,7 @@ private slots:
             hold.release();
             QTRY_VERIFY(endMessage());
             QMessageBox* box = endMessage();
-            QCOMPARE(box->text(), "Converted and Saved");
+            QCOMPARE(box->text(), "Converted and Saved\n" + target);
             QCOMPARE(box->windowTitle(), "Zelmora");
             QCOMPARE(box->icon(), QMessageBox::Information);
             QCOMPARE(box->parentWidget(), window_.get());
@@ -591,7 +591,8 @@ private slots:
             ModalAnswers answers(folder_.filePath("out/Copy"));
             convertAndSave(Way::WindowMenu);
             QTRY_VERIFY_WITH_TIMEOUT(endMessage(), 30000);
-            QCOMPARE(endMessage()->text(), "Converted and Saved");
+            QCOMPARE(endMessage()->text(),
+                     "Converted and Saved\n" + folder_.filePath("out/Copy.ac3"));
             QProcess ffprobe;
             ffprobe.start("ffprobe", {"-v", "error", "-show_entries", "stream=codec_name,bit_rate",
                                       "-of", "csv=p=0", folder_.filePath("out/Copy.ac3")});

@@ -62,7 +62,7 @@ private slots:
         const QString target = folder_.filePath("targets/Recording." + format);
 
         QCOMPARE(convertRecording({recording_, format, bitrate, target}).message,
-                 "Converted and Saved");
+                 "Converted and Saved\n" + target);
 
         const QStringList probed = probe(target);
         QCOMPARE(probed.value(0), codec);
@@ -116,7 +116,7 @@ private slots:
 
         // Relative on purpose: the conversion must make them absolute itself.
         QCOMPARE(convertRecording({recordingName, "wav", "64k", targetName}).message,
-                 "Converted and Saved");
+                 "Converted and Saved\n" + QFileInfo(targetName).absoluteFilePath());
         QCOMPARE(probe(targetName).value(0), "pcm_s16le");
         QCOMPARE(targetFolderEntries(), QStringList{QFileInfo(targetName).fileName()});
         QVERIFY(!QFileInfo::exists("x"));
@@ -129,7 +129,7 @@ private slots:
         old.write("an older file");
         old.close();
         QCOMPARE(convertRecording({recording_, "flac", "64k", target}).message,
-                 "Converted and Saved");
+                 "Converted and Saved\n" + target);
         QCOMPARE(probe(target).value(0), "flac");
         QCOMPARE(targetFolderEntries(), QStringList{"Recording.flac"});
     }

@@ -55,7 +55,7 @@ private slots:
         const ConversionOutcome outcome =
             convertRecording({folder_.filePath("recording.mp3"), format, bitrate, target});
         QCOMPARE(outcome.end, ConversionOutcome::End::Converted);
-        QCOMPARE(outcome.message, "Converted and Saved");
+        QCOMPARE(outcome.message, "Converted and Saved\n" + target);
 
         QStringList arguments = readArguments(argumentsFile);
         QVERIFY(!arguments.isEmpty());
