@@ -24,7 +24,12 @@ TakePlayer PlayerOf(CZelmoraDlg& window) {
 }
 
 SessionConversion::SessionConversion(CZelmoraDlg& window)
-    : options(std::make_unique<COptionsDialog>(&window, settings)) {}
+    : settings(LoadConversionSettings()),
+      options(std::make_unique<COptionsDialog>(&window, settings)) {
+    // What OK confirmed is what the next start begins with.
+    QObject::connect(options.get(), &QDialog::accepted, options.get(),
+                     [this] { StoreConversionSettings(settings); });
+}
 
 EndSession ConnectMainWindow(CZelmoraDlg& window, Recorder& recorder,
                              SessionConversion* conversion) {

@@ -30,9 +30,10 @@ struct TakePlayer {
 };
 TakePlayer PlayerOf(CZelmoraDlg& window);
 
-// The conversion's part of a session: the settings the Options dialog chooses (for this run
-// only), the dialog, over `window` and hidden until asked for, and the converter. Made after
-// the window and destroyed before it; the converter's worker is stopped and joined first.
+// The conversion's part of a session: the settings the Options dialog chooses (as the last
+// run left them, and kept for the next whenever OK confirms them), the dialog, over `window`
+// and hidden until asked for, and the converter. Made after the window and destroyed before
+// it; the converter's worker is stopped and joined first.
 struct SessionConversion {
     explicit SessionConversion(CZelmoraDlg& window);
     ConversionSettings settings;

@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QSettings>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -231,8 +232,8 @@ private slots:
         QTcpServer closed;
         QVERIFY(closed.listen(QHostAddress::LocalHost));
         // One window for every test: its start-up lists the sound server's sources.
-        window_ = std::make_unique<CZelmoraDlg>(
-            sound_, QStringLiteral("http://127.0.0.1:%1/info.php").arg(closed.serverPort()));
+        infoAddress_ = QStringLiteral("http://127.0.0.1:%1/info.php").arg(closed.serverPort());
+        window_ = std::make_unique<CZelmoraDlg>(sound_, infoAddress_);
         window_->OnInitDialog();
         conversion_ = std::make_unique<SessionConversion>(*window_);
         recorder_ = std::make_unique<Recorder>(sound_);
@@ -581,6 +582,33 @@ private slots:
         });
     }
 
+    // What OK confirmed in one start is where the next start begins, in this test's home: its
+    // settings, and the dialog showing them.
+    void optionsAreKeptFromOneStartToTheNext() {
+        QSettings("Halvek", "Zelmora").clear();  // what the tests before this one chose
+        for (const bool first : {true, false}) {
+            CZelmoraDlg window(sound_, infoAddress_);
+            window.OnInitDialog();
+            SessionConversion conversion(window);
+            OnConvertOptions(*conversion.options);
+            const QList<QComboBox*> lists = conversion.options->findChildren<QComboBox*>();
+            if (first) {
+                QCOMPARE(conversion.settings.format, "mp3");
+                QCOMPARE(conversion.settings.bitrate, "128k");
+                lists[1]->setCurrentText("256k");
+                lists[0]->setCurrentText("flac");
+                QTest::keyClick(lists[0], Qt::Key_Return);
+                QVERIFY(!conversion.options->isVisible());
+            } else {
+                QCOMPARE(conversion.settings.format, "flac");
+                QCOMPARE(conversion.settings.bitrate, "256k");
+                QCOMPARE(lists[0]->currentText(), "flac");
+                QCOMPARE(lists[1]->currentText(), "256k");
+                QVERIFY(!lists[1]->isEnabled());
+            }
+        }
+    }
+
     // With the real ffmpeg, from the confirmed choices to the file; the save dialog adds the
     // format's extension to a name without one.
     void realConverterWritesTheChosenFormat() {
@@ -705,6 +733,7 @@ private:
     QByteArray systemPath_;
     QString recording_;
     QString numberedTake_;
+    QString infoAddress_;
     PulseCaptureSystem sound_;
     std::unique_ptr<CZelmoraDlg> window_;
     std::unique_ptr<SessionConversion> conversion_;  // made after the window, gone before it
