@@ -64,7 +64,7 @@ public:
     QString folder;        // where it opened
     QString proposedName;  // what its name box held
     QWidget* dialogParent = nullptr;
-    QMessageBox::StandardButton questionAnswer = QMessageBox::Yes;
+    QMessageBox::StandardButton questionAnswer = QMessageBox::Yes;  // NoButton: left open
     QString question;
     QStringList messages;
     QList<QWidget*> messageOwners;
@@ -79,7 +79,9 @@ private:
             answered_ = box;
             if (box->button(QMessageBox::Yes) != nullptr) {
                 question = box->text();
-                pressByMouse(box->button(questionAnswer));
+                if (questionAnswer != QMessageBox::NoButton) {
+                    pressByMouse(box->button(questionAnswer));
+                }
             } else {
                 messages << box->text();
                 messageOwners << box->parentWidget();
@@ -607,6 +609,55 @@ private slots:
                 QVERIFY(!lists[1]->isEnabled());
             }
         }
+    }
+
+    // The conversion ends while the question whether to stop it is open: the question goes,
+    // unanswered, the window stays and tells how the conversion ended; closed again, it ends
+    // without a question.
+    void questionGoesWhenTheConversionEnds() {
+        modally([&] {
+            const QString target = folder_.filePath("out/Copy.mp3");
+            writeFile(target, "an older copy");
+            Hold hold(folder_.filePath("hold"));
+            QVERIFY(hold.created());
+            qputenv("ZELMORA_STANDIN_WRITE", "converted");
+            ModalAnswers answers(target);
+            convertAndSave(Way::Button);
+            QVERIFY(!runningConverter().isEmpty());
+
+            answers.questionAnswer = QMessageBox::NoButton;
+            bool ended = false;
+            bool questionWent = false;
+            Script script;
+            // The close request runs from the event loop and holds there while the question is
+            // open; the steps after it run under the question. The end message comes once the
+            // conversion's end has been shown to the window: a question still open then has
+            // outlived its cause, and is answered No so that the test goes on.
+            script.when([] { return true; }, [&] { window_->close(); })
+                .when([&] { return OpenBox() != nullptr && !answers.question.isEmpty(); },
+                      [&] { hold.release(); })
+                .when([&] { return endMessage() != nullptr; },
+                      [&] {
+                          questionWent = OpenBox() == nullptr;
+                          if (!questionWent) {
+                              pressByMouse(OpenBox()->button(QMessageBox::No));
+                          }
+                          ended = true;
+                      });
+            script.start();
+            QTRY_VERIFY_WITH_TIMEOUT(ended, 30000);
+            QVERIFY(questionWent);
+            QCOMPARE(answers.question, "A conversion is running. Stop it and quit?");
+            QVERIFY(window_->isVisible());
+            QCOMPARE(endMessage()->text(), "Converted and Saved\n" + target);
+            QCOMPARE(readAll(target), "converted");
+            closeEndMessage(Close::Ok);
+
+            answers.question.clear();
+            window_->close();
+            QVERIFY(!window_->isVisible());
+            QVERIFY(answers.question.isEmpty());
+        });
     }
 
     // With the real ffmpeg, from the confirmed choices to the file; the save dialog adds the
