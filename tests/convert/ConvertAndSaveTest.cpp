@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -214,6 +215,9 @@ constexpr const char* kUntouched[] = {"outputPath", "player", "infoPage"};
 enum class Way { Button, WindowMenu };
 // The two ways a user closes a message: a click on OK, and Return.
 enum class Close { Ok, Return };
+// How the window menu is opened: the right mouse button on the window, the menu key or
+// Shift+F10 on the control with the focus.
+enum class MenuBy { Mouse, MenuKey, ShiftF10 };
 
 // Convert Options, Convert and Save and Stop Conversion on the real main window, through its
 // two hidden buttons and its window menu, with the stand-in converter on this test's PATH, and
@@ -508,15 +512,20 @@ private slots:
 
     // Stop Conversion ends a converter that would never end: asked to, or killed when it
     // ignores the request. Nothing of it is left: no process, no temporary file.
+    // Stop Conversion is reached from the keyboard where the focus is left, the Output box,
+    // by the menu key or Shift+F10, as from the mouse.
     void stopConversionEndsAConverterThatHolds_data() {
         QTest::addColumn<bool>("ignoresTerm");
         QTest::addColumn<Close>("close");
-        QTest::newRow("ends when asked") << false << Close::Return;
-        QTest::newRow("ignores the request") << true << Close::Ok;
+        QTest::addColumn<MenuBy>("menuBy");
+        QTest::newRow("ends when asked") << false << Close::Return << MenuBy::MenuKey;
+        QTest::newRow("ignores the request") << true << Close::Ok << MenuBy::ShiftF10;
+        QTest::newRow("from the mouse") << false << Close::Ok << MenuBy::Mouse;
     }
     void stopConversionEndsAConverterThatHolds() {
         QFETCH(bool, ignoresTerm);
         QFETCH(Close, close);
+        QFETCH(MenuBy, menuBy);
         modally([&] {
             const QString target = folder_.filePath("out/Copy.mp3");
             writeFile(target, "an older copy");
@@ -531,7 +540,29 @@ private slots:
             const QList<int> converter = runningConverter();
             QVERIFY(!converter.isEmpty());
 
-            chooseFromWindowMenu('s');
+            if (menuBy == MenuBy::Mouse) {
+                chooseFromWindowMenu('s');
+            } else {
+                // The window back in front once the save dialog has gone, as a window manager
+                // puts it (the offscreen platform activates no window but one being shown).
+                window_->activateWindow();
+                QTRY_VERIFY(window_->isActiveWindow());
+                QLineEdit* output = outputPath();
+                output->setFocus();
+                QTRY_VERIFY(output->hasFocus());
+                if (menuBy == MenuBy::MenuKey) {
+                    // As the window system hands the menu key on: a keyboard request to the
+                    // control with the focus.
+                    const QPoint centre = output->rect().center();
+                    QContextMenuEvent request(QContextMenuEvent::Keyboard, centre,
+                                              output->mapToGlobal(centre));
+                    QApplication::sendEvent(output, &request);
+                } else {
+                    QTest::keyClick(window_->windowHandle(), Qt::Key_F10, Qt::ShiftModifier);
+                }
+                QTRY_VERIFY(windowMenu()->isVisible());
+                QTest::keyClick(windowMenu(), 's');
+            }
             QTRY_VERIFY_WITH_TIMEOUT(endMessage(), 30000);
             QCOMPARE(endMessage()->text(), "The conversion was stopped.");
             QVERIFY(!QFileInfo::exists(QStringLiteral("/proc/%1").arg(converter[0])));
@@ -692,6 +723,12 @@ private:
                         QVERIFY(QGuiApplication::modalWindow() == window_->windowHandle());
                         body();
                         ran = true;
+                        // What a failed body may have left open: a menu, a conversion.
+                        while (QWidget* popup = QApplication::activePopupWidget()) {
+                            popup->close();
+                        }
+                        conversion_->converter.stop(Converter::Report::Silently);
+                        QTRY_VERIFY_WITH_TIMEOUT(!conversion_->converter.isRunning(), 30000);
                         if (window_->isVisible()) {
                             window_->quit();
                         }
