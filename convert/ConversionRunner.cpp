@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ConversionRunner.h"
 
+#include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,7 +17,10 @@
 #include <QRegularExpression>
 #include <QTimer>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -137,6 +143,15 @@ ProcessResult RunHiddenProcess(const QString& program, const QStringList& argume
     killer.setInterval(kKillDelay);
     QObject::connect(&killer, &QTimer::timeout, &process, &QProcess::kill);
 
+    // The program ends with this one, however this one ends (a kill included), rather than
+    // writing on for nobody. Only calls that are safe between fork and exec.
+    const pid_t parent = ::getpid();
+    process.setChildProcessModifier([parent] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) {
+            ::_exit(127);
+        }
+    });
     process.start(program, arguments);
     if (!process.waitForStarted(-1)) {
         return result;
@@ -245,8 +260,9 @@ QString temporaryTargetPath(const QString& target) {
     QString candidate;
     do {
         const quint32 tag = QRandomGenerator::global()->generate();
-        candidate = folder.filePath(
-            QStringLiteral(".%1-%2").arg(tag, 8, 16, QLatin1Char('0')).arg(targetInfo.fileName()));
+        candidate = folder.filePath(QStringLiteral(".zelmora-%1-%2")
+                                        .arg(tag, 8, 16, QLatin1Char('0'))
+                                        .arg(targetInfo.fileName()));
     } while (QFileInfo(candidate).exists() || QFileInfo(candidate).isSymLink());
     return candidate;
 }
@@ -261,14 +277,121 @@ bool isSameFile(const QString& first, const QString& second) {
     return firstStatus.st_dev == secondStatus.st_dev && firstStatus.st_ino == secondStatus.st_ino;
 }
 
-QStringList progressArguments() {
-    return {QStringLiteral("-progress"), QStringLiteral("pipe:1"), QStringLiteral("-stats_period"),
-            QStringLiteral("0.001")};
+QStringList runnerArguments() {
+    return {QStringLiteral("-y"), QStringLiteral("-progress"), QStringLiteral("pipe:1"),
+            QStringLiteral("-stats_period"), QStringLiteral("0.001")};
+}
+
+namespace {
+
+// A write lock on the whole file, held by its open file description: it goes when that
+// descriptor is closed or this process ends, however it ends. Never waits.
+bool lockWholeFile(int fd) {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
+
+bool isTemporaryName(const QString& name) {
+    const QRegularExpression pattern(QStringLiteral("^\\.zelmora-[0-9a-f]{8}-.+$"));
+    return pattern.match(name).hasMatch();
+}
+
+// The converter's output file, made and locked here before the converter writes into it (it
+// is told to overwrite it), and held until the conversion is over: while the lock is held, a
+// later run knows that the file is still being written. It appears under its name already
+// locked (an unnamed file linked in) where the file system can do so.
+class HeldTemporary {
+public:
+    explicit HeldTemporary(const QString& target) {
+        const QByteArray folder = QFile::encodeName(QFileInfo(target).absolutePath());
+        for (int attempt = 0; attempt < 16 && fd_ < 0; ++attempt) {
+            path_ = temporaryTargetPath(target);
+            const QByteArray name = QFile::encodeName(path_);
+            int fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+            if (fd >= 0) {
+                const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+                if (!lockWholeFile(fd) || ::linkat(AT_FDCWD, self.constData(), AT_FDCWD,
+                                                   name.constData(), AT_SYMLINK_FOLLOW) != 0) {
+                    error_ = errno;
+                    ::close(fd);
+                    continue;
+                }
+            } else if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
+                fd = ::open(name.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW,
+                            0666);
+                if (fd < 0) {
+                    error_ = errno;
+                    continue;
+                }
+                if (!lockWholeFile(fd)) {
+                    error_ = errno;
+                    ::unlink(name.constData());
+                    ::close(fd);
+                    continue;
+                }
+            } else {
+                error_ = errno;
+                break;
+            }
+            fd_ = fd;
+        }
+    }
+    ~HeldTemporary() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    HeldTemporary(const HeldTemporary&) = delete;
+    HeldTemporary& operator=(const HeldTemporary&) = delete;
+
+    bool made() const { return fd_ >= 0; }
+    QString why() const { return QString::fromLocal8Bit(std::strerror(error_)); }
+    const QString& path() const { return path_; }
+
+private:
+    int fd_ = -1;
+    int error_ = 0;
+    QString path_;
+};
+
+}  // namespace
+
+void removeAbandonedTemporaries(const QString& folder) {
+    const QDir dir(folder);
+    const QStringList names = dir.entryList({QStringLiteral(".zelmora-*")},
+                                            QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    for (const QString& name : names) {
+        if (!isTemporaryName(name)) {
+            continue;
+        }
+        const QByteArray path = QFile::encodeName(dir.filePath(name));
+        const int fd = ::open(path.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+            continue;
+        }
+        struct stat held {};
+        struct stat named {};
+        // Ours, a plain file, written by no one any more, and still the file at that name.
+        if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid() &&
+            lockWholeFile(fd) && ::lstat(path.constData(), &named) == 0 &&
+            named.st_dev == held.st_dev && named.st_ino == held.st_ino) {
+            ::unlink(path.constData());
+        }
+        ::close(fd);
+    }
 }
 
 ConversionOutcome convertRecording(const ConversionJob& job, std::stop_token stop,
                                    const ConversionProgressed& progressed) {
-    const QString temporary = temporaryTargetPath(job.target);
+    removeAbandonedTemporaries(QFileInfo(job.target).absolutePath());
+    const HeldTemporary held(job.target);
+    if (!held.made()) {
+        return failure(QStringLiteral("%1: %2").arg(
+            QDir::toNativeSeparators(QFileInfo(job.target).absoluteFilePath()), held.why()));
+    }
+    const QString& temporary = held.path();
     ConversionProgress progress;
     int told = -1;
     const auto tell = [&progress, &told, &progressed] {
@@ -280,7 +403,7 @@ ConversionOutcome convertRecording(const ConversionJob& job, std::stop_token sto
     };
     const ProcessResult result = RunHiddenProcess(
         QStringLiteral("ffmpeg"),
-        progressArguments() + converterArguments(job.recording, job.format, job.bitrate, temporary),
+        runnerArguments() + converterArguments(job.recording, job.format, job.bitrate, temporary),
         stop,
         [&progress, &tell](const QByteArray& piece) {
             progress.appendReport(piece);
@@ -296,7 +419,8 @@ ConversionOutcome convertRecording(const ConversionJob& job, std::stop_token sto
         QFile::remove(temporary);
         return describeFailure(result, temporary, job.target);
     }
-    if (!QFileInfo::exists(temporary)) {
+    if (QFileInfo(temporary).size() == 0) {
+        QFile::remove(temporary);
         return failure(QCoreApplication::translate("Converter", "ffmpeg wrote no file."));
     }
     // rename(2), not QFile::rename: it replaces the target in one step, so that the target is

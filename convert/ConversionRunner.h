@@ -32,16 +32,24 @@ struct ConversionOutcome {
 using ConversionProgressed = std::function<void(int percent)>;
 
 // Converts the recording with ffmpeg into a temporary file beside the target and renames it
-// over the target only after ffmpeg succeeded: a failure, or a stop through `stop`, leaves the
-// target as it was and no temporary file. Messages name the target, never the temporary file.
-// `progressed` is called on the calling thread each time the share done moves on by a whole
-// percent. Blocks the calling thread: run it on a worker.
+// over the target only after ffmpeg succeeded; ffmpeg ends with this process if it is killed: a
+// failure, or a stop through `stop`, leaves the target as it was and no temporary file. Messages
+// name the target, never the temporary file. `progressed` is called on the calling thread each time
+// the share done moves on by a whole percent. Blocks the calling thread: run it on a worker.
 ConversionOutcome convertRecording(const ConversionJob& job, std::stop_token stop = {},
                                    const ConversionProgressed& progressed = {});
 
-// ffmpeg's options ahead of the conversion's own: its progress report on standard output,
+// ffmpeg's options ahead of the conversion's own: overwrite the temporary file (which the runner
+// has made and holds, see removeAbandonedTemporaries), and report progress on standard output,
 // every millisecond at most (the default half second would say nothing of a short take).
-QStringList progressArguments();
+QStringList runnerArguments();
+
+// Removes from `folder` the temporary files a run that was killed in the middle left behind,
+// only those surely ours and no longer written: named as temporaryTargetPath names them, plain
+// files (no link) of this user, and held by no running conversion, which keeps a lock on its
+// own from start to end (a lock on the open file, which goes with the process that held it).
+// Never by age. Each conversion does this first in its target's folder.
+void removeAbandonedTemporaries(const QString& folder);
 
 // How a program run by RunHiddenProcess ended.
 struct ProcessResult {
@@ -55,7 +63,8 @@ struct ProcessResult {
 using OutputPiece = std::function<void(const QByteArray& piece)>;
 
 // Runs `program` (looked up on PATH) with `arguments`, no shell, no window, standard input
-// the null device so that it can never wait for an answer, and waits for it to end while
+// the null device so that it can never wait for an answer, killed should this process end
+// before it (PR_SET_PDEATHSIG), and waits for it to end while
 // reading its output as it comes, so that a full pipe never stalls it: standard error for the
 // last lines and `onError`, standard output for `onOutput`. A stop requested through `stop`,
 // from any thread, terminates the program and kills it if it is still there 2 s later; the
@@ -105,9 +114,10 @@ private:
     QByteArray pending_;
 };
 
-// A name that does not exist yet, hidden, in the folder of `target`, ending with the whole
-// file name of `target` so that it keeps the extension that selects the converter's output
-// format. The converter writes there; only a finished file is renamed to `target`.
+// A name that does not exist yet, hidden, in the folder of `target`: ".zelmora-", eight hex
+// digits, "-" and the whole file name of `target`, so that it keeps the extension that selects
+// the converter's output format. The converter writes there; only a finished file is renamed
+// to `target`.
 QString temporaryTargetPath(const QString& target);
 
 // True when both paths name one file however they are written ("./", symbolic or hard

@@ -438,8 +438,8 @@ private slots:
             QStringList words = QString::fromUtf8(readAll(arguments)).split(QChar(0));
             words.removeLast();
             const QString written = words.takeLast();
-            QCOMPARE(words, QStringList({"-progress", "pipe:1", "-stats_period", "0.001", "-i",
-                                         recording_, "-b:a", "64k", "-acodec", "wmav2"}));
+            QCOMPARE(words, QStringList({"-y", "-progress", "pipe:1", "-stats_period", "0.001",
+                                         "-i", recording_, "-b:a", "64k", "-acodec", "wmav2"}));
             QCOMPARE(QFileInfo(written).absolutePath(), folder_.filePath("out"));
 
             hold.release();
