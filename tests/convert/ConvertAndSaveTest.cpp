@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -723,15 +724,21 @@ private:
                         QVERIFY(QGuiApplication::modalWindow() == window_->windowHandle());
                         body();
                         ran = true;
-                        // What a failed body may have left open: a menu, a conversion.
+                        // What a failed body may have left open: a menu, a conversion. Waited
+                        // for by hand: the QTRY macros wait no more once a test has failed.
                         while (QWidget* popup = QApplication::activePopupWidget()) {
                             popup->close();
                         }
                         conversion_->converter.stop(Converter::Report::Silently);
-                        QTRY_VERIFY_WITH_TIMEOUT(!conversion_->converter.isRunning(), 30000);
+                        const QDeadlineTimer deadline(30000);
+                        while (conversion_->converter.isRunning() && !deadline.hasExpired()) {
+                            QTest::qWait(10);
+                        }
+                        const bool stopped = !conversion_->converter.isRunning();
                         if (window_->isVisible()) {
                             window_->quit();
                         }
+                        QVERIFY(stopped);
                     });
         script.start();
         window_->exec();
