@@ -8,6 +8,7 @@
 #include <QIcon>
 #include <QMessageBox>
 #include <QMetaObject>
+#include <QPointer>
 #include <QPushButton>
 #include <QSessionManager>
 #include <QStringList>
@@ -34,7 +35,12 @@ TakePlayer PlayerOf(CZelmoraDlg& window) {
 }
 
 SessionConversion::SessionConversion(CZelmoraDlg& window)
-    : options(std::make_unique<COptionsDialog>(&window, settings)) {}
+    : settings(LoadConversionSettings()),
+      options(std::make_unique<COptionsDialog>(&window, settings)) {
+    // What OK confirmed is what the next start begins with.
+    QObject::connect(options.get(), &QDialog::accepted, options.get(),
+                     [this] { StoreConversionSettings(settings); });
+}
 
 EndSession ConnectMainWindow(CZelmoraDlg& window, Recorder& recorder,
                              SessionConversion* conversion) {
@@ -49,6 +55,10 @@ struct Wiring {
     bool sessionEnding = false;  // nobody may be left to answer a box
     bool askingToQuit = false;   // the question whether to stop the recording is open
     bool closeWhenIdle = false;  // the user chose to stop the conversion and quit
+    // The question whether to stop the conversion, while it is open, and whether the
+    // conversion's end closed it, unanswered.
+    QPointer<QMessageBox> conversionQuestion;
+    bool conversionQuestionOutlived = false;
 };
 
 // Which limit ended a take, as the window tells it.
@@ -178,6 +188,12 @@ EndSession ConnectMainWindow(CZelmoraDlg& window, Recorder& recorder, TakePlayer
                                  wiring->closeWhenIdle = false;
                                  window.reject();
                              }
+                             // Its cause has gone: so does the question, unanswered.
+                             if (!state.running && wiring->conversionQuestion &&
+                                 wiring->conversionQuestion->isVisible()) {
+                                 wiring->conversionQuestionOutlived = true;
+                                 wiring->conversionQuestion->reject();
+                             }
                          });
     }
     // Esc, the close box and Close on the window menu all end the program. A recording goes on
@@ -203,17 +219,25 @@ EndSession ConnectMainWindow(CZelmoraDlg& window, Recorder& recorder, TakePlayer
             return;
         }
         if (conversion != nullptr && conversion->converter.isRunning()) {
-            if (wiring->closeWhenIdle) {
+            if (wiring->closeWhenIdle || wiring->conversionQuestion) {
                 return;
             }
-            const auto answer = QMessageBox::question(
-                &window, MessageBoxTitle(),
-                QCoreApplication::translate("CZelmoraDlg",
-                                            "A conversion is running. Stop it and quit?"));
-            if (answer != QMessageBox::Yes) {
+            QMessageBox question(QMessageBox::Question, MessageBoxTitle(),
+                                 QCoreApplication::translate(
+                                     "CZelmoraDlg", "A conversion is running. Stop it and quit?"),
+                                 QMessageBox::Yes | QMessageBox::No, &window);
+            wiring->conversionQuestion = &question;
+            wiring->conversionQuestionOutlived = false;
+            const int answer = question.exec();
+            wiring->conversionQuestion = nullptr;
+            // The conversion ended while the question was open, which closed it: the window
+            // stays, with the message of how the conversion ended, and closes without a
+            // question next time.
+            if (std::exchange(wiring->conversionQuestionOutlived, false) ||
+                answer != QMessageBox::Yes) {
                 return;
             }
-            // It may have ended while the question was open.
+            // It may have ended as the user answered: Yes still quits.
             if (conversion->converter.isRunning()) {
                 wiring->closeWhenIdle = true;
                 conversion->converter.stop(Converter::Report::Silently);

@@ -32,9 +32,10 @@ struct TakePlayer {
 };
 TakePlayer PlayerOf(CZelmoraDlg& window);
 
-// The conversion's part of a session: the settings the Options dialog chooses (for this run
-// only), the dialog, over `window` and hidden until asked for, and the converter. Made after
-// the window and destroyed before it; the converter's worker is stopped and joined first.
+// The conversion's part of a session: the settings the Options dialog chooses (as the last
+// run left them, and kept for the next whenever OK confirms them), the dialog, over `window`
+// and hidden until asked for, and the converter. Made after the window and destroyed before
+// it; the converter's worker is stopped and joined first.
 struct SessionConversion {
     explicit SessionConversion(CZelmoraDlg& window);
     ConversionSettings settings;
@@ -56,7 +57,9 @@ using EndSession = std::function<void()>;
 // The close question is decided here: while a recording runs, "A recording is running. Stop
 // it and quit?" (a take being finished asks nothing: the window's end completes it); while a
 // conversion runs, "A conversion is running. Stop it and quit?", and on Yes the window ends
-// once the stopped converter has gone, so that no converter or half-written file outlives it.
+// once the stopped converter has gone, so that no converter or half-written file outlives it;
+// should the conversion end while that question is open, the question closes, unanswered, and
+// the window stays with the conversion's end message.
 // Returns the session's end.
 EndSession ConnectMainWindow(CZelmoraDlg& window, Recorder& recorder, TakePlayer player,
                              SessionConversion* conversion = nullptr);

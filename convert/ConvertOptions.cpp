@@ -3,10 +3,12 @@
 
 #include <QComboBox>
 #include <QPushButton>
+#include <QSettings>
 
 #include "DialogTemplateBuilder.h"
 #include "DialogTheme.h"
 #include "OptionsDialogTemplate.h"
+#include "ZelmoraConfig.h"
 
 namespace {
 
@@ -24,11 +26,56 @@ void SelectListText(QComboBox& list, const QString& text) {
     }
 }
 
+// True when `text` is an entry of the template's list `id`.
+bool IsListEntry(int id, const QString& text) {
+    for (const ListEntry& entry : kOptionsDialogListEntries) {
+        if (entry.controlId == id &&
+            text == QString::fromUtf8(entry.text.data(), qsizetype(entry.text.size()))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+const QString kFormatKey = QStringLiteral("Conversion/format");
+const QString kBitrateKey = QStringLiteral("Conversion/bitrate");
+
 }  // namespace
+
+ConversionSettings LoadConversionSettings() {
+    const QSettings stored(QStringLiteral(ZELMORA_COMPANY), QStringLiteral(ZELMORA_PRODUCT));
+    ConversionSettings settings;
+    const QString format = stored.value(kFormatKey).toString();
+    if (IsListEntry(IDC_FORMAT, format)) {
+        settings.format = format;
+    }
+    const QString bitrate = stored.value(kBitrateKey).toString();
+    if (IsListEntry(IDC_CONVERT_BITRATE, bitrate)) {
+        settings.bitrate = bitrate;
+    }
+    return settings;
+}
+
+void StoreConversionSettings(const ConversionSettings& settings) {
+    QSettings stored(QStringLiteral(ZELMORA_COMPANY), QStringLiteral(ZELMORA_PRODUCT));
+    stored.setValue(kFormatKey, settings.format);
+    stored.setValue(kBitrateKey, settings.bitrate);
+    stored.sync();
+    if (stored.status() != QSettings::NoError) {
+        qWarning("The conversion options could not be kept in %s.", qPrintable(stored.fileName()));
+    }
+}
+
+bool IsLosslessFormat(const QString& format) {
+    return format == QLatin1String("wav") || format == QLatin1String("flac");
+}
 
 COptionsDialog::COptionsDialog(QWidget* owner, ConversionSettings& settings)
     : QDialog(owner), m_settings(settings) {
     OnInitDialog();
+    connect(m_controls.item<QComboBox>(IDC_FORMAT), &QComboBox::currentTextChanged, this,
+            &COptionsDialog::FollowFormat);
+    FollowFormat(m_controls.item<QComboBox>(IDC_FORMAT)->currentText());
     connect(m_controls.item<QPushButton>(IDOK), &QPushButton::clicked, this,
             &COptionsDialog::OnOkClicked);
     connect(m_controls.item<QPushButton>(IDCANCEL), &QPushButton::clicked, this,
@@ -51,6 +98,16 @@ void COptionsDialog::OnOkClicked() {
 void COptionsDialog::ShowStoredSettings() {
     SelectListText(*m_controls.item<QComboBox>(IDC_FORMAT), m_settings.format);
     SelectListText(*m_controls.item<QComboBox>(IDC_CONVERT_BITRATE), m_settings.bitrate);
+}
+
+void COptionsDialog::FollowFormat(const QString& format) {
+    auto* bitrate = m_controls.item<QComboBox>(IDC_CONVERT_BITRATE);
+    const bool lossless = IsLosslessFormat(format);
+    bitrate->setEnabled(!lossless);
+    bitrate->setToolTip(lossless ? tr("%1 keeps every sample as recorded: it has no bitrate to "
+                                      "choose.")
+                                       .arg(format)
+                                 : QString());
 }
 
 void COptionsDialog::setVisible(bool visible) {

@@ -14,7 +14,6 @@
 #include "ConversionRunner.h"
 #include "ConvertOptions.h"
 #include "MessageBoxTitle.h"
-#include "ZelmoraConfig.h"
 
 namespace {
 
@@ -24,12 +23,14 @@ void ShowOwnedMessage(QWidget& window, const QString& text) {
     box.exec();
 }
 
-// The end of a conversion. The box has no owner and is not modal; it deletes itself once
-// dismissed.
-void ShowUnownedMessage(const ConversionOutcome& outcome) {
+// The end of a conversion: over the main window but not modal, so that the window stays usable
+// while it is shown. It needs the window as its owner all the same: a window with no owner is
+// blocked while the main window runs modally, and could then never be closed. It deletes itself
+// once dismissed.
+void ShowEndMessage(QWidget* window, const ConversionOutcome& outcome) {
     const auto icon = outcome.end == ConversionOutcome::End::Failed ? QMessageBox::Warning
                                                                     : QMessageBox::Information;
-    auto* box = new QMessageBox(icon, MessageBoxTitle(), outcome.message, QMessageBox::Ok);
+    auto* box = new QMessageBox(icon, MessageBoxTitle(), outcome.message, QMessageBox::Ok, window);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);
     box->show();
@@ -37,12 +38,15 @@ void ShowUnownedMessage(const ConversionOutcome& outcome) {
 
 }  // namespace
 
-QString askForConvertTarget(QWidget* parent, const QString& format) {
+QString askForConvertTarget(QWidget* parent, const QString& format, const QString& recording) {
     QFileDialog dialog(parent);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(format);
     dialog.setNameFilter(Converter::tr("%1 Files (*.%1)").arg(format));
+    const QFileInfo take(recording);
+    dialog.setDirectory(take.absolutePath());
+    dialog.selectFile(take.completeBaseName() + QLatin1Char('.') + format);
     if (dialog.exec() != QDialog::Accepted) {
         return {};
     }
@@ -66,7 +70,7 @@ void Converter::convertAndSave(QWidget& window, const QString& recording,
         return;
     }
 
-    const QString target = askForConvertTarget(&window, settings.format);
+    const QString target = askForConvertTarget(&window, settings.format, recording);
     if (target.isEmpty()) {
         return;
     }
@@ -98,6 +102,7 @@ void Converter::convertAndSave(QWidget& window, const QString& recording,
     }
     m_running = true;
     m_tellStop = true;
+    m_window = &window;
     // Before the worker can post its end: that post runs on this thread, after this function.
     emit stateChanged({true, Converter::tr("Saving...")});
 }
@@ -114,19 +119,31 @@ void Converter::stop(Report report) {
 
 void Converter::ConvertThreadProc(std::stop_token stop, const ConversionJob& job) {
     pthread_setname_np(pthread_self(), "zelmora-convert");
-    const ConversionOutcome outcome = convertRecording(job, stop);
+    // Queued with this object as context, like the end, which comes after them all.
+    const auto progressed = [this](int percent) {
+        QMetaObject::invokeMethod(
+            this, [this, percent] { showProgress(percent); }, Qt::QueuedConnection);
+    };
+    const ConversionOutcome outcome = convertRecording(job, stop, progressed);
     // Queued with this object as context: dropped if it has gone by then.
     QMetaObject::invokeMethod(
         this, [this, outcome] { finish(outcome); }, Qt::QueuedConnection);
+}
+
+void Converter::showProgress(int percent) {
+    if (m_running) {
+        emit stateChanged({true, Converter::tr("Saving... %1%").arg(percent)});
+    }
 }
 
 void Converter::finish(const ConversionOutcome& outcome) {
     // Its last act was the post that runs this, so the join is at once.
     m_worker.join();
     m_running = false;
-    emit stateChanged({false, QStringLiteral(ZELMORA_PRODUCT)});
+    // The window's own title again.
+    emit stateChanged({false, QString()});
     if (outcome.end == ConversionOutcome::End::Stopped && !m_tellStop) {
         return;
     }
-    ShowUnownedMessage(outcome);
+    ShowEndMessage(m_window, outcome);
 }

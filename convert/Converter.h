@@ -2,11 +2,12 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QWidget>
 #include <stop_token>
 #include <thread>
 
-class QWidget;
 struct ConversionJob;
 struct ConversionOutcome;
 struct ConversionSettings;
@@ -17,12 +18,16 @@ struct ConversionSettings;
 // to the user-interface thread.
 
 // Asks where the converted copy goes: Qt's save dialog over `parent`, one file type (the
-// format's), the format as the default extension, confirming before it replaces a file.
-// Returns the chosen path, or an empty text when the user cancelled.
-QString askForConvertTarget(QWidget* parent, const QString& format);
+// format's), the format as the default extension, confirming before it replaces a file. It
+// opens in the folder of `recording` and proposes its name with the format's extension
+// ("Recording 2.mp3" becomes "Recording 2.flac"). Returns the chosen path, or an empty text
+// when the user cancelled.
+QString askForConvertTarget(QWidget* parent, const QString& format, const QString& recording);
 
 // What the main window shows of the conversion: while one runs, every control it switches,
-// Record/Stop included, takes no input, the player holds no file, and the title is `title`.
+// Record/Stop included, takes no input and the title is `title` ("Saving...", then
+// "Saving... 42%" as the converter moves on); after it, `title` is empty: the window's own. The
+// player keeps its take: reading the file beside the converter harms neither.
 struct ConversionState {
     bool running = false;
     QString title;
@@ -40,8 +45,9 @@ public:
 
     // Convert and Save: checks that `recording` (the output path) exists, asks for the target
     // over `window`, refuses the recording itself and a missing folder, then starts the worker
-    // with `settings` as they are now. Messages before the start are owned by `window`; the end
-    // message is owned by no window, so the main window stays usable. Returns at once.
+    // with `settings` as they are now. Every message is owned by `window`: those before the start
+    // are modal over it, the end message is not, so that the main window stays usable while it
+    // is shown. Returns at once.
     void convertAndSave(QWidget& window, const QString& recording,
                         const ConversionSettings& settings);
 
@@ -59,10 +65,12 @@ signals:
 private:
     // The worker: converts, then posts the outcome to finish() on the user-interface thread.
     void ConvertThreadProc(std::stop_token stop, const ConversionJob& job);
+    void showProgress(int percent);
     void finish(const ConversionOutcome& outcome);
 
     bool m_running = false;
     bool m_tellStop = true;
+    QPointer<QWidget> m_window;  // the end message's owner
     // Last, so that it is stopped and joined before anything else of this object goes.
     std::jthread m_worker;
 };

@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QShortcut>
+#include <QTextEdit>
 #include <QTimer>
 #include <QUrl>
 
@@ -200,6 +201,13 @@ void CZelmoraDlg::AddConversionItems() {
 }
 
 bool CZelmoraDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ContextMenu) {
+        const auto* request = static_cast<QContextMenuEvent*>(event);
+        if (request->reason() == QContextMenuEvent::Keyboard) {
+            m_systemMenu->popup(request->globalPos());
+            return true;
+        }
+    }
     if (event->type() == QEvent::EnabledChange) {
         if (watched == m_controls.item(IDC_CONVERT_SAVE)) {
             m_convertSaveItem->setEnabled(m_controls.item(IDC_CONVERT_SAVE)->isEnabled());
@@ -231,6 +239,14 @@ void CZelmoraDlg::AddMenuKey() {
     // A drop-down list takes the request and shows nothing; it passes it on instead, as buttons do.
     for (QComboBox* list : findChildren<QComboBox*>(Qt::FindDirectChildrenOnly)) {
         list->setContextMenuPolicy(Qt::NoContextMenu);
+    }
+    // The text controls (the Output box, the information page) keep their own menu, Copy and
+    // Select All, for the mouse; the keyboard's request brings the window menu there too: while
+    // a conversion runs they are all that can take the focus, and Stop Conversion is there.
+    for (QWidget* control : findChildren<QWidget*>()) {
+        if (qobject_cast<QLineEdit*>(control) || qobject_cast<QTextEdit*>(control)) {
+            control->installEventFilter(this);
+        }
     }
 }
 
@@ -391,10 +407,6 @@ void CZelmoraDlg::setState(const MainWindowState& state) {
         }
         m_status->setVisible(recording);
         m_player->setVisible(!recording);
-    }
-    // The player holds no file while a conversion runs.
-    if (state.converting && !was.converting) {
-        m_player->put_URL(QString());
     }
     m_stopConversionItem->setVisible(state.converting);
     // Idle and while recording; a take being finished has no more limits to reach.

@@ -39,6 +39,13 @@
     </message>
 </context>
 <context>
+    <name>COptionsDialog</name>
+    <message>
+        <source>%1 keeps every sample as recorded: it has no bitrate to choose.</source>
+        <translation>%1 behält jeden Abtastwert wie aufgenommen: Eine Bitrate gibt es dafür nicht zu wählen.</translation>
+    </message>
+</context>
+<context>
     <name>CZelmoraDlg</name>
     <message>
         <source>If you are unable to record then you need to select the line of source - 
@@ -379,6 +386,10 @@ Weitere Informationen mit »%1 --help«.
     <message>
         <source>Saving...</source>
         <translation>Speichern...</translation>
+    </message>
+    <message>
+        <source>Saving... %1%</source>
+        <translation>Speichern... %1 %</translation>
     </message>
 </context>
 <context>

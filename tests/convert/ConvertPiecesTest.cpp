@@ -117,6 +117,47 @@ private slots:
         QCOMPARE(tail.lines().last(), "end");
     }
 
+    // The share done, from ffmpeg's log and progress report fed in pieces that split lines
+    // anywhere: unknown until the input's length is told, whole percent, never past 100.
+    void progressFollowsLengthAndReport_data() {
+        QTest::addColumn<QByteArrayList>("log");
+        QTest::addColumn<QByteArrayList>("report");
+        QTest::addColumn<int>("percent");
+        const QByteArray input = "Input #0, mp3, from 'a.mp3':\n  Duration: 00:00:30.00, start\n";
+        QTest::newRow("nothing yet") << QByteArrayList{} << QByteArrayList{} << -1;
+        QTest::newRow("no length") << QByteArrayList{"  Duration: N/A, bitrate: N/A\n"}
+                                   << QByteArrayList{"out_time_us=1000000\n"} << -1;
+        QTest::newRow("length, no report") << QByteArrayList{input} << QByteArrayList{} << 0;
+        QTest::newRow("42%, split lines")
+            << QByteArrayList{"Input #0, mp3\r\n  Dura", "tion: 00:00:30.00, st", "art\n"}
+            << QByteArrayList{"out_time_us=6000000\nprogress=continue\nout_ti", "me_us=12699999\n"}
+            << 42;
+        QTest::newRow("an hour and more") << QByteArrayList{"  Duration: 01:40:00.00,\n"}
+                                          << QByteArrayList{"out_time_us=3000000000\n"} << 50;
+        QTest::newRow("the output's later length is not the input's")
+            << QByteArrayList{input, "  Duration: 00:00:03.00,\n"}
+            << QByteArrayList{"out_time_us=15000000\n"} << 50;
+        QTest::newRow("past the length")
+            << QByteArrayList{input} << QByteArrayList{"out_time_us=30025057\n"} << 100;
+        QTest::newRow("negative start")
+            << QByteArrayList{input} << QByteArrayList{"out_time_us=-25057\n"} << 0;
+        QTest::newRow("ended") << QByteArrayList{input}
+                               << QByteArrayList{"out_time_us=29000000\nprogress=end\n"} << 100;
+    }
+    void progressFollowsLengthAndReport() {
+        QFETCH(QByteArrayList, log);
+        QFETCH(QByteArrayList, report);
+        QFETCH(int, percent);
+        ConversionProgress progress;
+        for (const QByteArray& piece : log) {
+            progress.appendLog(piece);
+        }
+        for (const QByteArray& piece : report) {
+            progress.appendReport(piece);
+        }
+        QCOMPARE(progress.percent(), percent);
+    }
+
 private:
     QTemporaryDir folder_;
 };

@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 
 #include "ConversionRunner.h"
 
@@ -61,7 +62,7 @@ private slots:
         const QString target = folder_.filePath("targets/Recording." + format);
 
         QCOMPARE(convertRecording({recording_, format, bitrate, target}).message,
-                 "Converted and Saved");
+                 "Converted and Saved\n" + target);
 
         const QStringList probed = probe(target);
         QCOMPARE(probed.value(0), codec);
@@ -71,6 +72,22 @@ private slots:
                      qPrintable(probed.join(',')));
         }
         QCOMPARE(targetFolderEntries(), QStringList{"Recording." + format});
+    }
+
+    // A 30 s take: the share done is told as it grows, at least three times before the end,
+    // which is told as 100.
+    void progressIsToldAsTheConverterMovesOn() {
+        const QString take = folder_.filePath("take of 30 s.mp3");
+        QVERIFY(makeRecording(take, 30));
+        QList<int> told;
+        const ConversionOutcome outcome =
+            convertRecording({take, "mp3", "64k", folder_.filePath("targets/Copy.mp3")}, {},
+                             [&told](int percent) { told << percent; });
+        QCOMPARE(outcome.end, ConversionOutcome::End::Converted);
+        const auto before = std::count_if(told.begin(), told.end(), [](int p) { return p < 100; });
+        QVERIFY2(before >= 3, qPrintable(QString::number(before)));
+        QVERIFY(std::is_sorted(told.begin(), told.end()));
+        QCOMPARE(told.last(), 100);
     }
 
     // Names that a shell, a quoting or ffmpeg's own parser could take for something else.
@@ -99,7 +116,7 @@ private slots:
 
         // Relative on purpose: the conversion must make them absolute itself.
         QCOMPARE(convertRecording({recordingName, "wav", "64k", targetName}).message,
-                 "Converted and Saved");
+                 "Converted and Saved\n" + QFileInfo(targetName).absoluteFilePath());
         QCOMPARE(probe(targetName).value(0), "pcm_s16le");
         QCOMPARE(targetFolderEntries(), QStringList{QFileInfo(targetName).fileName()});
         QVERIFY(!QFileInfo::exists("x"));
@@ -112,7 +129,7 @@ private slots:
         old.write("an older file");
         old.close();
         QCOMPARE(convertRecording({recording_, "flac", "64k", target}).message,
-                 "Converted and Saved");
+                 "Converted and Saved\n" + target);
         QCOMPARE(probe(target).value(0), "flac");
         QCOMPARE(targetFolderEntries(), QStringList{"Recording.flac"});
     }
@@ -152,12 +169,13 @@ private slots:
     }
 
 private:
-    static bool makeRecording(const QString& path) {
+    static bool makeRecording(const QString& path, int seconds = 3) {
         QProcess ffmpeg;
         ffmpeg.setStandardInputFile(QProcess::nullDevice());
-        ffmpeg.start("ffmpeg", {"-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
-                                "sine=frequency=440:duration=3:sample_rate=44100", "-ac", "2",
-                                "-b:a", "128k", path});
+        ffmpeg.start("ffmpeg",
+                     {"-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
+                      QString("sine=frequency=440:duration=%1:sample_rate=44100").arg(seconds),
+                      "-ac", "2", "-b:a", "128k", path});
         return ffmpeg.waitForFinished(-1) && ffmpeg.exitStatus() == QProcess::NormalExit &&
                ffmpeg.exitCode() == 0;
     }

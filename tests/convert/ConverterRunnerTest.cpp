@@ -1,9 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 
 #include "ConversionRunner.h"
 
@@ -23,8 +29,8 @@ private slots:
 
     void init() {
         qputenv("PATH", QByteArray(ZELMORA_STANDIN_DIR) + ":" + systemPath_);
-        for (const char* name :
-             {"ARGUMENTS", "STDIN", "FLOOD_LINES", "SAY", "SAY_OUTPUT", "WRITE", "EXIT"}) {
+        for (const char* name : {"ARGUMENTS", "STDIN", "FLOOD_LINES", "SAY", "SAY_OUTPUT", "WRITE",
+                                 "EXIT", "PID", "HOLD"}) {
             qunsetenv(QByteArray("ZELMORA_STANDIN_").append(name).constData());
         }
         QDir targets(folder_.filePath("targets"));
@@ -55,14 +61,15 @@ private slots:
         const ConversionOutcome outcome =
             convertRecording({folder_.filePath("recording.mp3"), format, bitrate, target});
         QCOMPARE(outcome.end, ConversionOutcome::End::Converted);
-        QCOMPARE(outcome.message, "Converted and Saved");
+        QCOMPARE(outcome.message, "Converted and Saved\n" + target);
 
         QStringList arguments = readArguments(argumentsFile);
         QVERIFY(!arguments.isEmpty());
         const QString written = arguments.takeLast();
-        QCOMPARE(
-            arguments,
-            QStringList({"-i", folder_.filePath("recording.mp3"), "-b:a", bitrate}) + codecWords);
+        QCOMPARE(arguments,
+                 QStringList({"-y", "-progress", "pipe:1", "-stats_period", "0.001", "-i",
+                              folder_.filePath("recording.mp3"), "-b:a", bitrate}) +
+                     codecWords);
         // It wrote beside the target, under a name that keeps the extension, and the result
         // was moved to the target.
         QCOMPARE(QFileInfo(written).absolutePath(), folder_.filePath("targets"));
@@ -150,6 +157,64 @@ private slots:
         QVERIFY(!QFileInfo::exists(target));
     }
 
+    // A program killed in the middle of a conversion takes its converter along; the file the
+    // converter was writing goes at the next conversion into that folder. What is not surely
+    // an abandoned file of ours stays: one a running conversion holds, a link, a folder, a
+    // name of another pattern.
+    void killedProgramsConverterEndsAndItsFileGoesNextTime() {
+        const QString targets = folder_.filePath("targets");
+        const QString target = targets + "/Copy.wav";
+        const QString pidFile = folder_.filePath("converter.pid");
+        const QString hold = folder_.filePath("hold");
+        QFile::remove(pidFile);
+        QFile::remove(hold);
+        QVERIFY(::mkfifo(QFile::encodeName(hold).constData(), 0600) == 0);
+        qputenv("ZELMORA_STANDIN_PID", QFile::encodeName(pidFile));
+        qputenv("ZELMORA_STANDIN_WRITE", "part of a file");
+        qputenv("ZELMORA_STANDIN_HOLD", QFile::encodeName(hold));
+
+        QProcess program;
+        program.start(ZELMORA_CONVERT_UNTIL_KILLED, {folder_.filePath("recording.mp3"), target});
+        QVERIFY(program.waitForStarted(-1));
+        QTRY_VERIFY_WITH_TIMEOUT(!readAll(pidFile).trimmed().isEmpty(), 30000);
+        const QByteArray converter = "/proc/" + readAll(pidFile).trimmed();
+        QTRY_VERIFY_WITH_TIMEOUT(entries(targets).size() == 1, 30000);
+        const QString abandoned = entries(targets).constFirst();
+        QVERIFY2(abandoned.startsWith(".zelmora-"), qPrintable(abandoned));
+        QTRY_COMPARE(readAll(targets + "/" + abandoned), "part of a file");
+
+        QVERIFY(::kill(pid_t(program.processId()), SIGKILL) == 0);
+        QVERIFY(program.waitForFinished(-1));
+        // Gone, or dead and waiting for whoever took it over to reap it.
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(converter) || processState(converter) == 'Z',
+                                 30000);
+        QCOMPARE(entries(targets), QStringList{abandoned});
+
+        const QString held = ".zelmora-0000abcd-Other.wav";
+        QFile heldFile(targets + "/" + held);
+        QVERIFY(heldFile.open(QIODevice::ReadWrite));
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        QVERIFY(::fcntl(heldFile.handle(), F_OFD_SETLK, &lock) == 0);
+        QVERIFY(QFile::link(targets + "/" + held, targets + "/.zelmora-0000beef-Link.wav"));
+        QVERIFY(QDir(targets).mkdir(".zelmora-0000cafe-Folder.wav"));
+        QFile other(targets + "/.zelmora-other-Copy.wav");
+        QVERIFY(other.open(QIODevice::WriteOnly));
+        other.close();
+
+        qunsetenv("ZELMORA_STANDIN_HOLD");
+        qputenv("ZELMORA_STANDIN_WRITE", "converted");
+        const ConversionOutcome outcome =
+            convertRecording({folder_.filePath("recording.mp3"), "wav", "64k", target});
+        QCOMPARE(outcome.end, ConversionOutcome::End::Converted);
+        QCOMPARE(readAll(target), "converted");
+        QCOMPARE(
+            entries(targets),
+            QStringList({".zelmora-0000abcd-Other.wav", ".zelmora-0000beef-Link.wav",
+                         ".zelmora-0000cafe-Folder.wav", ".zelmora-other-Copy.wav", "Copy.wav"}));
+    }
+
     void crashIsReported() {
         const QString crasher = folder_.filePath("targets/ffmpeg");
         QFile script(crasher);
@@ -162,6 +227,16 @@ private slots:
     }
 
 private:
+    static QStringList entries(const QString& folder) {
+        return QDir(folder).entryList(
+            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    }
+    // The state letter of the process at /proc/PID.
+    static char processState(const QByteArray& proc) {
+        const QByteArray stat = readAll(QString::fromLatin1(proc + "/stat"));
+        const qsizetype nameEnd = stat.lastIndexOf(')');
+        return nameEnd >= 0 && stat.size() > nameEnd + 2 ? stat[nameEnd + 2] : '?';
+    }
     static QByteArray readAll(const QString& path) {
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();

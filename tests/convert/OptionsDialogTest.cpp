@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <QComboBox>
 #include <QPushButton>
+#include <QSettings>
 #include <QTest>
 
 #include "ConvertOptions.h"
@@ -155,6 +156,79 @@ private slots:
         settings_.format = stored;
         OnConvertOptions(*options_);
         QCOMPARE(format().currentText(), selected);
+    }
+
+    // wav and flac have no bitrate: the list takes no input while one is chosen, shown or
+    // stored, and says why; it keeps its entry for the lossy formats.
+    void bitrateListFollowsTheFormat_data() {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<bool>("lossless");
+        QTest::newRow("mp3") << "mp3" << false;
+        QTest::newRow("wav") << "wav" << true;
+        QTest::newRow("flac") << "flac" << true;
+        QTest::newRow("wma") << "wma" << false;
+    }
+    void bitrateListFollowsTheFormat() {
+        QFETCH(QString, chosen);
+        QFETCH(bool, lossless);
+        OnConvertOptions(*options_);
+        format().setCurrentText(chosen);
+        QCOMPARE(bitrate().isEnabled(), !lossless);
+        QCOMPARE(bitrate().toolTip().contains("no bitrate"), lossless);
+        QCOMPARE(bitrate().currentText(), "128k");
+        QTest::mouseClick(button("OK"), Qt::LeftButton);
+        QCOMPARE(settings_.format, chosen);
+
+        COptionsDialog shownLater(owner_.get(), settings_);
+        QCOMPARE(shownLater.findChildren<QComboBox*>()[1]->isEnabled(), !lossless);
+        format().setCurrentText("aac");
+        QVERIFY(bitrate().isEnabled());
+        QVERIFY(bitrate().toolTip().isEmpty());
+    }
+
+    // What the last run stored is where the next begins; a text that is no entry of its list
+    // (an older version's, a hand-edited file) leaves that setting at its default.
+    void storedSettingsAreTakenWhenTheListsHaveThem_data() {
+        QTest::addColumn<QVariant>("format");
+        QTest::addColumn<QVariant>("bitrate");
+        QTest::addColumn<QString>("loadedFormat");
+        QTest::addColumn<QString>("loadedBitrate");
+        QTest::newRow("nothing stored") << QVariant() << QVariant() << "mp3"
+                                        << "128k";
+        QTest::newRow("both") << QVariant("flac") << QVariant("256k") << "flac"
+                              << "256k";
+        QTest::newRow("unknown format") << QVariant("ogg") << QVariant("32k") << "mp3"
+                                        << "32k";
+        QTest::newRow("unknown bitrate") << QVariant("wma") << QVariant("999k") << "wma"
+                                         << "128k";
+        QTest::newRow("other case, a prefix") << QVariant("WAV") << QVariant("12") << "mp3"
+                                              << "128k";
+        QTest::newRow("not text") << QVariant(QStringList{"a", "b"}) << QVariant(7) << "mp3"
+                                  << "128k";
+    }
+    void storedSettingsAreTakenWhenTheListsHaveThem() {
+        QFETCH(QVariant, format);
+        QFETCH(QVariant, bitrate);
+        QFETCH(QString, loadedFormat);
+        QFETCH(QString, loadedBitrate);
+        {
+            QSettings stored("Halvek", "Zelmora");
+            stored.clear();
+            if (format.isValid()) {
+                stored.setValue("Conversion/format", format);
+                stored.setValue("Conversion/bitrate", bitrate);
+            }
+        }
+        const ConversionSettings loaded = LoadConversionSettings();
+        QCOMPARE(loaded.format, loadedFormat);
+        QCOMPARE(loaded.bitrate, loadedBitrate);
+        StoreConversionSettings({"ac3", "64k"});
+        QCOMPARE(LoadConversionSettings().format, "ac3");
+        QCOMPARE(LoadConversionSettings().bitrate, "64k");
+        // In the user's configuration folder, this test's own.
+        QVERIFY(QSettings("Halvek", "Zelmora")
+                    .fileName()
+                    .startsWith(QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME")) + "/"));
     }
 
 private:
