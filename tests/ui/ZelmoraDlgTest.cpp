@@ -679,7 +679,8 @@ void TestZelmoraDlg::windowMenuCommands() {
         }
     }
     QCOMPARE(items, QStringList({"Mi&nimize", "&Close", "-", "Con&vert and Save...",
-                                 "Convert &Options...", "-", "&About Zelmora..."}));
+                                 "Convert &Options...", "-", "&Pause Recording", "-",
+                                 "&About Zelmora..."}));
     menu->hide();
     QTRY_VERIFY(!menu->isVisible());
     // Shift+F10 opens it as the menu key does, from a button and from a list alike.
