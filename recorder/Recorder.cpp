@@ -116,8 +116,8 @@ void Recorder::resume() {
     if (m_state != State::Paused) {
         return;
     }
-    // Sound that came while paused was captured before the pause: it may have made a start.
-    enter(m_resumeTo == State::Starting && m_progress.frames > 0 ? State::Recording : m_resumeTo);
+    // Paused while starting, it starts again: the next progress with sound tells it arrived.
+    enter(m_resumeTo);
     {
         std::lock_guard lock(m_mutex);
         m_pauseWanted = false;

@@ -37,6 +37,7 @@ RecordingStatus::RecordingStatus(QWidget* parent)
       m_meter(new LevelMeter(this)),
       m_silence(new QLabel(this)),
       m_pausedLine(new QLabel(this)),
+      m_stillPaused(new QLabel(this)),
       m_pauseResume(new QPushButton(this)) {
     setAccessibleName(tr("Recording status"));
     QFont large = m_elapsed->font();
@@ -51,17 +52,21 @@ RecordingStatus::RecordingStatus(QWidget* parent)
     m_silence->hide();
     m_pausedLine->setAccessibleName(tr("Paused"));
     m_pausedLine->hide();
+    m_stillPaused->setText(tr("Still paused: press Resume to go on recording."));
+    m_stillPaused->setAccessibleName(m_stillPaused->text());
+    m_stillPaused->hide();
     m_pauseResume->setObjectName(QStringLiteral("pauseResume"));
     // As wide for one caption as for the other, so that nothing moves as they change.
     m_pauseResume->setText(tr("Resume"));
     const int resumeWidth = m_pauseResume->sizeHint().width();
     m_pauseResume->setText(tr("Pause"));
     m_pauseResume->setMinimumWidth(std::max(resumeWidth, m_pauseResume->sizeHint().width()));
-    m_pauseResume->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    m_pauseResume->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(m_pauseResume, &QPushButton::clicked, this, &RecordingStatus::pauseResumeClicked);
 
     // The figures on the left; the meter, or in its place the warning or the pause, in the
-    // middle; the button on the right.
+    // middle; the button on the right. After long paused, the reminder takes the size's line,
+    // which stands still meanwhile, and the middle's.
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(2, 1, 2, 1);
     layout->setVerticalSpacing(0);
@@ -69,8 +74,9 @@ RecordingStatus::RecordingStatus(QWidget* parent)
     layout->addWidget(m_details, 1, 0);
     layout->addWidget(m_meter, 0, 1, 2, 1);
     layout->addWidget(m_silence, 0, 1, 2, 1);
-    layout->addWidget(m_pausedLine, 0, 1, 2, 1);
-    layout->addWidget(m_pauseResume, 0, 2, 2, 1);
+    layout->addWidget(m_pausedLine, 0, 1);
+    layout->addWidget(m_stillPaused, 1, 0, 1, 2);
+    layout->addWidget(m_pauseResume, 0, 2, 2, 1, Qt::AlignVCenter);
     layout->setColumnStretch(1, 1);
     start();
     stop();
@@ -100,7 +106,6 @@ void RecordingStatus::setPaused(bool paused) {
         showPausedTime(0);
     } else {
         m_meter->start();
-        m_pausedLine->hide();
     }
     showLevelOrWarning(m_progress);
     m_shown.reset();
@@ -116,11 +121,12 @@ void RecordingStatus::showPausedTime(double seconds) {
         return;
     }
     m_pausedSecond = second;
-    QString text = tr("Paused %1").arg(FormatElapsed(seconds));
-    if (seconds >= kStillPausedSeconds) {
-        text += QLatin1Char('\n') + tr("Still paused: press Resume to go on recording.");
+    m_pausedLine->setText(tr("Paused %1").arg(FormatElapsed(seconds)));
+    const bool remind = seconds >= kStillPausedSeconds;
+    if (remind != stillPausedShown()) {
+        m_stillPaused->setVisible(remind);
+        m_details->setVisible(!remind);
     }
-    m_pausedLine->setText(text);
     describe(m_progress);
 }
 
@@ -133,6 +139,14 @@ void RecordingStatus::showLevelOrWarning(const RecordingProgress& progress) {
     m_silence->setVisible(warn);
     m_meter->setVisible(!m_paused && !warn);
     m_pausedLine->setVisible(m_paused);
+    if (!m_paused) {
+        m_stillPaused->hide();
+        m_details->show();
+    }
+}
+
+bool RecordingStatus::stillPausedShown() const {
+    return !m_stillPaused->isHidden();
 }
 
 bool RecordingStatus::silenceWarningShown() const {

@@ -44,6 +44,7 @@ public:
     static constexpr double kStillPausedSeconds = 10 * 60;
 
     bool silenceWarningShown() const;
+    bool stillPausedShown() const;
     bool paused() const { return m_paused; }
     LevelMeter* meter() const { return m_meter; }
 
@@ -68,7 +69,8 @@ private:
     QLabel* m_details;  // size and time left
     LevelMeter* m_meter;
     QLabel* m_silence;
-    QLabel* m_pausedLine;  // in the meter's place while paused
+    QLabel* m_pausedLine;   // in the meter's place while paused
+    QLabel* m_stillPaused;  // after long paused
     QPushButton* m_pauseResume;
     bool m_paused = false;
     int64_t m_pausedSecond = -1;   // what the paused line was last made from

@@ -316,15 +316,17 @@ void TestRecordingStatus::tenMinutesPausedOnTheStandInsClock() {
         RunEventsUntil([&] { return m_capture->paused(); });
         m_capture->advance(kRate * (10 * 60 - 1));
         RunEventsUntil([&] { return PausedShown(status) == "Paused 9:59"; });
-        beforeTen = PausedShown(status);
+        beforeTen = PausedShown(status) + (status->stillPausedShown() ? " and still" : "");
         m_capture->advance(kRate);
-        RunEventsUntil([&] { return PausedShown(status).contains("Still"); });
-        atTen = PausedShown(status);
+        RunEventsUntil([&] { return status->stillPausedShown(); });
+        atTen = PausedShown(status) + "\n" +
+                LabelShown(status, "Still paused: press Resume to go on recording.");
         describedAtTen = description();
         elapsed = ElapsedShown(status);
         m_dialog->OnPauseResume();
         RunEventsUntil([&] { return !m_capture->paused(); });
-        lineGoneOnResume = PausedShown(status).isEmpty() && status->meter()->isRunning();
+        lineGoneOnResume = PausedShown(status).isEmpty() && !status->stillPausedShown() &&
+                           status->meter()->isRunning();
         m_capture->advance(kRate);
         RunEventsUntil([&] { return ElapsedShown(status) == "0:02"; });
         afterResume = ElapsedShown(status);
