@@ -628,7 +628,10 @@ TEST_F(PulseServerRecording, PauseSourceUnpluggedMeanwhileEndsTheTakeAtResume) {
     EXPECT_EQ(window.playerUrls.back(), path());
     const RecordedSound mp3 = ReadRecording(path());
     ASSERT_TRUE(mp3.ok());
-    EXPECT_NEAR(mp3.seconds(), held, 1152.0 / kRate);
+    // All recorded before the pause: the figures at its end, which the last buffer's
+    // encoding may have brought after the progress read at the pause.
+    EXPECT_NEAR(mp3.seconds(), window.progress.back().seconds(), 1152.0 / kRate);
+    EXPECT_GE(mp3.seconds(), held - 1152.0 / kRate);
     EXPECT_TRUE(CheckWithFfmpeg(path()).errors.isEmpty());
 }
 
