@@ -563,7 +563,8 @@ TEST_P(PulsePause, GoesOnInTheSameFileWithNothingOfThePause) {
     player = playHeard(880);
     RunEventsUntil([] { return false; }, 3000ms - since(pausedAt));
     const double cut = recorded();
-    EXPECT_NEAR(cut, 2.0, 0.1);
+    EXPECT_GE(cut, 2.0 - 0.1);
+    EXPECT_LE(cut, 2.0 + 0.1 + 0.1);
     const auto resumedAt = Clock::now();
     recorder->resume();
     EXPECT_EQ(recorder->state(), Recorder::State::Recording);
@@ -579,8 +580,12 @@ TEST_P(PulsePause, GoesOnInTheSameFileWithNothingOfThePause) {
     ASSERT_TRUE(mp3.ok());
     // As long as the sound recorded, to the frame; that is the two stretches.
     EXPECT_NEAR(mp3.seconds(), window.progress.back().seconds(), 1152.0 / kRate);
-    EXPECT_NEAR(mp3.seconds(), cut + resumedFor, 0.1) << "resumed for " << resumedFor << " s";
-    EXPECT_NEAR(mp3.seconds(), 4.0, 0.1);
+    // Against the presses: as a take from its start does, the resumed monitor hands over what
+    // its sink renders ahead, up to a fragment (100 ms) beyond the time between them.
+    EXPECT_GE(mp3.seconds(), cut + resumedFor - 0.1) << "resumed for " << resumedFor << " s";
+    EXPECT_LE(mp3.seconds(), cut + resumedFor + 0.1 + 0.1) << "resumed for " << resumedFor << " s";
+    EXPECT_GE(mp3.seconds(), 4.0 - 0.1);
+    EXPECT_LE(mp3.seconds(), 4.0 + 0.1 + 0.1);
     // 440 Hz up to the cut, 880 Hz after it, the window across the cut aside; no silence.
     const TonePresence first = mp3.tonePresence(440);
     const TonePresence second = mp3.tonePresence(880);
