@@ -68,6 +68,9 @@ private slots:
 
 private:
     bool record();
+    // The window and recorder again, their takes handed to no player: the media library's
+    // threads are no part of what a test of the status looks at.
+    void withoutPlayer();
     QString description() {
         return AccessibleText(m_dialog->recordingStatus(), QAccessible::Description);
     }
@@ -94,6 +97,15 @@ void TestRecordingStatus::cleanup() {
     m_dialog.reset();
     m_capture.reset();
     m_folder.reset();
+}
+
+void TestRecordingStatus::withoutPlayer() {
+    m_recorder.reset();
+    m_dialog = std::make_unique<CZelmoraDlg>(*m_capture, m_infoAddress);
+    m_dialog->OnInitDialog();
+    m_dialog->setControlText(IDC_OUTPUT_PATH, m_folder->filePath("Recording.mp3"));
+    m_recorder = std::make_unique<Recorder>(*m_capture);
+    ConnectMainWindow(*m_dialog, *m_recorder, TakePlayer{[](const QString&) {}, [] {}});
 }
 
 bool TestRecordingStatus::record() {
@@ -198,6 +210,7 @@ void TestRecordingStatus::warnsOfSilenceUntilSoundArrivesAndMarksClipping() {
 // press away and ends a paused take as it ends a running one. The window and its other
 // controls stay as they are.
 void TestRecordingStatus::pauseAndResumeThroughTheButtonTheMenuAndTheKey() {
+    withoutPlayer();
     QAction* item = m_dialog->pauseResumeItem();
     RecordingStatus* status = m_dialog->recordingStatus();
     auto* button = status->findChild<QPushButton*>("pauseResume");
@@ -295,6 +308,7 @@ void TestRecordingStatus::pauseAndResumeThroughTheButtonTheMenuAndTheKey() {
 // Ten minutes paused on the stand-in's clock: the paused time runs, the take's stands, and a
 // line reminds the user; nothing is told lost.
 void TestRecordingStatus::tenMinutesPausedOnTheStandInsClock() {
+    withoutPlayer();
     RecordingStatus* status = m_dialog->recordingStatus();
     QString beforeTen, atTen, elapsed, describedAtTen, afterResume;
     bool lineGoneOnResume = false;
