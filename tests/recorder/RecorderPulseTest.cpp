@@ -512,6 +512,17 @@ TEST_F(PulseRecording, FileThatCannotBeRecordedIntoIsRefused) {
     refused(outputPath + " is a named pipe, not a regular file");
 }
 
+// The decoded take holds `recorded` seconds of sound, then at most the padding the encoder ends
+// its last frame with, delayed by the decoder (1152 + 529 frames).
+::testing::AssertionResult LastsAsLongAs(const RecordedSound& mp3, double recorded) {
+    const double padding = (1152.0 + 529) / 44100;
+    if (mp3.seconds() >= recorded - 1e-3 && mp3.seconds() <= recorded + padding) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure()
+           << "decoded " << mp3.seconds() << " s for " << recorded << " s recorded";
+}
+
 // Pause and resume within one take, the null sink's monitor fed by a player with the server's
 // default buffer or a 20 ms one: 440 Hz before the pause; during it the player goes, the sink
 // plays silence, then another player starts 880 Hz. The file is one stream of the two stretches
@@ -563,8 +574,7 @@ TEST_P(PulsePause, GoesOnInTheSameFileWithNothingOfThePause) {
     player = playHeard(880);
     RunEventsUntil([] { return false; }, 3000ms - since(pausedAt));
     const double cut = recorded();
-    EXPECT_GE(cut, 2.0 - 0.1);
-    EXPECT_LE(cut, 2.0 + 0.1 + 0.1);
+    EXPECT_NEAR(cut, 2.0, std::string(GetParam()) == "default" ? 0.2 : 0.1);
     const auto resumedAt = Clock::now();
     recorder->resume();
     EXPECT_EQ(recorder->state(), Recorder::State::Recording);
@@ -578,14 +588,14 @@ TEST_P(PulsePause, GoesOnInTheSameFileWithNothingOfThePause) {
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{"Recording.mp3"});
     const RecordedSound mp3 = ReadRecording(path());
     ASSERT_TRUE(mp3.ok());
-    // As long as the sound recorded, to the frame; that is the two stretches.
-    EXPECT_NEAR(mp3.seconds(), window.progress.back().seconds(), 1152.0 / kRate);
-    // Against the presses: as a take from its start does, the resumed monitor hands over what
-    // its sink renders ahead, up to a fragment (100 ms) beyond the time between them.
-    EXPECT_GE(mp3.seconds(), cut + resumedFor - 0.1) << "resumed for " << resumedFor << " s";
-    EXPECT_LE(mp3.seconds(), cut + resumedFor + 0.1 + 0.1) << "resumed for " << resumedFor << " s";
-    EXPECT_GE(mp3.seconds(), 4.0 - 0.1);
-    EXPECT_LE(mp3.seconds(), 4.0 + 0.1 + 0.1);
+    // As long as the sound recorded, the two stretches, but for the last frame's padding.
+    EXPECT_TRUE(LastsAsLongAs(mp3, window.progress.back().seconds()));
+    // Against the presses. A monitor hands over what its sink renders ahead, a fragment
+    // (100 ms) at most, which a player with the server's default buffer has it render: at each
+    // press the edge may move by that much, as a take's start and end do.
+    const double slack = std::string(GetParam()) == "default" ? 0.2 : 0.1;
+    EXPECT_NEAR(mp3.seconds(), cut + resumedFor, slack) << "resumed for " << resumedFor << " s";
+    EXPECT_NEAR(mp3.seconds(), 4.0, slack);
     // 440 Hz up to the cut, 880 Hz after it, the window across the cut aside; no silence.
     const TonePresence first = mp3.tonePresence(440);
     const TonePresence second = mp3.tonePresence(880);
@@ -635,8 +645,8 @@ TEST_F(PulseServerRecording, PauseSourceUnpluggedMeanwhileEndsTheTakeAtResume) {
     ASSERT_TRUE(mp3.ok());
     // All recorded before the pause: the figures at its end, which the last buffer's
     // encoding may have brought after the progress read at the pause.
-    EXPECT_NEAR(mp3.seconds(), window.progress.back().seconds(), 1152.0 / kRate);
-    EXPECT_GE(mp3.seconds(), held - 1152.0 / kRate);
+    EXPECT_TRUE(LastsAsLongAs(mp3, window.progress.back().seconds()));
+    EXPECT_GE(mp3.seconds(), held - 1e-3);
     EXPECT_TRUE(CheckWithFfmpeg(path()).errors.isEmpty());
 }
 
