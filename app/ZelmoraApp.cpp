@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <QUrl>
+#include <chrono>
 #include <memory>
 #include <utility>
 
@@ -119,7 +120,32 @@ EndSession ConnectMainWindow(CZelmoraDlg& window, Recorder& recorder, TakePlayer
         show(Shown::Running);
         showStopNote();
     });
-    QObject::connect(&recorder, &Recorder::stopping, &window, [show] { show(Shown::Finishing); });
+    // While paused the time paused runs on the window, a few times a second; nothing else
+    // comes meanwhile.
+    auto* pausedTicker = new QTimer(&window);
+    pausedTicker->setInterval(250);
+    const auto showPausedTime = [&window, &recorder] {
+        window.showPausedTime(std::chrono::duration<double>(recorder.pausedFor()).count());
+    };
+    QObject::connect(pausedTicker, &QTimer::timeout, &window, showPausedTime);
+    QObject::connect(&window, &CZelmoraDlg::pauseRequested, &window,
+                     [&recorder] { recorder.pause(); });
+    QObject::connect(&window, &CZelmoraDlg::resumeRequested, &window,
+                     [&recorder] { recorder.resume(); });
+    QObject::connect(&recorder, &Recorder::paused, &window, [show, showPausedTime, pausedTicker] {
+        show(Shown::Paused);
+        showPausedTime();
+        pausedTicker->start();
+    });
+    QObject::connect(&recorder, &Recorder::resumed, &window, [show, pausedTicker] {
+        pausedTicker->stop();
+        show(Shown::Running);
+    });
+    QObject::connect(&recorder, &Recorder::stopping, &window, [show, pausedTicker] {
+        pausedTicker->stop();
+        show(Shown::Finishing);
+    });
+    QObject::connect(&recorder, &Recorder::ended, pausedTicker, &QTimer::stop);
     QObject::connect(&recorder, &Recorder::soundArrived, &window, player.prepare);
     QObject::connect(&recorder, &Recorder::progressed, &window,
                      [&window, showStopNote](const RecordingProgress& progress) {
@@ -202,7 +228,8 @@ EndSession ConnectMainWindow(CZelmoraDlg& window, Recorder& recorder, TakePlayer
     // if the user agrees, and the window ends once it has gone. The questions keep the main
     // window's translation context: they are its own.
     QObject::connect(&window, &CZelmoraDlg::closeRequested, &window, [&window, conversion, wiring] {
-        if (window.state().recording == Shown::Running) {
+        if (window.state().recording == Shown::Running ||
+            window.state().recording == Shown::Paused) {
             if (wiring->askingToQuit) {
                 return;
             }

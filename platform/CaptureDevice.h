@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -126,6 +127,16 @@ public:
     // From any thread, as Stop is asked for: a stop that gets no timing answer from the server
     // reckons what it never delivered up to this moment, not up to when the stop is reached.
     virtual void stopAsked() {}
+    // Holds the capture within one take: first hands back what the server still holds for
+    // the stream up to this moment and the buffer being filled with what it holds, as stop()
+    // does, and reckons a gap before the pause as lost; then takes no more sound from the
+    // source, which the desktop may then show as no longer in use. Returns once all that has
+    // been delivered. Does nothing unless capturing.
+    virtual void pause() = 0;
+    // Takes sound again after pause(), into the queued buffers, from this moment on: the time
+    // paused is never reported lost. A source that cannot be had again ends the stream with
+    // Failed. Does nothing unless paused.
+    virtual void resume() = 0;
 };
 
 // The sound server's sources, known by their stable names (CaptureSource::name) alone: a
@@ -162,5 +173,9 @@ public:
     // returns at once, without waiting for the server.
     virtual void keepReady(const std::string& sourceName, const CaptureFormat& format) {
         (void)sourceName, (void)format;
+    }
+    // The clock a take's pauses are timed on: monotonic.
+    virtual std::chrono::nanoseconds now() const {
+        return std::chrono::steady_clock::now().time_since_epoch();
     }
 };

@@ -112,6 +112,10 @@ std::unique_ptr<PulseCaptureDevice> PulseCaptureDevice::make(
     auto device = std::make_unique<PulseCaptureDevice>(Key(), std::move(connection),
                                                        static_cast<uint32_t>(pa_frame_size(&spec)),
                                                        std::move(callback));
+    if (sourceName != nullptr) {
+        device->m_sourceName = sourceName;
+    }
+    device->m_spec = spec;
     if (!device->connectStream(sourceName, spec, error)) {
         return nullptr;
     }
@@ -120,7 +124,7 @@ std::unique_ptr<PulseCaptureDevice> PulseCaptureDevice::make(
 
 bool PulseCaptureDevice::adopt(CaptureCallback callback) {
     PulseLock lock(*m_connection);
-    if (m_ready || callback == nullptr || m_connection->failed() ||
+    if (m_ready || callback == nullptr || m_connection->failed() || m_stream == nullptr ||
         pa_stream_get_state(m_stream) != PA_STREAM_READY) {
         return false;
     }
@@ -133,7 +137,8 @@ bool PulseCaptureDevice::adopt(CaptureCallback callback) {
 
 bool PulseCaptureDevice::waiting() const {
     PulseLock lock(*m_connection);
-    return !m_ready && !m_connection->failed() && pa_stream_get_state(m_stream) == PA_STREAM_READY;
+    return !m_ready && !m_connection->failed() && m_stream != nullptr &&
+           pa_stream_get_state(m_stream) == PA_STREAM_READY;
 }
 
 PulseCaptureDevice::PulseCaptureDevice(Key, std::unique_ptr<PulseConnection> connection,
@@ -186,25 +191,29 @@ bool PulseCaptureDevice::connectStream(const char* sourceName, const pa_sample_s
         return false;
     }
     pa_stream* stream = m_stream;
-    const bool ready = m_connection->waitFor([stream] {
+    // A resume waits no longer once the program ends.
+    const bool ready = m_connection->waitFor([this, stream] {
         const pa_stream_state_t state = pa_stream_get_state(stream);
         return state == PA_STREAM_READY || state == PA_STREAM_FAILED ||
-               state == PA_STREAM_TERMINATED;
+               state == PA_STREAM_TERMINATED || m_cutShort;
     });
     if (!ready || pa_stream_get_state(m_stream) != PA_STREAM_READY) {
         error = "cannot open the capture device: " + m_connection->lastError();
         return false;
     }
     m_connection->waitFor(pa_context_get_source_info_by_index(
-        m_connection->context(), pa_stream_get_device_index(m_stream),
-        &PulseCaptureDevice::onSourceInfo, this));
+                              m_connection->context(), pa_stream_get_device_index(m_stream),
+                              &PulseCaptureDevice::onSourceInfo, this),
+                          [this] { return m_cutShort; });
     const pa_buffer_attr* granted = pa_stream_get_buffer_attr(m_stream);
     m_intervalBytes = static_cast<uint32_t>(pa_usec_to_bytes(kFilledInterval, &spec));
     m_tellBytes = tellBytesFor(granted->fragsize);
     m_grantedFragment = granted->fragsize;
     m_gaps = std::make_unique<CaptureGapDetector>(spec.rate, granted->fragsize / m_frameBytes);
-    m_readingTimer = pa_context_rttime_new(m_connection->context(), PA_USEC_INVALID,
-                                           &PulseCaptureDevice::onReadingDue, this);
+    if (m_readingTimer == nullptr) {
+        m_readingTimer = pa_context_rttime_new(m_connection->context(), PA_USEC_INVALID,
+                                               &PulseCaptureDevice::onReadingDue, this);
+    }
     logGrantedAttributes();
     return true;
 }
@@ -218,7 +227,7 @@ void PulseCaptureDevice::onSourceInfo(pa_context*, const pa_source_info* info, i
 }
 
 void PulseCaptureDevice::setFragment(pa_usec_t fragment) {
-    if (pa_stream_get_state(m_stream) != PA_STREAM_READY) {
+    if (m_stream == nullptr || pa_stream_get_state(m_stream) != PA_STREAM_READY) {
         return;
     }
     pa_buffer_attr attributes = *pa_stream_get_buffer_attr(m_stream);
@@ -307,7 +316,7 @@ void PulseCaptureDevice::addBuffer(CaptureBuffer& buffer) {
 
 void PulseCaptureDevice::start() {
     PulseLock lock(*m_connection);
-    if (m_capturing || m_failed || m_closing || !m_ready) {
+    if (m_capturing || m_failed || m_closing || !m_ready || m_paused) {
         return;
     }
     m_capturing = true;
@@ -419,6 +428,98 @@ void PulseCaptureDevice::drain() {
     }
 }
 
+void PulseCaptureDevice::pause() {
+    m_notifier->waitDelivered(hold());
+}
+
+uint64_t PulseCaptureDevice::hold() {
+    PulseLock lock(*m_connection);
+    if (!m_capturing) {
+        return m_lastPosted;
+    }
+    drain();  // the sound up to the pause is the take's; a gap before it is told now
+    m_capturing = false;
+    scheduleReading(false);
+    if (m_failed) {
+        return m_lastPosted;
+    }
+    // The sound before the pause goes to the file now, not after the resume.
+    if (!m_queue.empty() && m_filled > 0) {
+        handBackFront();
+    }
+    m_paused = true;
+    if (m_monitor) {
+        // A monitor's stream stays, corked: a closed one would let the sink render seconds
+        // ahead for a player with a large buffer, and a resume would miss that much of what is
+        // played after it. Kept as a monitor kept ready is, in the shortest fragments.
+        corkStream(true);
+        setFragment(kFragment);
+    } else {
+        closeStream();
+    }
+    return m_lastPosted;
+}
+
+void PulseCaptureDevice::resume() {
+    {
+        PulseLock lock(*m_connection);
+        if (!m_paused || m_failed || m_closing) {
+            return;
+        }
+        m_paused = false;
+    }
+    // Without the lock, which connecting waits under. Nothing else touches the stream
+    // meanwhile: the caller's thread is the only one that starts, pauses and stops.
+    std::string error;
+    const bool connected =
+        m_stream != nullptr ||
+        connectStream(m_sourceName ? m_sourceName->c_str() : nullptr, m_spec, error);
+    PulseLock lock(*m_connection);
+    if (!connected) {
+        // The source went while paused, or the server: the stream has ended.
+        closeStream();
+        fail(error);
+        return;
+    }
+    if (m_failed) {
+        return;
+    }
+    // A new reckoning: the time paused is no gap. What a corked stream still took in before
+    // the pause took hold is not the take's.
+    m_capturing = true;
+    discardAvailable();
+    if (pa_operation* flush = pa_stream_flush(m_stream, nullptr, nullptr)) {
+        pa_operation_unref(flush);
+    }
+    m_gaps->restart();
+    m_takenBytes = 0;
+    m_firstSoundAt.reset();
+    m_stopAskedAt.store(0, std::memory_order_release);
+    if (m_monitor) {
+        setFragment(kMonitorFragment);
+    }
+    corkStream(false);
+    takeReading();
+    scheduleReading(true);
+}
+
+void PulseCaptureDevice::closeStream() {
+    if (m_readingTimer != nullptr) {
+        pa_threaded_mainloop_get_api(m_connection->loop())->time_free(m_readingTimer);
+        m_readingTimer = nullptr;
+    }
+    if (m_stream != nullptr) {
+        pa_stream_set_state_callback(m_stream, nullptr, nullptr);
+        pa_stream_set_read_callback(m_stream, nullptr, nullptr);
+        if (pa_stream_get_state(m_stream) == PA_STREAM_READY) {
+            pa_stream_disconnect(m_stream);
+        }
+        pa_stream_unref(m_stream);
+        m_stream = nullptr;
+    }
+    m_peekOffset = 0;
+}
+
 void PulseCaptureDevice::stopAsked() {
     int64_t none = 0;
     m_stopAskedAt.compare_exchange_strong(none, monotonicNow().count(), std::memory_order_acq_rel);
@@ -431,7 +532,7 @@ void PulseCaptureDevice::cutShort() {
 }
 
 void PulseCaptureDevice::corkStream(bool cork) {
-    if (pa_stream_get_state(m_stream) != PA_STREAM_READY) {
+    if (m_stream == nullptr || pa_stream_get_state(m_stream) != PA_STREAM_READY) {
         return;
     }
     if (pa_operation* operation = pa_stream_cork(m_stream, cork ? 1 : 0, nullptr, nullptr)) {
@@ -492,8 +593,8 @@ void PulseCaptureDevice::readAvailable() {
 void PulseCaptureDevice::discardAvailable() {
     const void* data = nullptr;
     size_t bytes = 0;
-    while (pa_stream_readable_size(m_stream) > 0 && pa_stream_peek(m_stream, &data, &bytes) == 0 &&
-           bytes > 0) {
+    while (m_stream != nullptr && pa_stream_readable_size(m_stream) > 0 &&
+           pa_stream_peek(m_stream, &data, &bytes) == 0 && bytes > 0) {
         pa_stream_drop(m_stream);
     }
     m_peekOffset = 0;
@@ -516,7 +617,7 @@ void PulseCaptureDevice::onReadingDue(pa_mainloop_api*, pa_time_event*, const st
 }
 
 void PulseCaptureDevice::takeReading() {
-    if (pa_stream_get_state(m_stream) != PA_STREAM_READY) {
+    if (m_stream == nullptr || pa_stream_get_state(m_stream) != PA_STREAM_READY) {
         return;
     }
     if (pa_operation* operation =

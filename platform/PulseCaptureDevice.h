@@ -48,6 +48,11 @@ public:
     void reset() override;
     void cutShort() override;
     void stopAsked() override;
+    // The stream is closed while paused, not corked: a corked stream still stands among the
+    // source's outputs, where the desktop looks for a microphone in use. A monitor's stays,
+    // corked (see hold()).
+    void pause() override;
+    void resume() override;
 
 private:
     struct Key {  // only open() makes devices
@@ -82,6 +87,10 @@ private:
     void readAvailable();
     void discardAvailable();
     void corkStream(bool cork);
+    // Disconnects and lets go of the stream and its reading timer.
+    void closeStream();
+    // Ends capturing for a pause; returns the sequence number of the last message it posted.
+    uint64_t hold();
     // Ends capturing; returns the sequence number of the last message it posted.
     uint64_t halt(bool handBackAll);
     // Takes in everything the server holds for this stream, as far as buffers are queued.
@@ -99,7 +108,10 @@ private:
     uint64_t post(CaptureEvent event);
 
     std::unique_ptr<PulseConnection> m_connection;
-    pa_stream* m_stream = nullptr;
+    pa_stream* m_stream = nullptr;  // none while paused
+    // What the stream was opened on, for opening it again after a pause.
+    std::optional<std::string> m_sourceName;
+    pa_sample_spec m_spec{};
     uint32_t m_frameBytes;
     CaptureCallback m_callback;
     std::deque<CaptureBuffer*> m_queue;
@@ -115,6 +127,7 @@ private:
     pa_time_event* m_readingTimer = nullptr;
     bool m_capturing = false;
     bool m_draining = false;
+    bool m_paused = false;
     bool m_cutShort = false;  // a stop waits for the server no longer
     // When Stop was asked for, on the monotonic clock in nanoseconds; 0: not yet. Set from any
     // thread, without the loop's lock.

@@ -54,6 +54,7 @@ void Recorder::start(const RecordingJob& job) {
         std::lock_guard lock(m_mutex);
         m_ended = false;
         m_writeFailed = false;
+        m_pauseWanted = false;
         m_takePath.clear();
         m_problems.clear();
         m_framesLost = 0;
@@ -97,7 +98,7 @@ void Recorder::start(const RecordingJob& job) {
 }
 
 void Recorder::stop() {
-    if (m_state != State::Starting && m_state != State::Recording) {
+    if (m_state != State::Starting && m_state != State::Recording && m_state != State::Paused) {
         return;
     }
     enter(State::Stopping);
@@ -131,6 +132,43 @@ std::optional<uint64_t> Recorder::framesUntilStop() const {
         return std::nullopt;
     }
     return *m_durationStopAt > m_progress.frames ? *m_durationStopAt - m_progress.frames : 0;
+}
+
+void Recorder::pause() {
+    if (m_state != State::Starting && m_state != State::Recording) {
+        return;
+    }
+    m_resumeTo = m_state;
+    m_pausedSince = m_captureSystem.now();
+    enter(State::Paused);
+    {
+        // Held only between buffers: the worker does the waiting on the device.
+        std::lock_guard lock(m_mutex);
+        m_pauseWanted = true;
+    }
+    m_wake.notify_all();
+    emit paused();
+}
+
+void Recorder::resume() {
+    if (m_state != State::Paused) {
+        return;
+    }
+    // Paused while starting, it starts again: the next progress with sound tells it arrived.
+    enter(m_resumeTo);
+    {
+        std::lock_guard lock(m_mutex);
+        m_pauseWanted = false;
+    }
+    m_wake.notify_all();
+    emit resumed();
+}
+
+std::chrono::nanoseconds Recorder::pausedFor() const {
+    if (m_state != State::Paused) {
+        return {};
+    }
+    return std::max(m_captureSystem.now() - m_pausedSince, std::chrono::nanoseconds::zero());
 }
 
 void Recorder::keepReady(const std::string& source) {
@@ -332,13 +370,36 @@ void Recorder::capture(std::stop_token stopToken, std::stop_token hurry, const R
         // Stop is asked for on the user-interface thread; this thread may get to it only once the
         // sound being encoded is.
         std::stop_callback stopAsked(stopToken, [&device] { device->stopAsked(); });
+        // finish() cannot wait for a server that stopped answering, in a stop nor in a pause or
+        // a resume. Gone before the device is.
+        std::stop_callback cutShort(hurry, [&device] { device->cutShort(); });
         {
             std::unique_lock lock(m_mutex);
+            bool devicePaused = false;
             // Every few seconds what was written goes to the disk, here and not on the capture
             // path, so that no buffer waits for the disk and a power cut loses those seconds only.
-            while (!m_wake.wait_for(lock, stopToken, kSyncInterval, [this] { return m_ended; }) &&
-                   !stopToken.stop_requested()) {
-                lock.unlock();
+            // A pause or a resume is carried out here too: the device may wait for the server.
+            for (;;) {
+                m_wake.wait_for(lock, stopToken, kSyncInterval,
+                                [&] { return m_ended || m_pauseWanted != devicePaused; });
+                if (m_ended || stopToken.stop_requested()) {
+                    break;
+                }
+                if (m_pauseWanted != devicePaused) {
+                    devicePaused = m_pauseWanted;
+                    lock.unlock();
+                    if (!devicePaused) {
+                        device->resume();
+                        lock.lock();
+                        continue;
+                    }
+                    // Returns once the sound before the pause is encoded, which is synced now.
+                    device->pause();
+                } else if (devicePaused) {
+                    continue;  // nothing new to sync
+                } else {
+                    lock.unlock();
+                }
                 const EncoderResult synced = m_encoder.syncFile();
                 lock.lock();
                 if (!synced.ok()) {
@@ -347,9 +408,6 @@ void Recorder::capture(std::stop_token stopToken, std::stop_token hurry, const R
             }
         }
         {
-            // finish() cannot wait for a server that stopped answering. Gone before the
-            // device is.
-            std::stop_callback cutShort(hurry, [&device] { device->cutShort(); });
             // Without m_mutex: both return only after the buffers they hand back went through
             // onBufferDone, which encodes what they hold, the partly filled one included. Buffers
             // go back to the device until stop() returns, so it can drain all the server still

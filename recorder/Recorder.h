@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -61,9 +62,11 @@ public:
         Idle,
         Starting,   // the worker opens the device and the file; no sound has come yet
         Recording,  // sound has come
+        Paused,     // the take is held: its file open, no sound taken from the source
         Stopping,   // Stop pressed: the worker finishes the take
     };
     State state() const { return m_state; }
+    bool isPaused() const { return m_state == State::Paused; }
     // From the start until ended: finishing it included.
     bool isRecording() const { return m_state != State::Idle; }
     // From any thread: a take's file is open, being written.
@@ -83,6 +86,18 @@ public:
     // it was (and removes a file it made), and says so. Does nothing while none runs or one is
     // being finished.
     void stop();
+
+    // Holds the take: no sound reaches the file, which stays open, and the desktop is still
+    // kept awake; the source is let go of meanwhile. Emits paused(). Does nothing unless
+    // recording (or starting).
+    void pause();
+    // Goes on with the same take, in the same file and stream, from this moment: the time
+    // paused is neither recorded nor counted as lost. Emits resumed(). Does nothing unless
+    // paused. A source that went meanwhile ends the take with its problem.
+    void resume();
+    // How long the take has been paused, on the capture system's clock; zero unless paused.
+    // The time recorded is progress().seconds(), which stands still meanwhile.
+    std::chrono::nanoseconds pausedFor() const;
 
     // The program's end: a recording running or being finished is completed now, waiting for
     // the server no longer; ended() comes before this returns, with nothing to play. With none
@@ -115,6 +130,8 @@ signals:
     // Once a take, and never after Stop.
     void soundArrived();
     void progressed(const RecordingProgress& progress);
+    void paused();
+    void resumed();
     void stopping();  // Stop was pressed: the take is being finished until ended()
     // The take is complete and closed, or never began; the recorder is idle again.
     void ended(const RecordingEnd& end);
@@ -168,6 +185,8 @@ private:
     std::optional<std::string> m_readySource;  // the input chosen, kept ready
     StopLimits m_limits;
     std::optional<uint64_t> m_durationStopAt;  // the running take's, as m_cutAtFrames below
+    State m_resumeTo = State::Recording;       // the state a pause was entered from
+    std::chrono::nanoseconds m_pausedSince{};  // on the capture system's clock
 
     // Held for the whole of each buffer's handling and while the device is declared closed:
     // once `m_capturing` is false no notification touches the encoder or the file.
@@ -177,6 +196,7 @@ private:
     bool m_requeueing = false;   // handed-back buffers go back to the device (until it stops)
     bool m_ended = false;        // the recording ended on its own
     bool m_writeFailed = false;  // told once
+    bool m_pauseWanted = false;  // the user-interface thread's wish, which the worker follows
     QString m_takePath;          // where the take's file was opened; empty until it is
     uint64_t m_framesEncoded = 0;
     StopCause m_stoppedBy = StopCause::None;  // a limit was reached: nothing more is encoded

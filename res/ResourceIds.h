@@ -18,4 +18,5 @@ inline constexpr unsigned IDM_ABOUTBOX = 0x0010;
 inline constexpr unsigned IDM_CONVERT_SAVE = 0x0020;
 inline constexpr unsigned IDM_CONVERT_OPTIONS = 0x0030;
 inline constexpr unsigned IDM_STOP_CONVERSION = 0x0040;
-inline constexpr unsigned IDM_STOP_AFTER = 0x0050;
+inline constexpr unsigned IDM_PAUSE_RESUME = 0x0050;
+inline constexpr unsigned IDM_STOP_AFTER = 0x0060;

@@ -3,6 +3,7 @@
 
 #include <QGridLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <algorithm>
 #include <cmath>
 
@@ -34,7 +35,10 @@ RecordingStatus::RecordingStatus(QWidget* parent)
       m_elapsed(new QLabel(this)),
       m_details(new QLabel(this)),
       m_meter(new LevelMeter(this)),
-      m_silence(new QLabel(this)) {
+      m_silence(new QLabel(this)),
+      m_pausedLine(new QLabel(this)),
+      m_stillPaused(new QLabel(this)),
+      m_pauseResume(new QPushButton(this)) {
     setAccessibleName(tr("Recording status"));
     QFont large = m_elapsed->font();
     large.setBold(true);
@@ -46,8 +50,23 @@ RecordingStatus::RecordingStatus(QWidget* parent)
     m_silence->setAccessibleName(tr("No sound is reaching the input"));
     m_silence->setStyleSheet(QStringLiteral("color: #a00000;"));
     m_silence->hide();
+    m_pausedLine->setAccessibleName(tr("Paused"));
+    m_pausedLine->hide();
+    m_stillPaused->setText(tr("Still paused: press Resume to go on recording."));
+    m_stillPaused->setAccessibleName(m_stillPaused->text());
+    m_stillPaused->hide();
+    m_pauseResume->setObjectName(QStringLiteral("pauseResume"));
+    // As wide for one caption as for the other, so that nothing moves as they change.
+    m_pauseResume->setText(tr("Resume"));
+    const int resumeWidth = m_pauseResume->sizeHint().width();
+    m_pauseResume->setText(tr("Pause"));
+    m_pauseResume->setMinimumWidth(std::max(resumeWidth, m_pauseResume->sizeHint().width()));
+    m_pauseResume->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(m_pauseResume, &QPushButton::clicked, this, &RecordingStatus::pauseResumeClicked);
 
-    // The figures on the left; the meter, or in its place the warning, on the right.
+    // The figures on the left; the meter, or in its place the warning or the pause, in the
+    // middle; the button on the right. After long paused, the reminder takes the size's line,
+    // which stands still meanwhile, and the middle's.
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(2, 1, 2, 1);
     layout->setVerticalSpacing(0);
@@ -55,6 +74,9 @@ RecordingStatus::RecordingStatus(QWidget* parent)
     layout->addWidget(m_details, 1, 0);
     layout->addWidget(m_meter, 0, 1, 2, 1);
     layout->addWidget(m_silence, 0, 1, 2, 1);
+    layout->addWidget(m_pausedLine, 0, 1);
+    layout->addWidget(m_stillPaused, 1, 0, 1, 2);
+    layout->addWidget(m_pauseResume, 0, 2, 2, 1, Qt::AlignVCenter);
     layout->setColumnStretch(1, 1);
     start();
     stop();
@@ -63,6 +85,8 @@ RecordingStatus::RecordingStatus(QWidget* parent)
 void RecordingStatus::start() {
     m_meter->start();
     m_shown.reset();
+    setPaused(false);
+    setPauseEnabled(true);
     showProgress(RecordingProgress{});
 }
 
@@ -70,15 +94,72 @@ void RecordingStatus::stop() {
     m_meter->stop();
 }
 
+void RecordingStatus::setPaused(bool paused) {
+    if (paused == m_paused) {
+        return;
+    }
+    m_paused = paused;
+    m_pauseResume->setText(paused ? tr("Resume") : tr("Pause"));
+    if (paused) {
+        m_meter->stop();
+        m_pausedSecond = -1;
+        showPausedTime(0);
+    } else {
+        m_meter->start();
+    }
+    showLevelOrWarning(m_progress);
+    m_shown.reset();
+    showProgress(m_progress);
+}
+
+void RecordingStatus::showPausedTime(double seconds) {
+    if (!m_paused) {
+        return;
+    }
+    const auto second = static_cast<int64_t>(std::max(seconds, 0.0));
+    if (second == m_pausedSecond) {
+        return;
+    }
+    m_pausedSecond = second;
+    m_pausedLine->setText(tr("Paused %1").arg(FormatElapsed(seconds)));
+    const bool remind = seconds >= kStillPausedSeconds;
+    if (remind != stillPausedShown()) {
+        m_stillPaused->setVisible(remind);
+        m_details->setVisible(!remind);
+    }
+    describe(m_progress);
+}
+
+void RecordingStatus::setPauseEnabled(bool enabled) {
+    m_pauseResume->setEnabled(enabled);
+}
+
+void RecordingStatus::showLevelOrWarning(const RecordingProgress& progress) {
+    const bool warn = !m_paused && progress.silent();
+    m_silence->setVisible(warn);
+    m_meter->setVisible(!m_paused && !warn);
+    m_pausedLine->setVisible(m_paused);
+    if (!m_paused) {
+        m_stillPaused->hide();
+        m_details->show();
+    }
+}
+
+bool RecordingStatus::stillPausedShown() const {
+    return !m_stillPaused->isHidden();
+}
+
 bool RecordingStatus::silenceWarningShown() const {
     return !m_silence->isHidden();
 }
 
 void RecordingStatus::showProgress(const RecordingProgress& progress) {
-    m_meter->setLevels(progress.peak, progress.clipped);
-    if (progress.silent() != silenceWarningShown()) {
-        m_silence->setVisible(progress.silent());
-        m_meter->setVisible(!progress.silent());
+    m_progress = progress;
+    if (!m_paused) {
+        m_meter->setLevels(progress.peak, progress.clipped);
+    }
+    if (!m_paused && progress.silent() != silenceWarningShown()) {
+        showLevelOrWarning(progress);
     }
     // Progress comes some 10 times a second, the figures shown change about once a second (the
     // file grows a buffer at a time): the texts are made only when one of them has changed.
@@ -121,7 +202,14 @@ void RecordingStatus::describe(const RecordingProgress& progress) {
     } else if (progress.soundHeard) {
         sound = tr("sound arriving");
     }
-    QString text = tr("Recording, %1, %2")
+    if (m_paused) {
+        const double pausedFor = static_cast<double>(std::max<int64_t>(m_pausedSecond, 0));
+        sound = tr("paused for %1").arg(FormatElapsed(pausedFor));
+        if (pausedFor >= kStillPausedSeconds) {
+            sound += QStringLiteral(". ") + tr("Still paused: press Resume to go on recording.");
+        }
+    }
+    QString text = (m_paused ? tr("Paused, %1, %2") : tr("Recording, %1, %2"))
                        .arg(FormatElapsed(progress.seconds()), FormatSize(progress.bytesWritten));
     const QString left = FormatTimeLeft(progress.secondsLeft);
     if (!left.isEmpty()) {

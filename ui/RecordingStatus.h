@@ -11,6 +11,7 @@
 
 class LevelMeter;
 class QLabel;
+class QPushButton;
 
 // "245 kB", "1.3 MB".
 QString FormatSize(uint64_t bytes);
@@ -18,8 +19,9 @@ QString FormatSize(uint64_t bytes);
 QString FormatTimeLeft(double seconds);
 
 // What a running recording shows in the player's place: the sound captured so far, the file's
-// size and the time its filesystem still holds, a level meter per channel, and a warning while
-// no sound reaches the input. It only shows the progress it is given.
+// size and the time its filesystem still holds, a level meter per channel, a warning while
+// no sound reaches the input, and the Pause/Resume button. It only shows the progress it is
+// given, and emits the button's press.
 class RecordingStatus : public QWidget {
     Q_OBJECT
 
@@ -33,12 +35,27 @@ public:
     void showProgress(const RecordingProgress& progress);
     // What ends the take on its own, beside the size; empty: nothing.
     void setStopNote(const QString& note);
+    // The take is held, or goes on: while paused the time recorded stands, the meter stops and
+    // "Paused" stands in its place with the time paused, shown by showPausedTime().
+    void setPaused(bool paused);
+    void showPausedTime(double seconds);
+    // The button takes presses (not while the take is being finished).
+    void setPauseEnabled(bool enabled);
+
+    // After this long paused, a line reminds the user that nothing is being recorded.
+    static constexpr double kStillPausedSeconds = 10 * 60;
 
     bool silenceWarningShown() const;
+    bool stillPausedShown() const;
+    bool paused() const { return m_paused; }
     LevelMeter* meter() const { return m_meter; }
+
+signals:
+    void pauseResumeClicked();
 
 private:
     void describe(const RecordingProgress& progress);
+    void showLevelOrWarning(const RecordingProgress& progress);
 
     // What the texts were last made from.
     struct ShownFigures {
@@ -54,6 +71,12 @@ private:
     QLabel* m_details;  // size and time left
     LevelMeter* m_meter;
     QLabel* m_silence;
+    QLabel* m_pausedLine;   // in the meter's place while paused
+    QLabel* m_stillPaused;  // after long paused
+    QPushButton* m_pauseResume;
+    bool m_paused = false;
+    int64_t m_pausedSecond = -1;   // what the paused line was last made from
+    RecordingProgress m_progress;  // the last shown
     QString m_description;
     QString m_stopNote;
     std::optional<ShownFigures> m_shown;

@@ -48,6 +48,10 @@ constexpr const char* kHelpText = QT_TRANSLATE_NOOP(
     "Recording tab \n\n - Select the source of recording and unmute it \n\n - Close and try "
     "your recording again");
 
+// Pause/Resume's key: the window's own keys are Return, Esc, Tab, the arrows, Shift+F10 and
+// the menu key; no control takes Ctrl+P.
+constexpr QKeyCombination kPauseResumeKey(Qt::CTRL, Qt::Key_P);
+
 // For screen readers: the template's labels (as the template's translation has them) and the
 // controls they name; the controls without a label get a name of their own.
 struct LabelledControl {
@@ -125,8 +129,9 @@ bool CZelmoraDlg::OnInitDialog() {
     // window has painted: a secure connection first loads the TLS library, which would hold up
     // the first paint by more than a third of a bare window's start-up.
     m_pageRequestPending = true;
-    // 3. The hidden conversion buttons' commands come before the About item.
+    // 3. The hidden conversion buttons' commands and Pause/Resume come before the About item.
     AddConversionItems();
+    AddPauseResumeItem();
     AddAboutItem(*m_systemMenu);
     // 4.
     setWindowIcon(m_hIcon);
@@ -179,6 +184,21 @@ void CZelmoraDlg::ConnectMessageMap() {
             &CZelmoraDlg::OnConvertAndSave);
 }
 
+void CZelmoraDlg::AddPauseResumeItem() {
+    m_systemMenu->addSeparator();
+    AppendSystemMenuItem(*m_systemMenu, tr("&Pause Recording"), IDM_PAUSE_RESUME);
+    m_pauseResumeItem = m_systemMenu->actions().last();
+    m_pauseResumeItem->setShortcut(QKeySequence(kPauseResumeKey));
+    m_pauseResumeItem->setShortcutVisibleInContextMenu(true);
+    // The key works with the menu closed too: the item is the window's as well. Triggered
+    // from either, it goes through the menu's handler.
+    addAction(m_pauseResumeItem);
+    m_pauseResumeItem->setEnabled(false);
+    AppendSystemMenuItem(*m_systemMenu, tr("Stop &After..."), IDM_STOP_AFTER);
+    m_stopAfterItem = m_systemMenu->actions().last();
+    connect(m_status, &RecordingStatus::pauseResumeClicked, this, &CZelmoraDlg::OnPauseResume);
+}
+
 void CZelmoraDlg::AddConversionItems() {
     m_systemMenu->addSeparator();
     AppendSystemMenuItem(*m_systemMenu, tr("Con&vert and Save..."), IDM_CONVERT_SAVE);
@@ -188,9 +208,6 @@ void CZelmoraDlg::AddConversionItems() {
     AppendSystemMenuItem(*m_systemMenu, tr("&Stop Conversion"), IDM_STOP_CONVERSION);
     m_stopConversionItem = m_systemMenu->actions().last();
     m_stopConversionItem->setVisible(false);
-    m_systemMenu->addSeparator();
-    AppendSystemMenuItem(*m_systemMenu, tr("Stop &After..."), IDM_STOP_AFTER);
-    m_stopAfterItem = m_systemMenu->actions().last();
     // The items take their buttons' enabled state whenever it changes, whoever changes it.
     for (const int id : {IDC_CONVERT_SAVE, IDC_CONVERT_OPTIONS}) {
         QWidget* button = m_controls.item(id);
@@ -337,6 +354,9 @@ void CZelmoraDlg::OnSysCommand(unsigned command) {
                 emit stopAfterRequested();
             }
             return;
+        case IDM_PAUSE_RESUME:
+            OnPauseResume();
+            return;
         default:
             break;
     }
@@ -365,6 +385,14 @@ void CZelmoraDlg::OnRecordStop() {
                                       selectedSourceName().toStdString(), claim});
 }
 
+void CZelmoraDlg::OnPauseResume() {
+    if (m_state.recording == MainWindowState::Recording::Running) {
+        emit pauseRequested();
+    } else if (isPaused()) {
+        emit resumeRequested();
+    }
+}
+
 void CZelmoraDlg::setState(const MainWindowState& state) {
     using Recording = MainWindowState::Recording;
     const MainWindowState was = m_state;
@@ -375,6 +403,7 @@ void CZelmoraDlg::setState(const MainWindowState& state) {
             setControlText(IDOK, tr("Record"));
             break;
         case Recording::Running:
+        case Recording::Paused:  // Stop stays one press away
             setControlText(IDOK, tr("Stop"));
             break;
         case Recording::Finishing:
@@ -400,13 +429,19 @@ void CZelmoraDlg::setState(const MainWindowState& state) {
     // While recording the status stands where the player was, its meter still while the take
     // is finished; at the end the player comes back, to be handed the take.
     if (state.recording != was.recording) {
-        if (state.recording == Recording::Running) {
+        const bool held = state.recording == Recording::Paused;
+        if (was.recording == Recording::Idle) {
             m_status->start();
-        } else {
+        }
+        m_status->setPaused(held);
+        if (state.recording == Recording::Finishing || state.recording == Recording::Idle) {
             m_status->stop();
         }
+        m_status->setPauseEnabled(state.recording == Recording::Running || held);
         m_status->setVisible(recording);
         m_player->setVisible(!recording);
+        m_pauseResumeItem->setText(held ? tr("&Resume Recording") : tr("&Pause Recording"));
+        m_pauseResumeItem->setEnabled(state.recording == Recording::Running || held);
     }
     m_stopConversionItem->setVisible(state.converting);
     // Idle and while recording; a take being finished has no more limits to reach.
@@ -436,6 +471,12 @@ void CZelmoraDlg::showProgress(const RecordingProgress& progress) {
 
 void CZelmoraDlg::showStopNote(const QString& note) {
     m_status->setStopNote(note);
+}
+
+void CZelmoraDlg::showPausedTime(double seconds) {
+    if (isPaused()) {
+        m_status->showPausedTime(seconds);
+    }
 }
 
 void CZelmoraDlg::OnBrowse() {

@@ -21,7 +21,7 @@ class RecordingStatus;
 // What the main window shows of the session, as one value: the caption of Record/Stop and
 // every control's enabled state follow from both flags together.
 struct MainWindowState {
-    enum class Recording { Idle, Running, Finishing };
+    enum class Recording { Idle, Running, Paused, Finishing };
     Recording recording = Recording::Idle;
     bool converting = false;
     QString title;  // the window's title; empty: the template's caption
@@ -60,6 +60,9 @@ public:
     // is no longer free moves on to the next free one, shown, unless the user chose it with
     // Browse and agreed there to replace what stands there.
     void OnRecordStop();
+    // Pause/Resume, the button in the recording's status, its window-menu item and its key:
+    // asks to hold a running take or to go on with a held one.
+    void OnPauseResume();
     void OnConvertOptions();  // the hidden buttons' commands: they only ask
     void OnConvertAndSave();
     void OnBrowse();
@@ -82,6 +85,8 @@ public:
     void showProgress(const RecordingProgress& progress);
     // What ends the take on its own, for the status ("stops in 42:10"); empty: nothing.
     void showStopNote(const QString& note);
+    // How long the take has been paused, while it is.
+    void showPausedTime(double seconds);
     // Hands a file to the player; the empty path releases the file it holds.
     void playFile(const QString& path);
     // Has the player make what it needs to play, while the sound server answers.
@@ -95,6 +100,9 @@ public:
     // From the Record press until the take is complete, its finishing included.
     bool isRecording() const { return m_state.recording != MainWindowState::Recording::Idle; }
     bool isFinishing() const { return m_state.recording == MainWindowState::Recording::Finishing; }
+    bool isPaused() const { return m_state.recording == MainWindowState::Recording::Paused; }
+    // The window-menu item that pauses and resumes; its shortcut works anywhere in the window.
+    QAction* pauseResumeItem() const { return m_pauseResumeItem; }
     RecordingStatus* recordingStatus() const { return m_status; }
 
     // Ends the window, as the close box does once the application has agreed; closing() is
@@ -104,6 +112,8 @@ public:
 signals:
     void recordRequested(const RecordingJob& job);
     void stopRequested();
+    void pauseRequested();
+    void resumeRequested();
     // The input a Record press would record (its stable name; empty: the server's default), at
     // the start and whenever the choice changes, so that it can be kept ready.
     void inputChosen(const QString& sourceName);
@@ -135,6 +145,7 @@ private:
     void AddMenuKey();
     void FillInputSources();
     void AddConversionItems();
+    void AddPauseResumeItem();
 
     CaptureSystem& m_captureSystem;
     std::unique_ptr<InputSourceList> m_inputSources;  // from OnInitDialog; ends first
@@ -155,6 +166,7 @@ private:
     QAction* m_convertOptionsItem = nullptr;
     QAction* m_stopConversionItem = nullptr;
     QAction* m_stopAfterItem = nullptr;
+    QAction* m_pauseResumeItem = nullptr;
     MainWindowState m_state;
     QString m_caption;                 // the template's
     bool m_focusBackToRecord = false;  // Record/Stop had the focus when it was disabled

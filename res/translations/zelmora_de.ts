@@ -166,6 +166,12 @@
     <message>
         <source>Stop &amp;After...</source>
         <translation>Beenden &amp;nach...</translation>
+        <source>&amp;Pause Recording</source>
+        <translation>Aufnahme &amp;pausieren</translation>
+    </message>
+    <message>
+        <source>&amp;Resume Recording</source>
+        <translation>Aufnahme &amp;fortsetzen</translation>
     </message>
 </context>
 <context>
@@ -694,6 +700,34 @@ Weitere Informationen mit »%1 --help«.
     <message>
         <source>Recording, %1, %2</source>
         <translation>Aufnahme, %1, %2</translation>
+    </message>
+    <message>
+        <source>Paused</source>
+        <translation>Pausiert</translation>
+    </message>
+    <message>
+        <source>Resume</source>
+        <translation>Fortsetzen</translation>
+    </message>
+    <message>
+        <source>Pause</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>Paused %1</source>
+        <translation>Pausiert %1</translation>
+    </message>
+    <message>
+        <source>Still paused: press Resume to go on recording.</source>
+        <translation>Noch pausiert: Drücken Sie „Fortsetzen“, um weiter aufzunehmen.</translation>
+    </message>
+    <message>
+        <source>paused for %1</source>
+        <translation>pausiert seit %1</translation>
+    </message>
+    <message>
+        <source>Paused, %1, %2</source>
+        <translation>Pausiert, %1, %2</translation>
     </message>
 </context>
 <context>

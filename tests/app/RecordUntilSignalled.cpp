@@ -6,7 +6,9 @@
 // began between the two, a second or more before the arrival. Then it runs until something ends
 // it, a signal as anything else, and exits with the session's status. With --press-on-input,
 // each line "press" on its standard input presses Record/Stop and it prints "pressed <caption>"
-// with what the button then reads, and it prints "ended" whenever a take has ended.
+// with what the button then reads, and it prints "ended" whenever a take has ended; a line
+// "pause" presses Pause/Resume and it prints "paused" or "resumed" as the window then stands,
+// and a line "close" ends the window as the close box does once the user has agreed.
 #include <unistd.h>
 
 #include <QApplication>
@@ -71,6 +73,12 @@ int main(int argc, char* argv[]) {
                 window.GetDlgItem<QPushButton>(IDOK)->click();
                 std::printf("pressed %s\n", qPrintable(window.controlText(IDOK)));
                 std::fflush(stdout);
+            } else if (line == "pause") {
+                window.OnPauseResume();
+                std::printf("%s\n", window.isPaused() ? "paused" : "resumed");
+                std::fflush(stdout);
+            } else if (line == "close") {
+                window.quit();
             }
         }
     });

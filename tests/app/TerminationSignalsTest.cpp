@@ -4,9 +4,12 @@
 // as after the close box, also while the server does not answer.
 #include <signal.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <future>
@@ -25,6 +28,8 @@ private slots:
     void initTestCase();
     void signalFinishesTheTake_data();
     void signalFinishesTheTake();
+    void pausedTakeEndsWithItsSoundKept_data();
+    void pausedTakeEndsWithItsSoundKept();
     void signalWhileAFrozenServerHoldsTheStopEndsInTime();
     void signalWhileAFrozenServerHoldsTheWindowEndsInTime();
 };
@@ -112,6 +117,67 @@ void TestTerminationSignals::signalFinishesTheTake() {
         QVERIFY2(seconds >= shortest - 0.15 && seconds <= longest + 0.15,
                  qPrintable(QString::number(seconds)));
     }
+}
+
+// A take paused two seconds in, then ended by a signal, by the window's end, or killed: the file
+// holds the sound from before the pause, and plays.
+void TestTerminationSignals::pausedTakeEndsWithItsSoundKept_data() {
+    QTest::addColumn<QString>("end");
+    QTest::newRow("SIGTERM") << "SIGTERM";
+    QTest::newRow("window closed") << "close";
+    QTest::newRow("SIGKILL") << "SIGKILL";
+}
+
+void TestTerminationSignals::pausedTakeEndsWithItsSoundKept() {
+    using namespace std::chrono_literals;
+    QFETCH(QString, end);
+    const auto feed = FeedTone();
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = QDir(folder.path()).filePath(QStringLiteral("Take.mp3"));
+
+    ChildProcess zelmora({ZELMORA_RECORD_UNTIL_SIGNALLED, path.toStdString(), "--press-on-input"},
+                         true);
+    const std::optional<TakeStart> start = ReadTakeStart(zelmora);
+    QVERIFY(start);
+    const auto [pressed, secondIn] = *start;
+    std::this_thread::sleep_until(std::max(pressed + 2s, Clock::now()));
+    const auto pauseSent = Clock::now();
+    zelmora.writeLine("pause");
+    QCOMPARE(zelmora.readLine(), std::string("paused"));
+    const double longest = std::chrono::duration<double>(Clock::now() - pressed).count();
+    const double shortest = std::chrono::duration<double>(pauseSent - secondIn).count() + 1.0;
+    // Held: the monitor's stream corked, and the sound before the pause in the file (64 kbit/s
+    // are 8000 bytes a second), however long its encoding takes.
+    const auto held = [&] {
+        return Pactl({"list", "source-outputs"}).value_or(QString()).contains("Corked: yes") &&
+               QFileInfo(path).size() >= qint64(8000 * (shortest - 0.15));
+    };
+    QDeadlineTimer limit(10s);
+    while (!held() && !limit.hasExpired()) {
+        std::this_thread::sleep_for(20ms);
+    }
+    QVERIFY(held());
+    if (end == "SIGKILL") {
+        zelmora.signal(SIGKILL);
+        zelmora.wait();
+    } else {
+        if (end == "close") {
+            zelmora.writeLine("close");
+        } else {
+            zelmora.signal(SIGTERM);
+        }
+        QCOMPARE(zelmora.wait(), 0);
+    }
+
+    const FfmpegVerdict verdict = CheckWithFfmpeg(path);
+    QVERIFY2(verdict.errors.isEmpty(), qPrintable(verdict.errors));
+    const RecordedSound take = ReadRecording(path);
+    QVERIFY(take.ok());
+    qInfo("paused %.3f s after Record: decoded %.3f s", longest, take.seconds());
+    QVERIFY2(take.seconds() >= shortest - 0.15 && take.seconds() <= longest + 0.15,
+             qPrintable(QString::number(take.seconds())));
+    QVERIFY(take.tonePresence(440).throughout());
 }
 
 // The server stops answering four seconds into the take and Stop comes two seconds later: the

@@ -292,8 +292,8 @@ private slots:
             }
             windowMenu()->hide();
             QCOMPARE(items, QStringList({"Mi&nimize", "&Close", "-", "Con&vert and Save...",
-                                         "Convert &Options...", "-", "Stop &After...", "-",
-                                         "&About Zelmora..."}));
+                                         "Convert &Options...", "-", "&Pause Recording",
+                                         "Stop &After...", "-", "&About Zelmora..."}));
         });
     }
 

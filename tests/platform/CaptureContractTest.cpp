@@ -206,6 +206,36 @@ TYPED_TEST(CaptureContract, EachFragmentIsToldAsItLandsBeforeItsBufferComesBack)
     EXPECT_TRUE(log.filledSamples() == log.samples());
 }
 
+// A pause hands back the partly filled buffer before it returns, as a stop does; meanwhile no
+// sound comes and none is told lost; after the resume the sound goes on into the same buffers.
+TYPED_TEST(CaptureContract, PauseHandsBackWhatItHoldsAndTheTimePausedIsNeitherSoundNorLoss) {
+    CaptureLog log;
+    auto device = this->capture(log);
+    ASSERT_TRUE(device);
+    this->source.letPass(1.5);
+    device->pause();
+    const double tolerance = this->source.tolerance();
+    const auto held = log.entries();
+    ASSERT_EQ(held.size(), 3u);
+    EXPECT_EQ(held[2].message, CaptureMessage::Data);
+    EXPECT_NEAR(held[2].bytes / 4.0 / kRate, 0.5, tolerance + 1e-9);
+    const size_t fillsHeld = log.fills().size();
+
+    this->source.letPass(1.0);
+    EXPECT_EQ(log.entries().size(), held.size());
+    EXPECT_EQ(log.fills().size(), fillsHeld);
+
+    device->resume();
+    this->source.letPass(1.0);
+    log.requeue = false;
+    device->stop();
+    device->reset();
+    device.reset();
+    EXPECT_NEAR(static_cast<double>(log.framesReceived()) / kRate, 2.5, 2 * tolerance + 1e-9);
+    EXPECT_EQ(log.framesLost(), 0u);
+    EXPECT_TRUE(log.filledSamples() == log.samples());
+}
+
 TYPED_TEST(CaptureContract, NothingComesAfterCloseThoughTheCallbackWasStillQueueingABuffer) {
     CaptureLog log;
     log.requeueDelayMs = 300;

@@ -2,10 +2,11 @@
 // Plays silence in real time, and a 440 Hz tone from the moment a line "tone" comes on its
 // standard input, until killed; says when the tone begins, so that a recording can be held
 // against it.
-//   play_tone SINK LATENCY   into a sink of the server, as a player does: LATENCY "default" is
+//   play_tone SINK LATENCY [FREQUENCY]
+//                            into a sink of the server, as a player does: LATENCY "default" is
 //                            the server's default buffer (some two seconds, as pacat's without
 //                            --latency-msec), a number of milliseconds the buffer such a player
-//                            asks for (as pacat --latency-msec)
+//                            asks for (as pacat --latency-msec); the tone 440 Hz unless given
 //   play_tone --pipe FIFO    into a pipe source's FIFO, as a sound card captures: each 10 ms
 //                            written at its time, dropped when the FIFO is full
 // Prints "playing" once the stream plays (the first block is written), then "tone SECONDS":
@@ -45,6 +46,7 @@ struct Sound {
     uint64_t toneFrame = 0;  // the stream's frame where the tone begins
     uint64_t frames = 0;     // written so far
     uint64_t phase = 0;
+    double frequency = 440;
 
     void fill(int16_t* samples, size_t count) {
         if (toneAsked && !toneWritten) {
@@ -56,7 +58,7 @@ struct Sound {
             if (toneWritten) {
                 const double t = static_cast<double>(phase++) / kRate;
                 value = static_cast<int16_t>(
-                    std::lround(kAmplitude * std::sin(2 * std::numbers::pi * 440 * t)));
+                    std::lround(kAmplitude * std::sin(2 * std::numbers::pi * frequency * t)));
             }
             samples[2 * i] = samples[2 * i + 1] = value;
         }
@@ -152,8 +154,9 @@ void onTiming(pa_stream* stream, int success, void* userdata) {
     std::fflush(stdout);
 }
 
-int playIntoSink(const char* sink, const char* latency) {
+int playIntoSink(const char* sink, const char* latency, double frequency) {
     Player player;
+    player.sound.frequency = frequency;
     player.loop = pa_mainloop_new();
     player.context = pa_context_new(pa_mainloop_get_api(player.loop), "play_tone");
     if (pa_context_connect(player.context, nullptr, PA_CONTEXT_NOFLAGS, nullptr) < 0) {
@@ -213,9 +216,9 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--pipe") == 0) {
         return playIntoPipe(argv[2]);
     }
-    if (argc == 3) {
-        return playIntoSink(argv[1], argv[2]);
+    if (argc == 3 || (argc == 4 && std::strcmp(argv[1], "--pipe") != 0)) {
+        return playIntoSink(argv[1], argv[2], argc == 4 ? std::atof(argv[3]) : 440);
     }
-    std::fprintf(stderr, "usage: play_tone SINK LATENCY | play_tone --pipe FIFO\n");
+    std::fprintf(stderr, "usage: play_tone SINK LATENCY [FREQUENCY] | play_tone --pipe FIFO\n");
     return 2;
 }

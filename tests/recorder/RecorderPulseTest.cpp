@@ -543,4 +543,142 @@ TEST_F(PulseRecording, FileThatCannotBeRecordedIntoIsRefused) {
     refused(outputPath + " is a named pipe, not a regular file");
 }
 
+// The decoded take holds `recorded` seconds of sound, then at most the padding the encoder ends
+// its last frame with, delayed by the decoder (1152 + 529 frames).
+::testing::AssertionResult LastsAsLongAs(const RecordedSound& mp3, double recorded) {
+    const double padding = (1152.0 + 529) / 44100;
+    if (mp3.seconds() >= recorded - 1e-3 && mp3.seconds() <= recorded + padding) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure()
+           << "decoded " << mp3.seconds() << " s for " << recorded << " s recorded";
+}
+
+// Pause and resume within one take, the null sink's monitor fed by a player with the server's
+// default buffer or a 20 ms one: 440 Hz before the pause; during it the player goes, the sink
+// plays silence, then another player starts 880 Hz. The file is one stream of the two stretches
+// recorded, the second tone only after the cut, nothing of the pause, no loss told.
+class PulsePause : public PulseServerRecording, public ::testing::WithParamInterface<const char*> {
+protected:
+    // A player of `frequency` into the null sink, once its tone is heard.
+    std::unique_ptr<ChildProcess> playHeard(int frequency) {
+        std::unique_ptr<ChildProcess> player =
+            PlayTone({"zelmora_null", GetParam(), QString::number(frequency)});
+        player->writeLine("tone");
+        const QString told = QString::fromStdString(player->readLine());
+        EXPECT_TRUE(told.startsWith("tone ")) << told.toStdString();
+        const double toneAt = told.mid(5).toDouble();
+        RunEventsUntil([&] {
+            return std::chrono::duration<double>(
+                       std::chrono::steady_clock::now().time_since_epoch())
+                       .count() > toneAt + 0.05;
+        });
+        return player;
+    }
+    // The take's own figure of the sound recorded, from its progress.
+    double recorded() const { return recorder->progress().seconds(); }
+};
+
+TEST_P(PulsePause, GoesOnInTheSameFileWithNothingOfThePause) {
+    source = "zelmora_null.monitor";
+    recorder->keepReady(source);
+    std::unique_ptr<ChildProcess> player = playHeard(440);
+    // Two seconds from the first sound, as the first progress tells it, to the pause.
+    using Clock = std::chrono::steady_clock;
+    const auto since = [](Clock::time_point from) {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - from);
+    };
+    recorder->start(job());
+    ASSERT_TRUE(RunEventsUntil([this] { return !window.progress.empty(); }));
+    const auto soundBy =
+        Clock::now() - std::chrono::duration_cast<Clock::duration>(
+                           std::chrono::duration<double>(window.progress.front().seconds()));
+    RunEventsUntil([] { return false; }, 2000ms - since(soundBy));
+    recorder->pause();
+    EXPECT_TRUE(recorder->isPaused());
+    // Held, the monitor's stream stays, corked, so that its sink renders no further ahead.
+    EXPECT_TRUE(RunEventsUntil([] {
+        return Pactl({"list", "source-outputs"}).value_or(QString()).contains("Corked: yes");
+    }));
+    const auto pausedAt = Clock::now();
+    player.reset();
+    player = playHeard(880);
+    RunEventsUntil([] { return false; }, 3000ms - since(pausedAt));
+    const double cut = recorded();
+    EXPECT_NEAR(cut, 2.0, std::string(GetParam()) == "default" ? 0.2 : 0.1);
+    const auto resumedAt = Clock::now();
+    recorder->resume();
+    EXPECT_EQ(recorder->state(), Recorder::State::Recording);
+    RunEventsUntil([] { return false; }, 2000ms);
+    const double resumedFor = std::chrono::duration<double>(Clock::now() - resumedAt).count();
+    stop();
+    ASSERT_TRUE(idle());
+    player.reset();
+
+    EXPECT_TRUE(window.messages.isEmpty()) << window.messages.join("|").toStdString();
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{"Recording.mp3"});
+    const RecordedSound mp3 = ReadRecording(path());
+    ASSERT_TRUE(mp3.ok());
+    // As long as the sound recorded, the two stretches, but for the last frame's padding.
+    EXPECT_TRUE(LastsAsLongAs(mp3, window.progress.back().seconds()));
+    // Against the presses. A monitor hands over what its sink renders ahead, a fragment
+    // (100 ms) at most, which a player with the server's default buffer has it render: at each
+    // press the edge may move by that much, as a take's start and end do.
+    const double slack = std::string(GetParam()) == "default" ? 0.2 : 0.1;
+    EXPECT_NEAR(mp3.seconds(), cut + resumedFor, slack) << "resumed for " << resumedFor << " s";
+    EXPECT_NEAR(mp3.seconds(), 4.0, slack);
+    // 440 Hz up to the cut, 880 Hz after it, the window across the cut aside; no silence.
+    const TonePresence first = mp3.tonePresence(440);
+    const TonePresence second = mp3.tonePresence(880);
+    for (const ToneWindow& without : first.withoutIt) {
+        EXPECT_GT(without.at, cut - 0.1 - 1e-6) << first;
+    }
+    for (const ToneWindow& without : second.withoutIt) {
+        EXPECT_LT(without.at, cut + 1e-6) << second;
+    }
+    EXPECT_GT(first.windows, 30U);
+}
+
+INSTANTIATE_TEST_SUITE_P(Feeds, PulsePause, ::testing::Values("default", "20"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string("PlayerBuffer") + info.param;
+                         });
+
+// A source that is no monitor is let go of while paused: the desktop sees no stream on it. One
+// unplugged meanwhile ends the take at the resume, with its message; the file plays.
+TEST_F(PulseServerRecording, PauseSourceUnpluggedMeanwhileEndsTheTakeAtResume) {
+    const QString fifo = PulseDir() + "/zelmora-pause-pipe";
+    const std::optional<QString> module =
+        Pactl({"load-module", "module-pipe-source", "source_name=zelmora_pause_pipe",
+               "file=" + fifo, "format=s16le", "rate=44100", "channels=2"});
+    ASSERT_TRUE(module);
+    std::unique_ptr<ChildProcess> player = PlayTone({"--pipe", fifo});
+    player->writeLine("tone");
+    source = "zelmora_pause_pipe";
+    recorder->start(job());
+    ASSERT_TRUE(RunEventsUntil([&] { return recorder->progress().seconds() >= 1.0; }));
+    recorder->pause();
+    EXPECT_TRUE(RunEventsUntil([] {
+        return Pactl({"list", "short", "source-outputs"}).value_or("-").isEmpty();
+    })) << Pactl({"list", "source-outputs"}).value_or(QString()).toStdString();
+    const double held = recorder->progress().seconds();
+    ASSERT_TRUE(Pactl({"unload-module", *module}));
+    player.reset();
+    RunEventsUntil([] { return false; }, 300ms);
+    EXPECT_TRUE(recorder->isPaused()) << "a closed stream hears nothing of its source";
+    recorder->resume();
+    ASSERT_TRUE(idle());
+    ASSERT_EQ(window.messages.size(), 1);
+    EXPECT_TRUE(window.messages[0].contains("stopped delivering sound"))
+        << window.messages[0].toStdString();
+    EXPECT_EQ(window.playerUrls.back(), path());
+    const RecordedSound mp3 = ReadRecording(path());
+    ASSERT_TRUE(mp3.ok());
+    // All recorded before the pause: the figures at its end, which the last buffer's
+    // encoding may have brought after the progress read at the pause.
+    EXPECT_TRUE(LastsAsLongAs(mp3, window.progress.back().seconds()));
+    EXPECT_GE(mp3.seconds(), held - 1e-3);
+    EXPECT_TRUE(CheckWithFfmpeg(path()).errors.isEmpty());
+}
+
 }  // namespace

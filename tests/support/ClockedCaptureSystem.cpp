@@ -59,15 +59,39 @@ public:
         });
     }
 
+    void pause() override {
+        command([this] {
+            if (m_started) {
+                m_started = false;
+                m_paused = true;
+                handBackFilling();
+            }
+        });
+    }
+
+    void resume() override {
+        command([this] {
+            if (m_paused && !m_failed) {
+                m_paused = false;
+                m_started = true;
+            }
+        });
+    }
+
     bool capturing() const { return m_started; }
+    bool paused() const { return m_paused; }
 
     void advance(uint64_t frames) {
-        command([this, frames] { make(frames); });
+        command([this, frames] {
+            m_system.m_clockFrames += frames;
+            make(frames);
+        });
     }
 
     // The clock moves on while the sound is lost, as when the client stalls.
     void drop(uint64_t frames) {
         command([this, frames] {
+            m_system.m_clockFrames += frames;
             m_phase += frames;
             m_system.m_lost += frames;
             notify(CaptureEvent::framesLost(frames));
@@ -129,6 +153,7 @@ private:
                 if (due > m_freeFrames) {
                     const uint64_t frames = due - m_freeFrames;
                     m_freeFrames = due;
+                    m_system.m_clockFrames += frames;
                     lock.unlock();
                     make(frames);
                     lock.lock();
@@ -224,6 +249,7 @@ private:
     std::chrono::steady_clock::time_point m_freeSince;
     uint64_t m_freeFrames = 0;
     std::atomic<bool> m_started = false;
+    std::atomic<bool> m_paused = false;
     // On the notification thread only.
     bool m_failed = false;
     uint64_t m_phase = 0;
@@ -292,6 +318,18 @@ void ClockedCaptureSystem::withDevice(Action action) {
 bool ClockedCaptureSystem::capturing() const {
     std::lock_guard lock(m_mutex);
     return m_current != nullptr && m_current->capturing();
+}
+
+bool ClockedCaptureSystem::paused() const {
+    std::lock_guard lock(m_mutex);
+    return m_current != nullptr && m_current->paused();
+}
+
+std::chrono::nanoseconds ClockedCaptureSystem::now() const {
+    const uint64_t frames = m_clockFrames;
+    const uint64_t rate = CaptureFormat::kRate;
+    return std::chrono::seconds(frames / rate) +
+           std::chrono::nanoseconds((frames % rate) * 1'000'000'000 / rate);
 }
 
 bool ClockedCaptureSystem::deviceOpen() const {

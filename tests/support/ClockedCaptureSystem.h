@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -33,6 +34,10 @@ public:
     std::unique_ptr<CaptureDevice> open(const std::string& sourceName, const CaptureFormat& format,
                                         CaptureCallback callback, std::string& error) override;
 
+    // Its own clock, which moves only as the test moves the devices' clocks (advance, drop,
+    // runFreely), paused or not; it starts at zero.
+    std::chrono::nanoseconds now() const override;
+
     // Test side. The tone's amplitude from now on, 12000 at first: 0 is digital silence, more
     // than 32767 clips at full scale.
     void setAmplitude(double amplitude);
@@ -42,10 +47,13 @@ public:
     std::optional<std::string> lastOpenedName() const;
     // A device is open and started.
     bool capturing() const;
+    // The open device is paused.
+    bool paused() const;
     // A device is open, started or not.
     bool deviceOpen() const;
     // Moves the clock of the open device by `frames` and returns once the sound made meanwhile
-    // went through the callback; without an open device nothing happens.
+    // went through the callback; without an open device nothing happens. A paused device makes
+    // no sound meanwhile, and loses none.
     void advance(uint64_t frames);
     // Moves the clock of the open device by `frames` whose sound is lost and reported.
     void drop(uint64_t frames);
@@ -70,5 +78,6 @@ private:
     std::optional<std::string> m_lastOpened;
     std::atomic<uint64_t> m_delivered = 0;
     std::atomic<uint64_t> m_lost = 0;
+    std::atomic<uint64_t> m_clockFrames = 0;
     std::atomic<double> m_amplitude = 12000;
 };

@@ -3,10 +3,14 @@
 // LAME from the stand-in capture system on a controlled clock: what it shows follows the sound
 // captured, never the wall clock.
 #include <QAccessible>
+#include <QAction>
 #include <QApplication>
+#include <QFileInfo>
 #include <QLabel>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <cmath>
 
 #include "COcx1.h"
@@ -15,6 +19,7 @@
 #include "EventLoopWait.h"
 #include "LevelMeter.h"
 #include "PlayerBesideCapture.h"
+#include "RecordedSound.h"
 #include "Recorder.h"
 #include "RecordingStatus.h"
 #include "ZelmoraApp.h"
@@ -29,13 +34,21 @@ QString AccessibleText(QWidget* widget, QAccessible::Text kind) {
     return accessible != nullptr ? accessible->text(kind) : QString();
 }
 
-QString ElapsedShown(RecordingStatus* status) {
+QString LabelShown(RecordingStatus* status, const QString& name) {
     for (QLabel* label : status->findChildren<QLabel*>()) {
-        if (label->accessibleName() == "Elapsed time") {
-            return label->text();
+        if (label->accessibleName() == name) {
+            return label->isHidden() ? QString() : label->text();
         }
     }
     return {};
+}
+
+QString ElapsedShown(RecordingStatus* status) {
+    return LabelShown(status, "Elapsed time");
+}
+
+QString PausedShown(RecordingStatus* status) {
+    return LabelShown(status, "Paused");
 }
 
 }  // namespace
@@ -50,9 +63,14 @@ private slots:
     void figuresAreFormattedForPeople();
     void showsTimeSizeAndLevelInThePlayersPlace();
     void warnsOfSilenceUntilSoundArrivesAndMarksClipping();
+    void pauseAndResumeThroughTheButtonTheMenuAndTheKey();
+    void tenMinutesPausedOnTheStandInsClock();
 
 private:
     bool record();
+    // The window and recorder again, their takes handed to no player: the media library's
+    // threads are no part of what a test of the status looks at.
+    void withoutPlayer();
     QString description() {
         return AccessibleText(m_dialog->recordingStatus(), QAccessible::Description);
     }
@@ -79,6 +97,15 @@ void TestRecordingStatus::cleanup() {
     m_dialog.reset();
     m_capture.reset();
     m_folder.reset();
+}
+
+void TestRecordingStatus::withoutPlayer() {
+    m_recorder.reset();
+    m_dialog = std::make_unique<CZelmoraDlg>(*m_capture, m_infoAddress);
+    m_dialog->OnInitDialog();
+    m_dialog->setControlText(IDC_OUTPUT_PATH, m_folder->filePath("Recording.mp3"));
+    m_recorder = std::make_unique<Recorder>(*m_capture);
+    ConnectMainWindow(*m_dialog, *m_recorder, TakePlayer{[](const QString&) {}, [] {}});
 }
 
 bool TestRecordingStatus::record() {
@@ -176,6 +203,170 @@ void TestRecordingStatus::warnsOfSilenceUntilSoundArrivesAndMarksClipping() {
                status->meter()->levelDb(0) > -0.1;
     }));
     QVERIFY(AccessibleText(status->meter(), QAccessible::Description).contains("clipped"));
+}
+
+// Pause/Resume through the status's button, the window-menu item and its key, in the window as
+// the program runs it: each follows the state, the item off unless a take runs; Stop stays one
+// press away and ends a paused take as it ends a running one. The window and its other
+// controls stay as they are.
+void TestRecordingStatus::pauseAndResumeThroughTheButtonTheMenuAndTheKey() {
+    withoutPlayer();
+    QAction* item = m_dialog->pauseResumeItem();
+    RecordingStatus* status = m_dialog->recordingStatus();
+    auto* button = status->findChild<QPushButton*>("pauseResume");
+    auto* recordStop = m_dialog->GetDlgItem<QPushButton>(IDOK);
+    QVERIFY(button != nullptr);
+    QCOMPARE(item->text(), QStringLiteral("&Pause Recording"));
+    QCOMPARE(item->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
+    QVERIFY(item->isShortcutVisibleInContextMenu());
+
+    struct Seen {
+        bool idleOff = false, runningOn = false;
+        QString afterItem, afterKey, afterButton, caption, itemText, buttonText, paused;
+        bool controlsAsRunning = false, sizeKept = false, meterStopped = false, endedOff = false;
+        double frozenAt = -1, stillAt = -1;
+    } seen;
+    const auto state = [this] {
+        switch (m_recorder->state()) {
+            case Recorder::State::Paused:
+                return QStringLiteral("paused");
+            case Recorder::State::Recording:
+                return QStringLiteral("recording");
+            default:
+                return QStringLiteral("other");
+        }
+    };
+    const auto enabledControls = [this] {
+        QList<bool> enabled;
+        for (int id : {int(IDC_BROWSE), int(IDC_HOME_PAGE), int(IDC_HELP_BUTTON),
+                       int(IDC_INPUT_SOURCE), int(IDC_BITRATE), int(IDOK)}) {
+            enabled << m_dialog->GetDlgItem(id)->isEnabled();
+        }
+        return enabled;
+    };
+    QTimer::singleShot(0, m_dialog.get(), [&] {
+        seen.idleOff = !item->isEnabled();
+        // The key needs the window active: waited for, not raced.
+        if (!RunEventsUntil([&] { return m_dialog->isActiveWindow(); }) || !record()) {
+            m_dialog->quit();
+            return;
+        }
+        m_capture->advance(kRate);
+        RunEventsUntil([&] { return m_recorder->state() == Recorder::State::Recording; });
+        seen.runningOn = item->isEnabled() && button->isEnabled();
+        const QList<bool> running = enabledControls();
+        const QSize size = m_dialog->size();
+
+        item->trigger();
+        RunEventsUntil([&] { return m_capture->paused(); });
+        seen.afterItem = state();
+        seen.caption = recordStop->text();
+        seen.itemText = item->text();
+        seen.buttonText = button->text();
+        seen.paused = PausedShown(status);
+        seen.meterStopped = !status->meter()->isRunning() && status->meter()->isHidden();
+        seen.controlsAsRunning = enabledControls() == running;
+        // The stand-in's clock moves on; no sound reaches the take meanwhile.
+        m_capture->advance(kRate * 5);
+        seen.frozenAt = m_recorder->progress().seconds();
+
+        QTest::keyClick(m_dialog.get(), Qt::Key_P, Qt::ControlModifier);
+        RunEventsUntil([&] { return !m_capture->paused(); });
+        seen.afterKey = state();
+        button->click();
+        RunEventsUntil([&] { return m_capture->paused(); });
+        seen.afterButton = state();
+        seen.sizeKept = m_dialog->size() == size;
+
+        recordStop->click();
+        RunEventsUntil([&] { return !m_dialog->isRecording() && !m_recorder->isRecording(); });
+        seen.endedOff = !item->isEnabled() && item->text() == "&Pause Recording";
+        m_dialog->quit();
+    });
+    m_dialog->show();
+    m_dialog->exec();
+
+    QVERIFY(seen.idleOff);
+    QVERIFY(seen.runningOn);
+    QCOMPARE(seen.afterItem, QStringLiteral("paused"));
+    QCOMPARE(seen.caption, QStringLiteral("Stop"));
+    QCOMPARE(seen.itemText, QStringLiteral("&Resume Recording"));
+    QCOMPARE(seen.buttonText, QStringLiteral("Resume"));
+    QCOMPARE(seen.paused, QStringLiteral("Paused 0:00"));
+    QVERIFY(seen.meterStopped);
+    QVERIFY(seen.controlsAsRunning);
+    QCOMPARE(seen.frozenAt, 1.0);
+    QCOMPARE(seen.afterKey, QStringLiteral("recording"));
+    QCOMPARE(seen.afterButton, QStringLiteral("paused"));
+    QVERIFY(seen.sizeKept);
+    QVERIFY(seen.endedOff);
+    // The take is the second recorded, complete.
+    QCOMPARE(m_recorder->progress().seconds(), 1.0);
+    QVERIFY(QFileInfo(m_folder->filePath("Recording.mp3")).size() > 0);
+}
+
+// Ten minutes paused on the stand-in's clock: the paused time runs, the take's stands, and a
+// line reminds the user; nothing is told lost.
+void TestRecordingStatus::tenMinutesPausedOnTheStandInsClock() {
+    withoutPlayer();
+    RecordingStatus* status = m_dialog->recordingStatus();
+    QString beforeTen, atTen, elapsed, describedAtTen, afterResume;
+    bool lineGoneOnResume = false;
+    double lost = -1;
+    QStringList told;
+    QObject::connect(m_recorder.get(), &Recorder::ended, m_dialog.get(),
+                     [&](const RecordingEnd& end) {
+                         told = end.problems;
+                         lost = LostSecondsTold(end.problems);
+                     });
+    QTimer::singleShot(0, m_dialog.get(), [&] {
+        if (!record()) {
+            m_dialog->quit();
+            return;
+        }
+        m_capture->advance(kRate * 3 / 2);
+        RunEventsUntil([&] { return ElapsedShown(status) == "0:01"; });
+        m_dialog->OnPauseResume();
+        RunEventsUntil([&] { return m_capture->paused(); });
+        m_capture->advance(kRate * (10 * 60 - 1));
+        RunEventsUntil([&] { return PausedShown(status) == "Paused 9:59"; });
+        beforeTen = PausedShown(status) + (status->stillPausedShown() ? " and still" : "");
+        m_capture->advance(kRate);
+        RunEventsUntil([&] { return status->stillPausedShown(); });
+        atTen = PausedShown(status) + "\n" +
+                LabelShown(status, "Still paused: press Resume to go on recording.");
+        describedAtTen = description();
+        elapsed = ElapsedShown(status);
+        m_dialog->OnPauseResume();
+        RunEventsUntil([&] { return !m_capture->paused(); });
+        lineGoneOnResume = PausedShown(status).isEmpty() && !status->stillPausedShown() &&
+                           status->meter()->isRunning();
+        m_capture->advance(kRate);
+        RunEventsUntil([&] { return ElapsedShown(status) == "0:02"; });
+        afterResume = ElapsedShown(status);
+        m_dialog->OnRecordStop();
+        RunEventsUntil([&] { return !m_dialog->isRecording() && !m_recorder->isRecording(); });
+        m_dialog->quit();
+    });
+    m_dialog->show();
+    m_dialog->exec();
+
+    QCOMPARE(beforeTen, QStringLiteral("Paused 9:59"));
+    QCOMPARE(atTen, QStringLiteral("Paused 10:00\nStill paused: press Resume to go on recording."));
+    QVERIFY2(describedAtTen.startsWith("Paused, 0:01, ") &&
+                 describedAtTen.endsWith(
+                     "paused for 10:00. Still paused: press Resume to go on recording."),
+             qPrintable(describedAtTen));
+    QCOMPARE(elapsed, QStringLiteral("0:01"));
+    QVERIFY(lineGoneOnResume);
+    QCOMPARE(afterResume, QStringLiteral("0:02"));
+    QVERIFY2(told.isEmpty(), qPrintable(told.join('|')));
+    QCOMPARE(lost, 0.0);
+    QCOMPARE(m_capture->framesLost(), uint64_t(0));
+    const RecordedSound mp3 = ReadRecording(m_folder->filePath("Recording.mp3"));
+    QVERIFY(mp3.ok());
+    QVERIFY2(qAbs(mp3.seconds() - 2.5) < 1152.0 / kRate,
+             qPrintable(QString::number(mp3.seconds())));
 }
 
 QTEST_MAIN(TestRecordingStatus)

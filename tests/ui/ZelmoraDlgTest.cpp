@@ -678,9 +678,9 @@ void TestZelmoraDlg::windowMenuCommands() {
             items << (item->isSeparator() ? QStringLiteral("-") : item->text());
         }
     }
-    QCOMPARE(items,
-             QStringList({"Mi&nimize", "&Close", "-", "Con&vert and Save...", "Convert &Options...",
-                          "-", "Stop &After...", "-", "&About Zelmora..."}));
+    QCOMPARE(items, QStringList({"Mi&nimize", "&Close", "-", "Con&vert and Save...",
+                                 "Convert &Options...", "-", "&Pause Recording", "Stop &After...",
+                                 "-", "&About Zelmora..."}));
     menu->hide();
     QTRY_VERIFY(!menu->isVisible());
     // Shift+F10 opens it as the menu key does, from a button and from a list alike.
