@@ -330,6 +330,8 @@ RemoteCommands RemoteCommandsFor(CZelmoraDlg& window, Recorder& recorder) {
         QString state = QStringLiteral("idle");
         if (shown == Shown::Running) {
             state = QStringLiteral("recording");
+        } else if (shown == Shown::Paused) {
+            state = QStringLiteral("paused");
         } else if (shown == Shown::Finishing) {
             state = QStringLiteral("stopping");
         }
@@ -349,8 +351,16 @@ QString PauseOrResume(Recorder& recorder, bool resume) {
     if (!recorder.isRecording()) {
         return QCoreApplication::translate("CZelmoraDlg", "No recording is running.");
     }
-    Q_UNUSED(resume);
-    return QCoreApplication::translate("CZelmoraDlg", "Pausing is not available.");
+    if (recorder.state() == Recorder::State::Stopping) {
+        return QCoreApplication::translate("CZelmoraDlg", "The recording is being finished.");
+    }
+    if (resume != recorder.isPaused()) {
+        return resume ? QCoreApplication::translate("CZelmoraDlg", "The recording is not paused.")
+                      : QCoreApplication::translate("CZelmoraDlg",
+                                                    "The recording is already paused.");
+    }
+    resume ? recorder.resume() : recorder.pause();
+    return {};
 }
 
 std::optional<InterruptedTake> TakeInterruptedLastTime() {

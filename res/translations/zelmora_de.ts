@@ -148,8 +148,12 @@
         <translation>Es läuft keine Aufnahme.</translation>
     </message>
     <message>
-        <source>Pausing is not available.</source>
-        <translation>Anhalten ist nicht verfügbar.</translation>
+        <source>The recording is not paused.</source>
+        <translation>Die Aufnahme ist nicht pausiert.</translation>
+    </message>
+    <message>
+        <source>The recording is already paused.</source>
+        <translation>Die Aufnahme ist bereits pausiert.</translation>
     </message>
     <message>
         <source>The last recording was interrupted. Its file %1 is missing.</source>

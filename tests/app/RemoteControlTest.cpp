@@ -111,7 +111,8 @@ void TestRemoteControl::cleanup() {
     m_bus.reset();
 }
 
-// --toggle twice from another process, --status between: one take, started and stopped.
+// --toggle twice from another process, --status, --pause and --resume between: one take,
+// started, held, resumed and stopped.
 void TestRemoteControl::toggleTwiceMakesOneTake() {
     const Run idle = Command({"--status"});
     QCOMPARE(idle.status, 0);
@@ -125,6 +126,15 @@ void TestRemoteControl::toggleTwiceMakesOneTake() {
     const Run recording = Command({"--status"});
     QCOMPARE(recording.status, 0);
     QCOMPARE(recording.output, QStringLiteral("recording\t1\t%1\n").arg(path()));
+
+    // Paused from outside, the take's time stands and the status says so; resumed, it goes on.
+    QCOMPARE(Command({"--pause"}).status, 0);
+    QVERIFY(m_recorder->isPaused());
+    QCOMPARE(Command({"--status"}).output, QStringLiteral("paused\t1\t%1\n").arg(path()));
+    QCOMPARE(Command({"--pause"}).output,
+             QStringLiteral("zelmora: The recording is already paused.\n"));
+    QCOMPARE(Command({"--resume"}).status, 0);
+    QVERIFY(!m_recorder->isPaused());
 
     QCOMPARE(Command({"--toggle"}).status, 0);
     QVERIFY(RunEventsUntil([&] { return !m_recorder->isRecording(); }));
@@ -180,8 +190,10 @@ void TestRemoteControl::refusedCommandsSayWhy_data() {
                                             << "zelmora: A recording is already running.\n";
     QTest::newRow("stop while idle") << false << false << "--stop"
                                      << "zelmora: No recording is running.\n";
-    QTest::newRow("pause while recording") << true << false << "--pause"
-                                           << "zelmora: Pausing is not available.\n";
+    QTest::newRow("resume while recording") << true << false << "--resume"
+                                            << "zelmora: The recording is not paused.\n";
+    QTest::newRow("pause while idle") << false << false << "--pause"
+                                      << "zelmora: No recording is running.\n";
     QTest::newRow("two commands") << false << false << "--stop --record"
                                   << "zelmora: --record and --stop cannot be given together\n"
                                      "Try 'zelmora --help' for more information.\n";
