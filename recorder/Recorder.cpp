@@ -10,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "MixedCapture.h"
 #include "PostBox.h"
 #include "RecorderMessages.h"
 #include "SleepInhibitor.h"
@@ -55,11 +56,13 @@ void Recorder::start(const RecordingJob& job) {
         m_takePath.clear();
         m_problems.clear();
         m_framesLost = 0;
+        m_computerFramesLost = 0;
     }
     {
         std::lock_guard lock(m_liveMutex);
         m_measuring = false;
         m_live = {};
+        m_live.withComputerSound = job.withComputerSound;
         m_framesPublished = 0;
         m_bytesWritten = 0;
     }
@@ -132,6 +135,10 @@ void Recorder::end(bool handToPlayer) {
         m_problems.clear();
         if (m_framesLost > 0) {
             problems.push_back(FramesLostProblem(m_framesLost, CaptureFormat::kRate));
+        }
+        if (m_computerFramesLost > 0) {
+            problems.push_back(
+                ComputerFramesLostProblem(m_computerFramesLost, CaptureFormat::kRate));
         }
     }
     {
@@ -227,12 +234,14 @@ void Recorder::capture(std::stop_token stopToken, std::stop_token hurry, const R
         m_requeueing = true;
     }
     std::string error;
-    std::unique_ptr<CaptureDevice> device = m_captureSystem.open(
-        job.source, format,
-        [this, &job, serial](CaptureDevice& from, const CaptureEvent& event) {
-            onCaptureEvent(from, event, job, serial);
-        },
-        error);
+    CaptureCallback callback = [this, &job, serial](CaptureDevice& from,
+                                                    const CaptureEvent& event) {
+        onCaptureEvent(from, event, job, serial);
+    };
+    std::unique_ptr<CaptureDevice> device =
+        job.withComputerSound
+            ? MixedCapture::open(m_captureSystem, job.source, format, std::move(callback), error)
+            : m_captureSystem.open(job.source, format, std::move(callback), error);
     if (!device) {
         std::lock_guard lock(m_mutex);
         m_capturing = false;
@@ -327,7 +336,15 @@ void Recorder::onCaptureEvent(CaptureDevice& device, const CaptureEvent& event,
             break;
         case CaptureMessage::FramesLost: {
             std::lock_guard lock(m_mutex);
-            m_framesLost += event.frames;
+            (event.side == CaptureSide::Computer ? m_computerFramesLost : m_framesLost) +=
+                event.frames;
+            break;
+        }
+        case CaptureMessage::SideLost: {
+            std::lock_guard lock(m_mutex);
+            m_problems.push_back(SideLostProblem(event.side == CaptureSide::Computer, event.frames,
+                                                 CaptureFormat::kRate,
+                                                 QString::fromStdString(event.reason)));
             break;
         }
         case CaptureMessage::Failed: {
@@ -382,19 +399,27 @@ void Recorder::onFilled(const CaptureEvent& event, uint64_t serial) {
     // The sound lies in our own buffer, which the device leaves alone until it hands it back.
     // Silence is judged per fragment, so that it is counted from the last one that held sound.
     const char* sound = event.buffer->data + event.offset;
+    // The computer's side of a mix has a meter and a silence of its own.
+    const bool computer = event.side == CaptureSide::Computer;
+    auto& peak = computer ? m_live.computerPeak : m_live.peak;
+    uint64_t& silentFrames = computer ? m_live.computerSilentFrames : m_live.silentFrames;
     for (uint32_t at = 0; at < event.bytes; at += kFragmentBytes) {
         const uint32_t bytes = std::min(kFragmentBytes, event.bytes - at);
         const SoundLevel level = LevelOf(sound + at, bytes);
         const uint64_t frames = bytes / kFrameBytes;
-        m_live.frames += frames;
+        if (event.timed) {
+            m_live.frames += frames;
+        }
         for (size_t c = 0; c < level.peak.size(); ++c) {
-            m_live.peak[c] = std::max(m_live.peak[c], level.peak[c]);
-            m_live.clipped[c] = m_live.clipped[c] || level.clipped[c];
+            peak[c] = std::max(peak[c], level.peak[c]);
+            if (!computer) {
+                m_live.clipped[c] = m_live.clipped[c] || level.clipped[c];
+            }
         }
         if (std::max(level.peak[0], level.peak[1]) < RecordingProgress::kSilencePeak) {
-            m_live.silentFrames += frames;
+            silentFrames += frames;
         } else {
-            m_live.silentFrames = 0;
+            silentFrames = 0;
             m_live.soundHeard = true;
         }
     }
@@ -416,6 +441,7 @@ void Recorder::publish(bool always, uint64_t serial) {
         if (m_publishPending) {  // the figures not yet taken join these
             for (size_t c = 0; c < next.peak.size(); ++c) {
                 next.peak[c] = std::max(next.peak[c], m_published.peak[c]);
+                next.computerPeak[c] = std::max(next.computerPeak[c], m_published.computerPeak[c]);
             }
         }
         m_published = next;
@@ -423,6 +449,7 @@ void Recorder::publish(bool always, uint64_t serial) {
         m_publishPending = true;
     }
     m_live.peak = {};
+    m_live.computerPeak = {};
     if (postNow) {
         post([this, serial] {
             RecordingProgress progress;

@@ -163,6 +163,7 @@ private:
     QString m_takePath;          // where the take's file was opened; empty until it is
     QStringList m_problems;      // what to tell the user when it ends
     uint64_t m_framesLost = 0;
+    uint64_t m_computerFramesLost = 0;  // of the computer's sound, recorded with the input
 
     // The live figures, apart from m_mutex, which is held while a buffer is encoded: the sound's
     // level is taken on the thread that moves it, which must never wait that long. Taken after
