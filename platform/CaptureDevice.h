@@ -59,13 +59,14 @@ enum class CaptureSide { Only, Voice, Computer };
 
 struct CaptureEvent {
     CaptureMessage message = CaptureMessage::Data;
-    CaptureBuffer* buffer = nullptr;       // Data: the buffer handed back; Filled: the one written
-    uint32_t offset = 0;                   // Filled: where the new sound starts in the buffer
-    uint32_t bytes = 0;                    // Filled: how much of it
-    uint64_t frames = 0;                   // FramesLost: frames lost in a gap; SideLost: when, into
-                                           // the recorded sound
-    std::string reason;                    // Failed, SideLost
-    CaptureSide side = CaptureSide::Only;  // Filled, FramesLost, SideLost
+    CaptureBuffer* buffer = nullptr;  // Data: the buffer handed back; Filled: the one written
+    uint32_t offset = 0;              // Filled: where the new sound starts in the buffer
+    uint32_t bytes = 0;               // Filled: how much of it
+    uint64_t frames = 0;              // FramesLost: frames lost in a gap
+    std::string reason;               // Failed
+    // Filled, FramesLost, SideLost: which of two sources recorded together. SideLost: `frames`
+    // is when, into the recorded sound, and `reason` why.
+    CaptureSide side = CaptureSide::Only;
     // Filled: this sound makes the recording's time; the other side of two recorded together
     // does not, its sound is only measured.
     bool timed = true;
