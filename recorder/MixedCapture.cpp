@@ -13,6 +13,11 @@ constexpr uint32_t kSideBufferBytes = CaptureFormat::kRate / 10 * kFrameBytes;
 // What a change of output may cost the computer's side without a word: one monitor fragment.
 constexpr std::chrono::milliseconds kUntoldGap(100);
 
+double Now() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 }  // namespace
 
 std::unique_ptr<MixedCapture> MixedCapture::open(CaptureSystem& system,
@@ -236,7 +241,7 @@ void MixedCapture::onVoice(CaptureDevice& device, const CaptureEvent& event) {
                     const size_t frames = buffer.bytesRecorded / kFrameBytes;
                     m_scratch.resize(frames * CaptureFormat::kChannels);
                     m_mix.mix(reinterpret_cast<const int16_t*>(buffer.data), frames,
-                              m_scratch.data());
+                              m_scratch.data(), Now());
                     append(m_scratch.data(), frames, out);
                 }
                 requeue = m_requeueing && !m_voiceLost;
@@ -308,7 +313,7 @@ void MixedCapture::onComputer(CaptureDevice& device, const CaptureEvent& event, 
                         m_mix.computerAlone(sound, frames, m_scratch);
                         append(m_scratch.data(), m_scratch.size() / CaptureFormat::kChannels, out);
                     } else {
-                        m_mix.addComputer(sound, frames);
+                        m_mix.addComputer(sound, frames, Now());
                     }
                     if (m_computerGoneSince) {
                         // The new output's first sound: what went missing since the old one

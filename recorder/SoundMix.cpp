@@ -23,11 +23,12 @@ constexpr float kHighest = 32766.0f;
 
 }  // namespace
 
-SoundMix::SoundMix(std::string& error) {
+SoundMix::SoundMix(std::string& error, Resampler resampler) {
     int failure = 0;
     // The fastest of libsamplerate's band-limited converters: some 97 dB of signal to noise,
-    // beyond what 16-bit sound holds, at a small share of the encoder's cost.
-    m_resampler = src_new(SRC_SINC_FASTEST, kChannels, &failure);
+    // as much as 16-bit sound holds, at about half the encoder's cost.
+    m_resampler = src_new(resampler == Resampler::Linear ? SRC_LINEAR : SRC_SINC_FASTEST, kChannels,
+                          &failure);
     if (m_resampler == nullptr) {
         error = std::string("cannot make the resampler: ") + src_strerror(failure);
     }
@@ -49,14 +50,16 @@ float SoundMix::limit(float sample) {
     return std::copysign(bent, sample);
 }
 
-void SoundMix::addComputer(const int16_t* samples, size_t frames) {
+void SoundMix::addComputer(const int16_t* samples, size_t frames, double now) {
+    m_computerAt = now;
     if (!m_running) {
-        // Started (again): this sound plays kTargetFrames from now, the voice's clock ahead of
+        // Started (again): this sound ends kTargetFrames from now, the voice's clock ahead of
         // it by that much, as it will be kept.
         m_running = true;
-        const size_t queued = queuedFrames();
+        const size_t queued = queuedFrames() + frames;
         if (queued < kTargetFrames) {
             m_fifo.insert(m_fifo.end(), (kTargetFrames - queued) * kChannels, 0.0f);
+            m_takenIn += static_cast<double>(kTargetFrames - queued);
         }
         m_filteredQueue = kTargetFrames;
     }
@@ -66,13 +69,19 @@ void SoundMix::addComputer(const int16_t* samples, size_t frames) {
     for (size_t i = 0; i < count; ++i) {
         m_fifo[at + i] = static_cast<float>(samples[i]) / kScale;
     }
+    m_takenIn += static_cast<double>(frames);
     if (const size_t queued = queuedFrames(); queued > kMostFrames) {
-        const size_t excess = queued - kTargetFrames;
+        const size_t excess = std::min(queued - kTargetFrames, fifoFrames());
         m_head += excess * kChannels;
+        m_played += static_cast<double>(excess);
         m_dropped += excess;
         m_filteredQueue = kTargetFrames;
     }
     compact();
+}
+
+size_t SoundMix::queuedFrames() const {
+    return m_takenIn > m_played ? static_cast<size_t>(m_takenIn - m_played) : 0;
 }
 
 void SoundMix::restartComputer() {
@@ -80,14 +89,19 @@ void SoundMix::restartComputer() {
 }
 
 void SoundMix::skipComputer(uint64_t frames) {
-    const size_t skipped = std::min<size_t>(frames, queuedFrames());
+    const size_t skipped = std::min<size_t>(frames, fifoFrames());
     m_head += skipped * kChannels;
+    m_played += static_cast<double>(skipped);
     compact();
 }
 
-void SoundMix::steer(size_t frames) {
+void SoundMix::steer(size_t frames, double now) {
     const double weight = std::min(1.0, frames / (kQueueSmoothingSeconds * kRate));
-    m_filteredQueue += weight * (static_cast<double>(queuedFrames()) - m_filteredQueue);
+    // What the computer's clock made since its last sound is on its way: counted now, the queue
+    // is judged the same whatever the moment of its deliveries against the voice's.
+    const double since = std::clamp(now - m_computerAt, 0.0, 0.5);
+    const double queue = static_cast<double>(queuedFrames()) + since * kRate;
+    m_filteredQueue += weight * (queue - m_filteredQueue);
     const double excess = (m_filteredQueue - kTargetFrames) / kRate;  // seconds
     const double correction =
         std::clamp(excess / kSteeringSeconds, -kMostCorrection, kMostCorrection);
@@ -101,7 +115,7 @@ size_t SoundMix::resample(size_t frames) {
     while (made < frames) {
         SRC_DATA data{};
         data.data_in = m_fifo.data() + m_head;
-        data.input_frames = static_cast<long>(queuedFrames());
+        data.input_frames = static_cast<long>(fifoFrames());
         data.data_out = m_resampled.data() + made * kChannels;
         data.output_frames = static_cast<long>(frames - made);
         data.src_ratio = m_ratio;
@@ -110,9 +124,16 @@ size_t SoundMix::resample(size_t frames) {
         }
         m_head += static_cast<size_t>(data.input_frames_used) * kChannels;
         made += static_cast<size_t>(data.output_frames_gen);
+        // The resampler moves from the last ratio to this one over what it makes: on average,
+        // halfway.
+        m_played += data.output_frames_gen * (1 / m_ratio + 1 / m_lastRatio) / 2;
+        m_lastRatio = m_ratio;
         if (data.output_frames_gen == 0) {
             break;  // nothing left to take in
         }
+    }
+    if (made < frames && fifoFrames() == 0) {
+        m_played = m_takenIn;  // all of it played: the resampler is empty
     }
     compact();
     return made;
@@ -125,10 +146,10 @@ void SoundMix::compact() {
     }
 }
 
-void SoundMix::mix(const int16_t* voice, size_t frames, int16_t* out) {
+void SoundMix::mix(const int16_t* voice, size_t frames, int16_t* out, double now) {
     size_t made = 0;
     if (m_running || queuedFrames() > 0) {
-        steer(frames);
+        steer(frames, now);
         made = resample(frames);
         if (m_running && made < frames) {
             m_missing += frames - made;
@@ -145,7 +166,7 @@ void SoundMix::mix(const int16_t* voice, size_t frames, int16_t* out) {
 
 void SoundMix::computerAlone(const int16_t* samples, size_t frames, std::vector<int16_t>& out) {
     // What is queued and what the resampler holds come out first, in order, then this.
-    const size_t held = queuedFrames();
+    const size_t held = static_cast<size_t>(queuedFrames() * m_ratio);
     out.clear();
     if (held > 0) {
         const size_t made = resample(held);
@@ -157,6 +178,7 @@ void SoundMix::computerAlone(const int16_t* samples, size_t frames, std::vector<
         }
         m_fifo.clear();
         m_head = 0;
+        m_played = m_takenIn;
     }
     out.insert(out.end(), samples, samples + frames * kChannels);
 }
