@@ -17,3 +17,4 @@ inline constexpr unsigned IDM_ABOUTBOX = 0x0010;
 inline constexpr unsigned IDM_CONVERT_SAVE = 0x0020;
 inline constexpr unsigned IDM_CONVERT_OPTIONS = 0x0030;
 inline constexpr unsigned IDM_STOP_CONVERSION = 0x0040;
+inline constexpr unsigned IDM_COMPUTER_SOUND = 0x0050;

@@ -34,7 +34,9 @@ RecordingStatus::RecordingStatus(QWidget* parent)
       m_elapsed(new QLabel(this)),
       m_details(new QLabel(this)),
       m_meter(new LevelMeter(this)),
-      m_silence(new QLabel(this)) {
+      m_silence(new QLabel(this)),
+      m_computerMeter(new LevelMeter(this)),
+      m_computerSilence(new QLabel(this)) {
     setAccessibleName(tr("Recording status"));
     QFont large = m_elapsed->font();
     large.setBold(true);
@@ -46,6 +48,12 @@ RecordingStatus::RecordingStatus(QWidget* parent)
     m_silence->setAccessibleName(tr("No sound is reaching the input"));
     m_silence->setStyleSheet(QStringLiteral("color: #a00000;"));
     m_silence->hide();
+    m_computerMeter->setAccessibleName(tr("Level of the computer's sound"));
+    m_computerMeter->hide();
+    m_computerSilence->setText(tr("No sound is coming from the computer"));
+    m_computerSilence->setAccessibleName(tr("No sound is coming from the computer"));
+    m_computerSilence->setStyleSheet(QStringLiteral("color: #a00000;"));
+    m_computerSilence->hide();
 
     // The figures on the left; the meter, or in its place the warning, on the right.
     auto* layout = new QGridLayout(this);
@@ -55,6 +63,8 @@ RecordingStatus::RecordingStatus(QWidget* parent)
     layout->addWidget(m_details, 1, 0);
     layout->addWidget(m_meter, 0, 1, 2, 1);
     layout->addWidget(m_silence, 0, 1, 2, 1);
+    layout->addWidget(m_computerMeter, 1, 1);
+    layout->addWidget(m_computerSilence, 1, 1);
     layout->setColumnStretch(1, 1);
     start();
     stop();
@@ -62,29 +72,70 @@ RecordingStatus::RecordingStatus(QWidget* parent)
 
 void RecordingStatus::start() {
     m_meter->start();
+    m_computerMeter->start();
     m_shown.reset();
     showProgress(RecordingProgress{});
 }
 
 void RecordingStatus::stop() {
     m_meter->stop();
+    m_computerMeter->stop();
 }
 
 bool RecordingStatus::silenceWarningShown() const {
     return !m_silence->isHidden();
 }
 
+bool RecordingStatus::computerSilenceWarningShown() const {
+    return !m_computerSilence->isHidden();
+}
+
+void RecordingStatus::arrange(bool withComputerSound) {
+    m_withComputerSound = withComputerSound;
+    auto* layout = static_cast<QGridLayout*>(this->layout());
+    const int rows = withComputerSound ? 1 : 2;
+    layout->addWidget(m_meter, 0, 1, rows, 1);
+    layout->addWidget(m_silence, 0, 1, rows, 1);
+    // The input of a mix is the microphone, most of the time: the warning names that side.
+    const QString silence = withComputerSound ? tr("No sound is reaching the microphone")
+                                              : tr("No sound is reaching the input");
+    m_silence->setText(withComputerSound ? silence
+                                         : silence + QLatin1Char('\n') +
+                                               tr("Check that the right input is chosen and "
+                                                  "not muted."));
+    m_silence->setAccessibleName(silence);
+    m_meter->setAccessibleName(withComputerSound ? tr("Level of the microphone")
+                                                 : LevelMeter::tr("Input level"));
+    m_computerMeter->setVisible(withComputerSound && m_computerSilence->isHidden());
+    if (!withComputerSound) {
+        m_computerSilence->hide();
+    }
+}
+
 void RecordingStatus::showProgress(const RecordingProgress& progress) {
+    if (progress.withComputerSound != m_withComputerSound) {
+        arrange(progress.withComputerSound);
+    }
     m_meter->setLevels(progress.peak, progress.clipped);
     if (progress.silent() != silenceWarningShown()) {
         m_silence->setVisible(progress.silent());
         m_meter->setVisible(!progress.silent());
     }
+    if (m_withComputerSound) {
+        m_computerMeter->setLevels(progress.computerPeak, {});
+        if (progress.computerSilent() != computerSilenceWarningShown()) {
+            m_computerSilence->setVisible(progress.computerSilent());
+            m_computerMeter->setVisible(!progress.computerSilent());
+        }
+    }
     // Progress comes some 10 times a second, the figures shown change about once a second (the
     // file grows a buffer at a time): the texts are made only when one of them has changed.
     const ShownFigures figures{static_cast<int64_t>(std::max(progress.seconds(), 0.0)),
-                               progress.bytesWritten, static_cast<int64_t>(progress.secondsLeft),
-                               progress.silent(), progress.soundHeard};
+                               progress.bytesWritten,
+                               static_cast<int64_t>(progress.secondsLeft),
+                               progress.silent(),
+                               progress.soundHeard,
+                               progress.computerSilent()};
     if (m_shown == figures) {
         return;
     }
@@ -106,8 +157,12 @@ void RecordingStatus::showProgress(const RecordingProgress& progress) {
 
 void RecordingStatus::describe(const RecordingProgress& progress) {
     QString sound = tr("waiting for sound");
-    if (progress.silent()) {
+    if (progress.silent() && m_withComputerSound) {
+        sound = tr("no sound reaching the microphone");
+    } else if (progress.silent()) {
         sound = tr("no sound reaching the input");
+    } else if (progress.computerSilent()) {
+        sound = tr("no sound coming from the computer");
     } else if (progress.soundHeard) {
         sound = tr("sound arriving");
     }

@@ -19,7 +19,8 @@ QString FormatTimeLeft(double seconds);
 
 // What a running recording shows in the player's place: the sound captured so far, the file's
 // size and the time its filesystem still holds, a level meter per channel, and a warning while
-// no sound reaches the input. It only shows the progress it is given.
+// no sound reaches the input. Recording the computer's sound with the input, each has a meter
+// and a warning of its own. It only shows the progress it is given.
 class RecordingStatus : public QWidget {
     Q_OBJECT
 
@@ -33,10 +34,14 @@ public:
     void showProgress(const RecordingProgress& progress);
 
     bool silenceWarningShown() const;
+    bool computerSilenceWarningShown() const;
     LevelMeter* meter() const { return m_meter; }
+    LevelMeter* computerMeter() const { return m_computerMeter; }
 
 private:
     void describe(const RecordingProgress& progress);
+    // One meter over both rows, or the input's above the computer's.
+    void arrange(bool withComputerSound);
 
     // What the texts were last made from.
     struct ShownFigures {
@@ -45,6 +50,7 @@ private:
         int64_t secondsLeft = 0;
         bool silent = false;
         bool soundHeard = false;
+        bool computerSilent = false;
         bool operator==(const ShownFigures&) const = default;
     };
 
@@ -52,6 +58,9 @@ private:
     QLabel* m_details;  // size and time left
     LevelMeter* m_meter;
     QLabel* m_silence;
+    LevelMeter* m_computerMeter;
+    QLabel* m_computerSilence;
+    bool m_withComputerSound = false;
     QString m_description;
     std::optional<ShownFigures> m_shown;
 };

@@ -248,7 +248,8 @@ private slots:
         }
         windowMenu()->hide();
         QCOMPARE(items, QStringList({"Mi&nimize", "&Close", "-", "Con&vert and Save...",
-                                     "Convert &Options...", "-", "&About Zelmora..."}));
+                                     "Convert &Options...", "-", "Add the &Computer's Sound", "-",
+                                     "&About Zelmora..."}));
     }
 
     void recordingThatIsNotThereStopsAtOnce_data() {

@@ -3,6 +3,7 @@
 // the monitor of a sink of its own playing tone A, the computer's sound the default output
 // playing tone B; each in real time, on the server's clock.
 #include <QRegularExpression>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <numbers>
@@ -132,6 +133,19 @@ TEST_F(MixRecording, BothTonesInEveryWindowAndTheInputsTime) {
     stop();
     const double wall = std::chrono::duration<double>(Clock::now() - pressed).count();
     EXPECT_TRUE(window.messages.isEmpty()) << window.messages.join("|").toStdString();
+    // Each side's level, as the status shows it: both tones at some 0.09 of full scale.
+    const auto heard = std::find_if(
+        window.progress.begin(), window.progress.end(), [](const RecordingProgress& p) {
+            return p.withComputerSound && p.peak[0] > 0.05f && p.computerPeak[0] > 0.05f;
+        });
+    float loudest = 0;
+    float loudestComputer = 0;
+    for (const RecordingProgress& p : window.progress) {
+        loudest = std::max(loudest, p.peak[0]);
+        loudestComputer = std::max(loudestComputer, p.computerPeak[0]);
+    }
+    EXPECT_NE(heard, window.progress.end())
+        << "no progress told both sides' levels: at most " << loudest << " and " << loudestComputer;
     const RecordedSound mp3 = ReadRecording(path());
     ASSERT_TRUE(mp3.ok());
     EXPECT_GE(mp3.seconds(), shortest - 0.1);
