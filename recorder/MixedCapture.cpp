@@ -318,7 +318,13 @@ void MixedCapture::onComputer(CaptureDevice& device, const CaptureEvent& event, 
                     if (m_computerGoneSince) {
                         // The new output's first sound: what went missing since the old one
                         // ended is told when it is more than a fragment.
-                        const auto gap = std::chrono::steady_clock::now() - *m_computerGoneSince;
+                        // This sound began its length before now.
+                        const auto began =
+                            std::chrono::steady_clock::now() -
+                            std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                std::chrono::duration<double>(static_cast<double>(frames) /
+                                                              CaptureFormat::kRate));
+                        const auto gap = began - *m_computerGoneSince;
                         m_computerGoneSince.reset();
                         if (gap > kUntoldGap) {
                             CaptureEvent lost = CaptureEvent::framesLost(static_cast<uint64_t>(
