@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <map>
 #include <numbers>
 #include <optional>
 #include <string>
@@ -54,41 +55,59 @@ std::string WindowsWithout(const RecordedSound& mp3, double frequency, double fr
     return missing;
 }
 
+// The sinks and their feeds are the test program's, made as a case first needs them (a feed
+// takes some two seconds to come through a new sink) and kept for the next; a case that
+// unplugs one has it made again by the next that needs it.
+struct Output {
+    QString module;
+    std::unique_ptr<ChildProcess> feed;
+};
+
 class MixRecording : public RecorderFixture {
 protected:
+    static void TearDownTestSuite() {
+        Pactl({"set-default-sink", "zelmora_null"});
+        for (auto& [name, output] : outputs) {
+            output.feed.reset();
+            Pactl({"unload-module", output.module});
+        }
+        outputs.clear();
+    }
+
     void SetUp() override {
         RecorderFixture::SetUp();
         ASSERT_FALSE(PulseDir().isEmpty()) << "run by ctest, with the private sound server";
-        ASSERT_TRUE(loadSink("zelmora_voice", "Zelmora-Voice", m_voiceModule));
-        ASSERT_TRUE(loadSink("zelmora_computer", "Zelmora-Computer", m_computerModule));
+        ASSERT_TRUE(play("zelmora_voice", kVoiceTone));
+        ASSERT_TRUE(play("zelmora_computer", kComputerTone));
         ASSERT_TRUE(Pactl({"set-default-sink", "zelmora_computer"}));
-        m_voiceFeed = FeedToneInto("zelmora_voice", kVoiceTone);
-        m_computerFeed = FeedToneInto("zelmora_computer", kComputerTone);
         source = "zelmora_voice.monitor";
     }
 
-    void TearDown() override {
-        RecorderFixture::TearDown();
-        m_voiceFeed.reset();
-        m_computerFeed.reset();
-        m_otherFeed.reset();
-        Pactl({"set-default-sink", "zelmora_null"});
-        for (const QString* module : {&m_voiceModule, &m_computerModule, &m_otherModule}) {
-            if (!module->isEmpty()) {
-                Pactl({"unload-module", *module});
-            }
+    // A sink of its own playing `tone`, made unless it is there.
+    static bool play(const QString& name, int tone) {
+        if (outputs.count(name) != 0) {
+            return true;
+        }
+        const std::optional<QString> loaded =
+            Pactl({"load-module", "module-null-sink", "sink_name=" + name, "rate=44100",
+                   "channels=2", "sink_properties=device.description=" + name});
+        if (!loaded) {
+            return false;
+        }
+        outputs[name] = {*loaded, FeedToneInto(name, tone)};
+        return true;
+    }
+
+    static void unplug(const QString& name) {
+        const auto found = outputs.find(name);
+        if (found != outputs.end()) {
+            found->second.feed.reset();
+            Pactl({"unload-module", found->second.module});
+            outputs.erase(found);
         }
     }
 
     CaptureSystem& captureSystem() override { return pulse; }
-
-    bool loadSink(const QString& name, const QString& description, QString& module) {
-        const std::optional<QString> loaded =
-            Pactl({"load-module", "module-null-sink", "sink_name=" + name, "rate=44100",
-                   "channels=2", "sink_properties=device.description=" + description});
-        module = loaded.value_or(QString());
-        return loaded.has_value();
-    }
 
     // Record pressed with the computer's sound; returns when the first sound has come, by
     // then the time that sound tells ago.
@@ -114,12 +133,7 @@ protected:
     }
 
     PulseCaptureSystem pulse;
-    QString m_voiceModule;
-    QString m_computerModule;
-    QString m_otherModule;
-    std::unique_ptr<ChildProcess> m_voiceFeed;
-    std::unique_ptr<ChildProcess> m_computerFeed;
-    std::unique_ptr<ChildProcess> m_otherFeed;
+    static inline std::map<QString, Output> outputs;
 };
 
 // A few seconds prove what twenty would: the steering moves the ratio by a few parts per
@@ -161,8 +175,7 @@ TEST_F(MixRecording, BothTonesInEveryWindowAndTheInputsTime) {
 // Headphones plugged in: the default output changes mid-take and the computer's side follows
 // it; the input goes on without a gap.
 TEST_F(MixRecording, FollowsTheDefaultOutputWithNoGapInTheInput) {
-    ASSERT_TRUE(loadSink("zelmora_other", "Zelmora-Other", m_otherModule));
-    m_otherFeed = FeedToneInto("zelmora_other", kOtherOutputTone);
+    ASSERT_TRUE(play("zelmora_other", kOtherOutputTone));
     pressUntilTheSound();
     runFor(1000ms);
     const double changedAt = window.progress.back().seconds();
@@ -196,8 +209,7 @@ TEST_F(MixRecording, TheComputersSideUnpluggedTheTakeGoesOn) {
     pressUntilTheSound();
     runFor(1000ms);
     ASSERT_TRUE(Pactl({"set-default-sink", "zelmora_voice"}));
-    ASSERT_TRUE(Pactl({"unload-module", m_computerModule}));
-    m_computerModule.clear();
+    unplug("zelmora_computer");
     runFor(1000ms);
     ASSERT_TRUE(window.recording) << "the take went on";
     stop();
