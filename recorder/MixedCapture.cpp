@@ -43,31 +43,23 @@ MixedCapture::MixedCapture(Key, CaptureSystem& system, std::string voiceSource,
     if (!m_mix.ok()) {
         return;
     }
-    // The computer's side first: its first sound is queued by the time the voice's comes.
-    std::string computerError;
-    const std::string monitor = m_system.defaultOutputMonitor();
-    if (monitor.empty()) {
-        computerError = "there is no output to record";
-    } else if (monitor == m_voiceSource) {
-        computerError = "the chosen input is the computer's sound already";
-    } else {
-        m_computer = openSide(monitor, CaptureSide::Computer, 0, computerError);
-    }
-    if (m_computer) {
-        m_computerSource = monitor;
-    } else {
-        m_computerLost = true;
-        m_computerLostReason = computerError;
-    }
+    // Until the computer's side comes, the take is the voice's alone.
+    m_computerLost = true;
+    m_computerLostReason = "its output did not answer before the end";
     m_voice = openSide(m_voiceSource, CaptureSide::Voice, 0, error);
     if (!m_voice) {
         return;
     }
-    // Following the default output is worth having, not needed: without it the computer's side
-    // stays where it began.
+    // The computer's side is opened on the watch's thread, as its first answer names the default
+    // output, and joins the voice when it is ready: the monitor of a sink that renders seconds
+    // ahead for a player with a large buffer is ready only once that is rendered, and the voice
+    // records from the Record press meanwhile.
     std::string watchError;
     m_output =
         m_system.watchDefaultOutput([this](const std::string& name) { follow(name); }, watchError);
+    if (!m_output) {  // no following: the output of now, for the whole take
+        follow(m_system.defaultOutputMonitor());
+    }
 }
 
 MixedCapture::~MixedCapture() {
@@ -380,6 +372,11 @@ void MixedCapture::follow(const std::string& monitor) {
     uint64_t next = 0;
     {
         std::lock_guard lock(m_mutex);
+        if (!m_computerOpened && monitor.empty()) {
+            m_computerLostReason = "there is no output to record";
+        } else if (!m_computerOpened && monitor == m_voiceSource) {
+            m_computerLostReason = "the chosen input is the computer's sound already";
+        }
         // The voice's own source would be recorded twice.
         if (monitor.empty() || monitor == m_voiceSource || monitor == m_computerSource) {
             return;
@@ -395,6 +392,10 @@ void MixedCapture::follow(const std::string& monitor) {
     std::string error;
     std::unique_ptr<Side> side = openSide(monitor, CaptureSide::Computer, next, error);
     if (!side) {
+        std::lock_guard lock(m_mutex);
+        if (!m_computerOpened) {
+            m_computerLostReason = error;
+        }
         return;  // the old output, if it still plays, goes on being recorded
     }
     CaptureDevice* old = nullptr;
@@ -408,9 +409,10 @@ void MixedCapture::follow(const std::string& monitor) {
     {
         std::lock_guard emitLock(m_emitMutex);
         std::lock_guard lock(m_mutex);
-        if (!m_computerLost) {
+        if (m_computerOpened && !m_computerLost) {
             m_computerGoneSince = std::chrono::steady_clock::now();
         }
+        m_computerOpened = true;
         m_computerLost = false;  // back: the gap, if long, is told as lost sound
         m_computerStream = next;
         m_computerSource = monitor;

@@ -29,8 +29,9 @@
 // and the sides' state; Filled goes straight through, under neither.
 class MixedCapture final : public CaptureDevice {
 public:
-    // Opens both; nullptr and error when the voice cannot be opened. Without a computer's
-    // sound to be had, the voice records alone, and that is told at the stop.
+    // Opens the voice; nullptr and error when it cannot be opened. The computer's sound joins it
+    // once its stream is ready; without it to be had, the voice records alone, and that is told
+    // at the stop.
     static std::unique_ptr<MixedCapture> open(CaptureSystem& system, const std::string& voiceSource,
                                               const CaptureFormat& format, CaptureCallback callback,
                                               std::string& error);
@@ -91,6 +92,7 @@ private:
     std::string m_computerSource;   // its monitor; empty: none
     bool m_requeueing = true;
     bool m_voiceLost = false;
+    bool m_computerOpened = false;  // its first stream is open: it began with the take
     bool m_computerLost = false;
     bool m_computerLostTold = false;
     uint64_t m_computerLostAt = 0;  // frames into the take

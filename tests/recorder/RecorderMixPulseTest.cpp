@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <numbers>
 #include <optional>
@@ -21,9 +22,10 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kVoiceTone = 440;
+constexpr int kVoiceTone = 660;
 constexpr int kComputerTone = 1000;
 constexpr int kOtherOutputTone = 1500;
+constexpr int kPlayerTone = 440;  // tests/pulse/PlayTone.cpp's
 
 // The amplitude (full scale 1) of `frequency` in the first channel's frames [first, first + n).
 double LevelAt(const DecodedMp3& sound, size_t first, size_t n, double frequency) {
@@ -220,6 +222,43 @@ TEST_F(MixRecording, TheComputersSideUnpluggedTheTakeGoesOn) {
     ASSERT_TRUE(mp3.ok());
     EXPECT_NEAR(mp3.seconds(), 2.0, 0.3);
     EXPECT_EQ(WindowsWithout(mp3, kVoiceTone, 0, 1e9), "");
+}
+
+// The computer's sound from a player with the server's default buffer, for which its sink
+// renders two seconds at a time: the voice records from the press on while the computer's side
+// joins, and the computer's tone, begun on cue after Record, is in the take.
+TEST_F(MixRecording, APlayerWithTheDefaultBufferIsRecordedBesideTheWholeVoice) {
+    unplug("zelmora_computer");
+    const std::optional<QString> sink =
+        Pactl({"load-module", "module-null-sink", "sink_name=zelmora_computer", "rate=44100",
+               "channels=2"});
+    ASSERT_TRUE(sink);
+    auto player = PlayTone({"zelmora_computer", "default"});
+    ASSERT_TRUE(Pactl({"set-default-sink", "zelmora_computer"}));
+    const Clock::time_point pressed = Clock::now();
+    const Clock::time_point soundBy = pressUntilTheSound();
+    player->writeLine("tone");
+    const QString told = QString::fromStdString(player->readLine());
+    const double toneAt =
+        told.mid(5).toDouble() - std::chrono::duration<double>(soundBy.time_since_epoch()).count();
+    RunEventsUntil(
+        [&] { return Clock::now() - soundBy > std::chrono::duration<double>(toneAt + 1); }, 10s);
+    const double shortest = std::chrono::duration<double>(Clock::now() - soundBy).count();
+    stop();
+    const double wall = std::chrono::duration<double>(Clock::now() - pressed).count();
+    player.reset();
+    Pactl({"unload-module", *sink});
+    ASSERT_TRUE(told.startsWith("tone ")) << told.toStdString();
+    std::printf("the first sound %.3f s after the press\n",
+                std::chrono::duration<double>(soundBy - pressed).count());
+    EXPECT_TRUE(window.messages.isEmpty()) << window.messages.join("|").toStdString();
+    const RecordedSound mp3 = ReadRecording(path());
+    ASSERT_TRUE(mp3.ok());
+    EXPECT_GE(mp3.seconds(), shortest - 0.1);
+    EXPECT_LE(mp3.seconds(), wall + 0.1);
+    EXPECT_EQ(WindowsWithout(mp3, kVoiceTone, 0, 1e9), "");
+    // The computer's side a quarter of a second behind, as it is kept.
+    EXPECT_EQ(WindowsWithout(mp3, kPlayerTone, toneAt + 0.4, 1e9), "") << "the tone at " << toneAt;
 }
 
 }  // namespace
