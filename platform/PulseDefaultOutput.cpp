@@ -5,28 +5,24 @@
 
 namespace {
 
-struct MonitorAnswer {
-    PulseConnection* connection = nullptr;
-    std::string sink;
-    std::string monitor;
-    bool sinkKnown = false;
-    bool done = false;
-};
-
-void noteMonitorOfSink(pa_context*, const pa_sink_info* info, int last, void* userdata) {
-    auto* answer = static_cast<MonitorAnswer*>(userdata);
-    if (last == 0 && info != nullptr && info->monitor_source_name != nullptr) {
-        answer->monitor = info->monitor_source_name;
-    }
+// A sink's monitor is named after it, by PulseAudio and by PipeWire's PulseAudio service alike.
+// Asking for the sink's own record instead would ask it for its latency too, which waits for the
+// sink's next rendering, seconds away for a player with a large buffer, and holds up the whole
+// server meanwhile.
+std::string MonitorOf(const char* sink) {
+    return sink != nullptr && *sink != 0 ? std::string(sink) + ".monitor" : std::string();
 }
 
+struct ServerAnswer {
+    PulseConnection* connection = nullptr;
+    std::string monitor;
+};
+
 void noteDefaultSink(pa_context*, const pa_server_info* info, void* userdata) {
-    auto* answer = static_cast<MonitorAnswer*>(userdata);
-    if (info != nullptr && info->default_sink_name != nullptr) {
-        answer->sink = info->default_sink_name;
+    auto* answer = static_cast<ServerAnswer*>(userdata);
+    if (info != nullptr) {
+        answer->monitor = MonitorOf(info->default_sink_name);
     }
-    answer->sinkKnown = true;
-    answer->connection->signal();
 }
 
 }  // namespace
@@ -37,16 +33,11 @@ std::string PulseDefaultOutputMonitor(std::chrono::milliseconds answerTimeout) {
     if (!connection) {
         return {};
     }
-    MonitorAnswer answer;
+    ServerAnswer answer;
     answer.connection = connection.get();
     PulseLock lock(*connection);
     if (!connection->waitFor(
-            pa_context_get_server_info(connection->context(), &noteDefaultSink, &answer)) ||
-        answer.sink.empty()) {
-        return {};
-    }
-    if (!connection->waitFor(pa_context_get_sink_info_by_name(
-            connection->context(), answer.sink.c_str(), &noteMonitorOfSink, &answer))) {
+            pa_context_get_server_info(connection->context(), &noteDefaultSink, &answer))) {
         return {};
     }
     return answer.monitor;
@@ -133,29 +124,12 @@ void PulseDefaultOutputWatch::onServerEvent(pa_context*, pa_subscription_event_t
     watch->ask();
 }
 
-void PulseDefaultOutputWatch::onServerInfo(pa_context* context, const pa_server_info* info,
-                                           void* self) {
+void PulseDefaultOutputWatch::onServerInfo(pa_context*, const pa_server_info* info, void* self) {
     auto* watch = static_cast<PulseDefaultOutputWatch*>(self);
     if (watch->m_ended) {
         return;
     }
-    if (info == nullptr || info->default_sink_name == nullptr || *info->default_sink_name == 0) {
-        watch->tell({});
-        return;
-    }
-    if (pa_operation* operation = pa_context_get_sink_info_by_name(
-            context, info->default_sink_name, &PulseDefaultOutputWatch::onSinkInfo, watch)) {
-        pa_operation_unref(operation);
-    }
-}
-
-void PulseDefaultOutputWatch::onSinkInfo(pa_context*, const pa_sink_info* info, int last,
-                                         void* self) {
-    auto* watch = static_cast<PulseDefaultOutputWatch*>(self);
-    if (last != 0 || info == nullptr || watch->m_ended) {
-        return;
-    }
-    watch->tell(info->monitor_source_name != nullptr ? info->monitor_source_name : "");
+    watch->tell(info != nullptr ? MonitorOf(info->default_sink_name) : std::string());
 }
 
 void PulseDefaultOutputWatch::tell(const std::string& monitor) {

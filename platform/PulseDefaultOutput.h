@@ -12,7 +12,7 @@
 #include "PulseConnection.h"
 
 // The monitor of the server's default output (sink), asked once: empty when there is none or
-// the server does not answer.
+// the server does not answer. Only the server's own record is asked for, never the sink's.
 std::string PulseDefaultOutputMonitor(std::chrono::milliseconds answerTimeout = kAnswerTimeout);
 
 // Follows the server's default output on a connection of its own: its monitor's name once the
@@ -40,7 +40,6 @@ private:
     static void onServerEvent(pa_context* context, pa_subscription_event_type_t type,
                               uint32_t index, void* self);
     static void onServerInfo(pa_context* context, const pa_server_info* info, void* self);
-    static void onSinkInfo(pa_context* context, const pa_sink_info* info, int last, void* self);
     void onReady();
     void ask();
     void tell(const std::string& monitor);

@@ -58,12 +58,12 @@ MixedCapture::MixedCapture(Key, CaptureSystem& system, std::string voiceSource,
     m_output =
         m_system.watchDefaultOutput([this](const std::string& name) { follow(name); }, watchError);
     if (!m_output) {  // no following: the output of now, for the whole take
-        follow(m_system.defaultOutputMonitor());
+        follow(m_system.defaultOutputMonitor(), false);
     }
 }
 
 MixedCapture::~MixedCapture() {
-    m_output.reset();
+    endFollowing();
     std::unique_ptr<Side> voice;
     std::unique_ptr<Side> computer;
     {
@@ -113,19 +113,31 @@ void MixedCapture::addBuffer(CaptureBuffer& buffer) {
 }
 
 void MixedCapture::start() {
-    std::lock_guard lock(m_sidesMutex);
-    m_started = true;
-    if (m_computer) {
-        m_computer->device->start();
+    {
+        std::lock_guard lock(m_sidesMutex);
+        m_started = true;
+        if (m_computer) {
+            m_computer->device->start();
+        }
+        if (m_voice) {
+            m_voice->device->start();
+        }
     }
-    if (m_voice) {
-        m_voice->device->start();
+    m_sidesChanged.notify_all();
+}
+
+void MixedCapture::endFollowing() {
+    {
+        std::lock_guard lock(m_sidesMutex);
+        m_stopped = true;
     }
+    m_sidesChanged.notify_all();
+    m_output.reset();
 }
 
 void MixedCapture::stop() {
     // No change of output from here on: the watch waits for one under way.
-    m_output.reset();
+    endFollowing();
     CaptureDevice* voice = nullptr;
     CaptureDevice* computer = nullptr;
     {
@@ -154,7 +166,7 @@ void MixedCapture::stop() {
 }
 
 void MixedCapture::reset() {
-    m_output.reset();
+    endFollowing();
     CaptureDevice* voice = nullptr;
     CaptureDevice* computer = nullptr;
     {
@@ -185,13 +197,16 @@ void MixedCapture::reset() {
 }
 
 void MixedCapture::cutShort() {
-    std::lock_guard lock(m_sidesMutex);
-    m_cutShort = true;
-    for (Side* side : {m_voice.get(), m_computer.get()}) {
-        if (side != nullptr) {
-            side->device->cutShort();
+    {
+        std::lock_guard lock(m_sidesMutex);
+        m_cutShort = true;
+        for (Side* side : {m_voice.get(), m_computer.get()}) {
+            if (side != nullptr) {
+                side->device->cutShort();
+            }
         }
     }
+    m_sidesChanged.notify_all();
 }
 
 void MixedCapture::stopAsked() {
@@ -368,7 +383,7 @@ void MixedCapture::onComputer(CaptureDevice& device, const CaptureEvent& event, 
     }
 }
 
-void MixedCapture::follow(const std::string& monitor) {
+void MixedCapture::follow(const std::string& monitor, bool afterTheVoice) {
     uint64_t next = 0;
     {
         std::lock_guard lock(m_mutex);
@@ -384,7 +399,13 @@ void MixedCapture::follow(const std::string& monitor) {
         next = m_computerStream + 1;
     }
     {
-        std::lock_guard lock(m_sidesMutex);
+        // A sound server adds a stream to a sink's monitor only between two of the sink's
+        // renderings, which may be seconds apart, and nothing else it does goes on meanwhile:
+        // the voice is started first, so that it records from the press.
+        std::unique_lock lock(m_sidesMutex);
+        if (afterTheVoice) {
+            m_sidesChanged.wait(lock, [this] { return m_started || m_stopped || m_cutShort; });
+        }
         if (m_stopped || m_cutShort) {
             return;
         }

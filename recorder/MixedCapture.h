@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -68,7 +69,10 @@ private:
     void onComputer(CaptureDevice& device, const CaptureEvent& event, uint64_t stream);
     // The default output's monitor changed: the computer's side follows it, from the watch's
     // thread.
-    void follow(const std::string& monitor);
+    // afterTheVoice: waits until the voice has started (or the take ends) before opening.
+    void follow(const std::string& monitor, bool afterTheVoice = true);
+    // No following from here on: waits for a change under way.
+    void endFollowing();
     // With m_mutex held: mixed sound into the queued buffers; full ones are handed back.
     void append(const int16_t* samples, size_t frames, std::vector<CaptureEvent>& out);
     void handBackFront(std::vector<CaptureEvent>& out);
@@ -103,6 +107,7 @@ private:
     // The sides, swapped only under m_sidesMutex (the computer's when it follows), so that
     // cutShort() and stopAsked() reach them from any thread.
     std::mutex m_sidesMutex;
+    std::condition_variable_any m_sidesChanged;  // started, stopped, cut short
     std::unique_ptr<Side> m_voice;
     std::unique_ptr<Side> m_computer;
     bool m_started = false;
