@@ -7,6 +7,8 @@
 //   RecordOneMinuteWithStatus  the same with the window's recording status shown (on the
 //                    platform QT_QPA_PLATFORM names), and its meter's repaints per second and area
 //   StopLatency      from the Stop press to the file complete and handed to the player
+//   ...WithComputerSound  the same, the default output's monitor (the script's second sink,
+//                    with a tone of its own) mixed in
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -109,9 +111,10 @@ struct LiveRecorder {
 };
 
 template <class Window>
-void RecordOneMinuteOf(benchmark::State& state) {
+void RecordOneMinuteOf(benchmark::State& state, bool withComputerSound = false) {
     for (auto _ : state) {
         LiveRecorder<Window> recorder;
+        recorder.job.withComputerSound = withComputerSound;
         if (!recorder.ready) {
             state.SkipWithError("no source \"Monitor of Zelmora-Null\": is the server running?");
             return;
@@ -158,9 +161,14 @@ void RecordOneMinuteWithStatus(benchmark::State& state) {
     RecordOneMinuteOf<StatusWindow>(state);
 }
 
-void StopLatency(benchmark::State& state) {
+void RecordOneMinuteWithComputerSound(benchmark::State& state) {
+    RecordOneMinuteOf<RecorderLog>(state, true);
+}
+
+void StopLatencyOf(benchmark::State& state, bool withComputerSound) {
     for (auto _ : state) {
         LiveRecorder<> recorder;
+        recorder.job.withComputerSound = withComputerSound;
         if (!recorder.ready) {
             state.SkipWithError("no source \"Monitor of Zelmora-Null\": is the server running?");
             return;
@@ -186,9 +194,19 @@ void StopLatency(benchmark::State& state) {
     }
 }
 
+void StopLatency(benchmark::State& state) {
+    StopLatencyOf(state, false);
+}
+
+void StopLatencyWithComputerSound(benchmark::State& state) {
+    StopLatencyOf(state, true);
+}
+
 BENCHMARK(RecordOneMinute)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(RecordOneMinuteWithComputerSound)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(RecordOneMinuteWithStatus)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(StopLatency)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(StopLatencyWithComputerSound)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
 

@@ -11,6 +11,7 @@ export PULSE_SERVER="unix:$dir/server/native"
 export PULSE_RUNTIME_PATH="$dir/server/pulse"
 cleanup() {
     [[ -n "${feed:-}" ]] && kill -- "-$feed" 2>/dev/null || true
+    [[ -n "${feed2:-}" ]] && kill -- "-$feed2" 2>/dev/null || true
     "$root/tests/pulse/private-server.sh" stop "$dir/server"
     rm -rf "$dir"
 }
@@ -21,6 +22,13 @@ ZELMORA_WAIT_FOR_TONE="$build/tests/wait_for_tone" \
     setsid "$root/tests/pulse/feed-tone.sh" "$dir/server" >"$dir/feed.out" &
 feed=$!
 until grep -q playing "$dir/feed.out"; do sleep 0.1; done
+# The computer's sound of the mixed takes: the default output, a sink of its own with 1 kHz.
+pactl load-module module-null-sink sink_name=zelmora_computer rate=44100 channels=2 >/dev/null
+pactl set-default-sink zelmora_computer
+ZELMORA_WAIT_FOR_TONE="$build/tests/wait_for_tone" \
+    setsid "$root/tests/pulse/feed-tone.sh" "$dir/server" 1000 zelmora_computer >"$dir/feed2.out" &
+feed2=$!
+until grep -q playing "$dir/feed2.out"; do sleep 0.1; done
 
 echo "== bare anchor: 60 s at 64 kbit/s"
 "$build/bench/capture_anchor" zelmora_null.monitor 60 64 "$dir/anchor.mp3"

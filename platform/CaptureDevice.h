@@ -50,8 +50,13 @@ inline constexpr uint32_t kCaptureBufferDone = 0x1;
 // FramesLost: a gap, the stream's sound against the monotonic clock, reported once the gap has
 // ended or at the stop. Failed: the stream has ended (source gone, "Entity killed"; server gone,
 // "Connection terminated"); the buffer being filled, if it holds sound, has been handed back before
-// it; empty ones stay queued until reset(). Open comes first, Close last.
-enum class CaptureMessage { Open, Close, Filled, Data, FramesLost, Failed };
+// it; empty ones stay queued until reset(). SideLost: a device that records two sources together
+// (the voice and the computer's sound) lost one of them, and goes on with the other. Open comes
+// first, Close last.
+enum class CaptureMessage { Open, Close, Filled, Data, FramesLost, Failed, SideLost };
+
+// Which source a message is about, when a device records two together; Only otherwise.
+enum class CaptureSide { Only, Voice, Computer };
 
 struct CaptureEvent {
     CaptureMessage message = CaptureMessage::Data;
@@ -60,6 +65,12 @@ struct CaptureEvent {
     uint32_t bytes = 0;               // Filled: how much of it
     uint64_t frames = 0;              // FramesLost: frames lost in a gap
     std::string reason;               // Failed
+    // Filled, FramesLost, SideLost: which of two sources recorded together. SideLost: `frames`
+    // is when, into the recorded sound, and `reason` why.
+    CaptureSide side = CaptureSide::Only;
+    // Filled: this sound makes the recording's time; the other side of two recorded together
+    // does not, its sound is only measured.
+    bool timed = true;
 
     static CaptureEvent of(CaptureMessage message) {
         CaptureEvent event;
@@ -101,6 +112,11 @@ class CaptureDevice;
 // for nothing and takes no lock that is held while calling the device. Filled for a buffer's
 // sound still comes before that buffer's Data.
 using CaptureCallback = std::function<void(CaptureDevice& device, const CaptureEvent& event)>;
+
+// Told the name of the default output's monitor, on a thread of the watch's own, one call at a
+// time: once the server answers, then whenever it changes. Empty: there is none, or the server
+// went away.
+using OutputMonitorListener = std::function<void(const std::string& monitorName)>;
 
 // stop(), reset() and the destructor wait for the notification thread: never call them while
 // holding a lock that the callback takes, nor from inside the callback.
@@ -165,6 +181,17 @@ public:
     // The local socket the server listens on, when it has one: it appears when the server
     // comes back, which is the moment to watch again. Empty: unknown, or a server elsewhere.
     virtual std::string serverSocket() const { return {}; }
+    // The stable name of the monitor of the server's current default output, what the computer
+    // plays; empty: none, no server, or a system without outputs. Waits for the server's answer.
+    virtual std::string defaultOutputMonitor() { return {}; }
+    // Follows the default output's monitor while the watch lives (OutputMonitorListener).
+    // Returns nullptr and sets error when it cannot be followed.
+    virtual std::unique_ptr<CaptureSourceWatch> watchDefaultOutput(OutputMonitorListener listener,
+                                                                   std::string& error) {
+        (void)listener;
+        error = "this capture system has no outputs to follow";
+        return nullptr;
+    }
     // The source a Record press is expected to open next (its stable name; empty: the server's
     // default), in `format`: a system whose source hands out sound ahead of time (a monitor,
     // whose sink may render seconds at once for a player with a large buffer) keeps a stream on

@@ -7,6 +7,7 @@
 
 #include "PulseCaptureDevice.h"
 #include "PulseConnection.h"
+#include "PulseDefaultOutput.h"
 #include "PulseSourceWatch.h"
 
 namespace {
@@ -141,6 +142,15 @@ bool PulseCaptureSystem::isMonitor(const std::string& sourceName) const {
 std::unique_ptr<CaptureSourceWatch> PulseCaptureSystem::watchSources(CaptureSourceListener listener,
                                                                      std::string& error) {
     return PulseSourceWatch::start(std::move(listener), error, m_answerTimeout);
+}
+
+std::string PulseCaptureSystem::defaultOutputMonitor() {
+    return PulseDefaultOutputMonitor(m_answerTimeout);
+}
+
+std::unique_ptr<CaptureSourceWatch> PulseCaptureSystem::watchDefaultOutput(
+    OutputMonitorListener listener, std::string& error) {
+    return PulseDefaultOutputWatch::start(std::move(listener), error, m_answerTimeout);
 }
 
 std::string PulseCaptureSystem::serverSocket() const {

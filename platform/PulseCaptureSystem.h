@@ -36,6 +36,10 @@ public:
     // As libpulse finds it: the first address of PULSE_SERVER when that is a local one, else
     // native in PULSE_RUNTIME_PATH or in XDG_RUNTIME_DIR's pulse folder.
     std::string serverSocket() const override;
+    std::string defaultOutputMonitor() override;
+    // The default sink's monitor, on a connection of the watch's own.
+    std::unique_ptr<CaptureSourceWatch> watchDefaultOutput(OutputMonitorListener listener,
+                                                           std::string& error) override;
     // A monitor is kept ready by a corked stream of its own, opened on a thread of the system's:
     // it keeps the sink rendering no further ahead than a fragment, so a stream that records
     // from it misses nothing of what plays after the Record press; otherwise a sink fed by a

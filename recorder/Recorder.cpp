@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "MixedCapture.h"
 #include "PostBox.h"
 #include "RecorderMessages.h"
 #include "SleepInhibitor.h"
@@ -60,11 +61,13 @@ void Recorder::start(const RecordingJob& job) {
         m_framesLost = 0;
         m_framesEncoded = 0;
         m_stoppedBy = StopCause::None;
+        m_computerFramesLost = 0;
     }
     {
         std::lock_guard lock(m_liveMutex);
         m_measuring = false;
         m_live = {};
+        m_live.withComputerSound = job.withComputerSound;
         m_framesPublished = 0;
         m_bytesWritten = 0;
         m_cutAtFrames = m_limits.frames;
@@ -214,6 +217,10 @@ void Recorder::end(bool handToPlayer) {
         if (m_framesLost > 0) {
             problems.push_back(FramesLostProblem(m_framesLost, CaptureFormat::kRate));
         }
+        if (m_computerFramesLost > 0) {
+            problems.push_back(
+                ComputerFramesLostProblem(m_computerFramesLost, CaptureFormat::kRate));
+        }
     }
     {
         std::lock_guard lock(m_liveMutex);
@@ -320,12 +327,14 @@ void Recorder::capture(std::stop_token stopToken, std::stop_token hurry, const R
         m_requeueing = true;
     }
     std::string error;
-    std::unique_ptr<CaptureDevice> device = m_captureSystem.open(
-        job.source, format,
-        [this, &job, serial](CaptureDevice& from, const CaptureEvent& event) {
-            onCaptureEvent(from, event, job, serial);
-        },
-        error);
+    CaptureCallback callback = [this, &job, serial](CaptureDevice& from,
+                                                    const CaptureEvent& event) {
+        onCaptureEvent(from, event, job, serial);
+    };
+    std::unique_ptr<CaptureDevice> device =
+        job.withComputerSound
+            ? MixedCapture::open(m_captureSystem, job.source, format, std::move(callback), error)
+            : m_captureSystem.open(job.source, format, std::move(callback), error);
     if (!device) {
         std::lock_guard lock(m_mutex);
         m_capturing = false;
@@ -442,7 +451,15 @@ void Recorder::onCaptureEvent(CaptureDevice& device, const CaptureEvent& event,
             break;
         case CaptureMessage::FramesLost: {
             std::lock_guard lock(m_mutex);
-            m_framesLost += event.frames;
+            (event.side == CaptureSide::Computer ? m_computerFramesLost : m_framesLost) +=
+                event.frames;
+            break;
+        }
+        case CaptureMessage::SideLost: {
+            std::lock_guard lock(m_mutex);
+            m_problems.push_back(SideLostProblem(event.side == CaptureSide::Computer, event.frames,
+                                                 CaptureFormat::kRate,
+                                                 QString::fromStdString(event.reason)));
             break;
         }
         case CaptureMessage::Failed: {
@@ -534,27 +551,40 @@ void Recorder::onFilled(const CaptureEvent& event, uint64_t serial) {
     // The sound lies in our own buffer, which the device leaves alone until it hands it back.
     // Silence is judged per fragment, so that it is counted from the last one that held sound.
     const char* sound = event.buffer->data + event.offset;
+    // The computer's side of a mix has a meter and a silence of its own.
+    const bool computer = event.side == CaptureSide::Computer;
+    auto& peak = computer ? m_live.computerPeak : m_live.peak;
+    uint64_t& silentFrames = computer ? m_live.computerSilentFrames : m_live.silentFrames;
     for (uint32_t at = 0; at < event.bytes; at += kFragmentBytes) {
         const uint32_t bytes = std::min(kFragmentBytes, event.bytes - at);
         const SoundLevel level = LevelOf(sound + at, bytes);
         const uint64_t frames = bytes / kFrameBytes;
-        m_live.frames += frames;
+        if (event.timed) {
+            m_live.frames += frames;
+        }
         for (size_t c = 0; c < level.peak.size(); ++c) {
-            m_live.peak[c] = std::max(m_live.peak[c], level.peak[c]);
-            m_live.clipped[c] = m_live.clipped[c] || level.clipped[c];
+            peak[c] = std::max(peak[c], level.peak[c]);
+            if (!computer) {
+                m_live.clipped[c] = m_live.clipped[c] || level.clipped[c];
+            }
         }
         if (std::max(level.peak[0], level.peak[1]) < RecordingProgress::kSilencePeak) {
-            m_live.silentFrames += frames;
-            if (m_silenceLimit && !m_cutAtSilence) {
-                // The limit's moment, but never before it was set: no silence is dropped.
-                const uint64_t began = m_live.frames - m_live.silentFrames;
+            silentFrames += frames;
+            if (!computer && m_silenceLimit && !m_cutAtSilence) {
+                // The limit's moment, but never before it was set: no silence is dropped. A mix
+                // is silent while both of its sides are.
+                const uint64_t silence =
+                    m_live.withComputerSound
+                        ? std::min(m_live.silentFrames, m_live.computerSilentFrames)
+                        : m_live.silentFrames;
+                const uint64_t began = m_live.frames - std::min(silence, m_live.frames);
                 const uint64_t from = std::max(began, m_silenceCountsFrom);
                 if (m_live.frames - from >= *m_silenceLimit) {
                     m_cutAtSilence = from + *m_silenceLimit;
                 }
             }
         } else {
-            m_live.silentFrames = 0;
+            silentFrames = 0;
             m_live.soundHeard = true;
         }
     }
@@ -576,6 +606,7 @@ void Recorder::publish(bool always, uint64_t serial) {
         if (m_publishPending) {  // the figures not yet taken join these
             for (size_t c = 0; c < next.peak.size(); ++c) {
                 next.peak[c] = std::max(next.peak[c], m_published.peak[c]);
+                next.computerPeak[c] = std::max(next.computerPeak[c], m_published.computerPeak[c]);
             }
         }
         m_published = next;
@@ -583,6 +614,7 @@ void Recorder::publish(bool always, uint64_t serial) {
         m_publishPending = true;
     }
     m_live.peak = {};
+    m_live.computerPeak = {};
     if (postNow) {
         post([this, serial] {
             RecordingProgress progress;

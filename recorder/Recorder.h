@@ -202,6 +202,7 @@ private:
     StopCause m_stoppedBy = StopCause::None;  // a limit was reached: nothing more is encoded
     QStringList m_problems;                   // what to tell the user when it ends
     uint64_t m_framesLost = 0;
+    uint64_t m_computerFramesLost = 0;  // of the computer's sound, recorded with the input
 
     // The live figures, apart from m_mutex, which is held while a buffer is encoded: the sound's
     // level is taken on the thread that moves it, which must never wait that long. Taken after

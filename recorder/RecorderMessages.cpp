@@ -79,10 +79,55 @@ QString WriteFailedProblem(const QString& reason, const QString& path, bool some
         .arg(Shown(path), reason);
 }
 
-QString FramesLostProblem(uint64_t frames, uint32_t framesPerSecond) {
+namespace {
+
+QString AmountOf(uint64_t frames, uint32_t framesPerSecond) {
     const double seconds = static_cast<double>(frames) / framesPerSecond;
-    const QString amount = seconds >= 0.1 ? QString("%1 s").arg(seconds, 0, 'f', 1)
-                                          : QString("%1 ms").arg(seconds * 1000, 0, 'f', 0);
+    return seconds >= 0.1 ? QString("%1 s").arg(seconds, 0, 'f', 1)
+                          : QString("%1 ms").arg(seconds * 1000, 0, 'f', 0);
+}
+
+// A moment into the take, as its time is shown: minutes and seconds.
+QString MomentOf(uint64_t frames, uint32_t framesPerSecond) {
+    const uint64_t seconds = frames / framesPerSecond;
+    return QString("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QChar('0'));
+}
+
+}  // namespace
+
+QString ComputerFramesLostProblem(uint64_t frames, uint32_t framesPerSecond) {
+    return QCoreApplication::translate(
+               "Recorder", "About %1 of the computer's sound is missing from the recording.")
+        .arg(AmountOf(frames, framesPerSecond));
+}
+
+QString SideLostProblem(bool computer, uint64_t frames, uint32_t framesPerSecond,
+                        const QString& reason) {
+    if (frames == 0) {
+        return computer ? QCoreApplication::translate("Recorder",
+                                                      "The computer's sound could not be "
+                                                      "recorded (%1): the recording holds the "
+                                                      "input alone.")
+                              .arg(reason)
+                        : QCoreApplication::translate("Recorder",
+                                                      "The input could not be recorded (%1): the "
+                                                      "recording holds the computer's sound "
+                                                      "alone.")
+                              .arg(reason);
+    }
+    const QString at = MomentOf(frames, framesPerSecond);
+    return computer ? QCoreApplication::translate("Recorder",
+                                                  "The computer's sound was lost at %1 (%2); the "
+                                                  "recording went on with the input alone.")
+                          .arg(at, reason)
+                    : QCoreApplication::translate("Recorder",
+                                                  "The input was lost at %1 (%2); the recording "
+                                                  "went on with the computer's sound alone.")
+                          .arg(at, reason);
+}
+
+QString FramesLostProblem(uint64_t frames, uint32_t framesPerSecond) {
+    const QString amount = AmountOf(frames, framesPerSecond);
     return QCoreApplication::translate(
                "Recorder",
                "About %1 of sound could not be captured in time and is missing from the "

@@ -14,6 +14,13 @@ QString DeviceFailedProblem(const QString& reason);
 // `somethingKept`: the file still holds sound written before the failure.
 QString WriteFailedProblem(const QString& reason, const QString& path, bool somethingKept);
 QString FramesLostProblem(uint64_t frames, uint32_t framesPerSecond);
+// Recording the voice and the computer's sound together: sound of the computer's side missing
+// (its output changed, or it came too late).
+QString ComputerFramesLostProblem(uint64_t frames, uint32_t framesPerSecond);
+// One of the two sides ended `frames` into the take (0: it could not be recorded at all); the
+// take went on with the other.
+QString SideLostProblem(bool computer, uint64_t frames, uint32_t framesPerSecond,
+                        const QString& reason);
 QString WorkerNotStartedProblem(const char* reason);
 // The recording holds sound, all of it silence: the take is kept all the same.
 QString OnlySilenceProblem();

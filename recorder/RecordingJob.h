@@ -14,4 +14,6 @@ struct RecordingJob {
     QString path;            // the MP3 file: created, or replaced once the sound comes
     std::string source;      // the selected input's stable name; empty: the server's default
     OutputClaim claim = OutputClaim::NewFile;  // what the take may do with what is at `path`
+    // The computer's sound (the default output's monitor) mixed with the source.
+    bool withComputerSound = false;
 };

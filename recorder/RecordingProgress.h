@@ -21,9 +21,17 @@ struct RecordingProgress {
     uint64_t silentFrames = 0;      // the sound just captured that stayed below kSilencePeak
     bool soundHeard = false;        // any sound at or above kSilencePeak in this recording
     double secondsLeft = -1;  // recording time the output's filesystem still holds; < 0: unknown
+    // Recording the input and the computer's sound together: the figures above are the
+    // input's, these the computer's.
+    bool withComputerSound = false;
+    std::array<float, 2> computerPeak{};
+    uint64_t computerSilentFrames = 0;
 
     double seconds() const { return static_cast<double>(frames) / CaptureFormat::kRate; }
     bool silent() const { return silentFrames >= kSilenceWarningFrames; }
+    bool computerSilent() const {
+        return withComputerSound && computerSilentFrames >= kSilenceWarningFrames;
+    }
 };
 
 // The level figures are per channel of the captured sound's 16-bit stereo.

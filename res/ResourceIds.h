@@ -20,3 +20,4 @@ inline constexpr unsigned IDM_CONVERT_OPTIONS = 0x0030;
 inline constexpr unsigned IDM_STOP_CONVERSION = 0x0040;
 inline constexpr unsigned IDM_PAUSE_RESUME = 0x0050;
 inline constexpr unsigned IDM_STOP_AFTER = 0x0060;
+inline constexpr unsigned IDM_COMPUTER_SOUND = 0x0070;

@@ -13,12 +13,12 @@ run_packages=(
   # build
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-multimedia-dev qt6-svg-dev libqt6opengl6-dev libgl-dev
-  libpulse-dev libmp3lame-dev
+  libpulse-dev libmp3lame-dev libsamplerate0-dev
   libgumbo-dev
   # the translations' tools (lupdate, lrelease) and their CMake functions
   qt6-l10n-tools qt6-tools-dev
   # run: the encoder, the converter, the player's media stack and Qt's display plugins
-  libmp3lame0 ffmpeg
+  libmp3lame0 libsamplerate0 ffmpeg
   libqt6multimedia6 gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   gstreamer1.0-libav qt6-qpa-plugins
   # Qt's own texts (standard buttons, the file dialog) in the user's language

@@ -38,7 +38,9 @@ RecordingStatus::RecordingStatus(QWidget* parent)
       m_silence(new QLabel(this)),
       m_pausedLine(new QLabel(this)),
       m_stillPaused(new QLabel(this)),
-      m_pauseResume(new QPushButton(this)) {
+      m_pauseResume(new QPushButton(this)),
+      m_computerMeter(new LevelMeter(this)),
+      m_computerSilence(new QLabel(this)) {
     setAccessibleName(tr("Recording status"));
     QFont large = m_elapsed->font();
     large.setBold(true);
@@ -63,6 +65,12 @@ RecordingStatus::RecordingStatus(QWidget* parent)
     m_pauseResume->setMinimumWidth(std::max(resumeWidth, m_pauseResume->sizeHint().width()));
     m_pauseResume->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(m_pauseResume, &QPushButton::clicked, this, &RecordingStatus::pauseResumeClicked);
+    m_computerMeter->setAccessibleName(tr("Level of the computer's sound"));
+    m_computerMeter->hide();
+    m_computerSilence->setText(tr("No sound is coming from the computer"));
+    m_computerSilence->setAccessibleName(tr("No sound is coming from the computer"));
+    m_computerSilence->setStyleSheet(QStringLiteral("color: #a00000;"));
+    m_computerSilence->hide();
 
     // The figures on the left; the meter, or in its place the warning or the pause, in the
     // middle; the button on the right. After long paused, the reminder takes the size's line,
@@ -77,6 +85,8 @@ RecordingStatus::RecordingStatus(QWidget* parent)
     layout->addWidget(m_pausedLine, 0, 1);
     layout->addWidget(m_stillPaused, 1, 0, 1, 2);
     layout->addWidget(m_pauseResume, 0, 2, 2, 1, Qt::AlignVCenter);
+    layout->addWidget(m_computerMeter, 1, 1);
+    layout->addWidget(m_computerSilence, 1, 1);
     layout->setColumnStretch(1, 1);
     start();
     stop();
@@ -84,6 +94,7 @@ RecordingStatus::RecordingStatus(QWidget* parent)
 
 void RecordingStatus::start() {
     m_meter->start();
+    m_computerMeter->start();
     m_shown.reset();
     setPaused(false);
     setPauseEnabled(true);
@@ -92,6 +103,7 @@ void RecordingStatus::start() {
 
 void RecordingStatus::stop() {
     m_meter->stop();
+    m_computerMeter->stop();
 }
 
 void RecordingStatus::setPaused(bool paused) {
@@ -102,10 +114,12 @@ void RecordingStatus::setPaused(bool paused) {
     m_pauseResume->setText(paused ? tr("Resume") : tr("Pause"));
     if (paused) {
         m_meter->stop();
+        m_computerMeter->stop();
         m_pausedSecond = -1;
         showPausedTime(0);
     } else {
         m_meter->start();
+        m_computerMeter->start();
     }
     showLevelOrWarning(m_progress);
     m_shown.reset();
@@ -139,6 +153,11 @@ void RecordingStatus::showLevelOrWarning(const RecordingProgress& progress) {
     m_silence->setVisible(warn);
     m_meter->setVisible(!m_paused && !warn);
     m_pausedLine->setVisible(m_paused);
+    if (m_withComputerSound) {
+        const bool computerWarn = !m_paused && progress.computerSilent();
+        m_computerSilence->setVisible(computerWarn);
+        m_computerMeter->setVisible(!m_paused && !computerWarn);
+    }
     if (!m_paused) {
         m_stillPaused->hide();
         m_details->show();
@@ -153,19 +172,56 @@ bool RecordingStatus::silenceWarningShown() const {
     return !m_silence->isHidden();
 }
 
+bool RecordingStatus::computerSilenceWarningShown() const {
+    return !m_computerSilence->isHidden();
+}
+
+void RecordingStatus::arrange(bool withComputerSound) {
+    m_withComputerSound = withComputerSound;
+    auto* layout = static_cast<QGridLayout*>(this->layout());
+    const int rows = withComputerSound ? 1 : 2;
+    layout->addWidget(m_meter, 0, 1, rows, 1);
+    layout->addWidget(m_silence, 0, 1, rows, 1);
+    // The input of a mix is the microphone, most of the time: the warning names that side.
+    const QString silence = withComputerSound ? tr("No sound is reaching the microphone")
+                                              : tr("No sound is reaching the input");
+    m_silence->setText(withComputerSound ? silence
+                                         : silence + QLatin1Char('\n') +
+                                               tr("Check that the right input is chosen and "
+                                                  "not muted."));
+    m_silence->setAccessibleName(silence);
+    m_meter->setAccessibleName(withComputerSound ? tr("Level of the microphone")
+                                                 : LevelMeter::tr("Input level"));
+    m_computerMeter->setVisible(withComputerSound && m_computerSilence->isHidden());
+    if (!withComputerSound) {
+        m_computerSilence->hide();
+    }
+}
+
 void RecordingStatus::showProgress(const RecordingProgress& progress) {
     m_progress = progress;
+    if (progress.withComputerSound != m_withComputerSound) {
+        arrange(progress.withComputerSound);
+    }
     if (!m_paused) {
         m_meter->setLevels(progress.peak, progress.clipped);
+        if (m_withComputerSound) {
+            m_computerMeter->setLevels(progress.computerPeak, {});
+        }
     }
-    if (!m_paused && progress.silent() != silenceWarningShown()) {
+    if (!m_paused && (progress.silent() != silenceWarningShown() ||
+                      (m_withComputerSound &&
+                       progress.computerSilent() != computerSilenceWarningShown()))) {
         showLevelOrWarning(progress);
     }
     // Progress comes some 10 times a second, the figures shown change about once a second (the
     // file grows a buffer at a time): the texts are made only when one of them has changed.
     const ShownFigures figures{static_cast<int64_t>(std::max(progress.seconds(), 0.0)),
-                               progress.bytesWritten, static_cast<int64_t>(progress.secondsLeft),
-                               progress.silent(), progress.soundHeard};
+                               progress.bytesWritten,
+                               static_cast<int64_t>(progress.secondsLeft),
+                               progress.silent(),
+                               progress.soundHeard,
+                               progress.computerSilent()};
     if (m_shown == figures) {
         return;
     }
@@ -197,8 +253,12 @@ void RecordingStatus::setStopNote(const QString& note) {
 
 void RecordingStatus::describe(const RecordingProgress& progress) {
     QString sound = tr("waiting for sound");
-    if (progress.silent()) {
+    if (progress.silent() && m_withComputerSound) {
+        sound = tr("no sound reaching the microphone");
+    } else if (progress.silent()) {
         sound = tr("no sound reaching the input");
+    } else if (progress.computerSilent()) {
+        sound = tr("no sound coming from the computer");
     } else if (progress.soundHeard) {
         sound = tr("sound arriving");
     }

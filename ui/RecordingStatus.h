@@ -19,9 +19,11 @@ QString FormatSize(uint64_t bytes);
 QString FormatTimeLeft(double seconds);
 
 // What a running recording shows in the player's place: the sound captured so far, the file's
+// What a running recording shows in the player's place: the sound captured so far, the file's
 // size and the time its filesystem still holds, a level meter per channel, a warning while
-// no sound reaches the input, and the Pause/Resume button. It only shows the progress it is
-// given, and emits the button's press.
+// no sound reaches the input, and the Pause/Resume button. Recording the computer's sound with
+// the input, each has a meter and a warning of its own. It only shows the progress it is given,
+// and emits the button's press.
 class RecordingStatus : public QWidget {
     Q_OBJECT
 
@@ -48,7 +50,9 @@ public:
     bool silenceWarningShown() const;
     bool stillPausedShown() const;
     bool paused() const { return m_paused; }
+    bool computerSilenceWarningShown() const;
     LevelMeter* meter() const { return m_meter; }
+    LevelMeter* computerMeter() const { return m_computerMeter; }
 
 signals:
     void pauseResumeClicked();
@@ -56,6 +60,8 @@ signals:
 private:
     void describe(const RecordingProgress& progress);
     void showLevelOrWarning(const RecordingProgress& progress);
+    // One meter over both rows, or the input's above the computer's.
+    void arrange(bool withComputerSound);
 
     // What the texts were last made from.
     struct ShownFigures {
@@ -64,6 +70,7 @@ private:
         int64_t secondsLeft = 0;
         bool silent = false;
         bool soundHeard = false;
+        bool computerSilent = false;
         bool operator==(const ShownFigures&) const = default;
     };
 
@@ -77,6 +84,9 @@ private:
     bool m_paused = false;
     int64_t m_pausedSecond = -1;   // what the paused line was last made from
     RecordingProgress m_progress;  // the last shown
+    LevelMeter* m_computerMeter;
+    QLabel* m_computerSilence;
+    bool m_withComputerSound = false;
     QString m_description;
     QString m_stopNote;
     std::optional<ShownFigures> m_shown;

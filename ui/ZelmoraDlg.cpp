@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSettings>
 #include <QShortcut>
 #include <QTextEdit>
 #include <QTimer>
@@ -31,6 +32,7 @@
 #include "DialogTheme.h"
 #include "InputSourceList.h"
 #include "MessageBoxTitle.h"
+#include "PostBox.h"
 #include "RecordingStatus.h"
 #include "SystemMenu.h"
 #include "TakeNames.h"
@@ -109,6 +111,7 @@ CZelmoraDlg::CZelmoraDlg(CaptureSystem& captureSystem, const QString& infoAddres
       m_systemMenu(CreateSystemMenu(*this)) {}
 
 CZelmoraDlg::~CZelmoraDlg() {
+    m_outputWatch.reset();
     // Before the controls it fills: its watch ends, and nothing it posted arrives afterwards.
     m_inputSources.reset();
 }
@@ -132,6 +135,7 @@ bool CZelmoraDlg::OnInitDialog() {
     // 3. The hidden conversion buttons' commands and Pause/Resume come before the About item.
     AddConversionItems();
     AddPauseResumeItem();
+    AddComputerSoundItem();
     AddAboutItem(*m_systemMenu);
     // 4.
     setWindowIcon(m_hIcon);
@@ -147,8 +151,10 @@ bool CZelmoraDlg::OnInitDialog() {
     }
     // 9. The first name in sorted order; nothing with an empty list.
     sources->setCurrentIndex(sources->count() > 0 ? 0 : -1);
-    connect(sources, &QComboBox::currentIndexChanged, this,
-            [this] { emit inputChosen(selectedSourceName()); });
+    connect(sources, &QComboBox::currentIndexChanged, this, [this] {
+        UpdateComputerSoundItem();
+        emit inputChosen(selectedSourceName());
+    });
     emit inputChosen(selectedSourceName());
     // 10. "64 Kbps"
     m_controls.item<QComboBox>(IDC_BITRATE)->setCurrentIndex(3);
@@ -215,6 +221,40 @@ void CZelmoraDlg::AddConversionItems() {
         (id == IDC_CONVERT_SAVE ? m_convertSaveItem : m_convertOptionsItem)
             ->setEnabled(button->isEnabled());
     }
+}
+
+namespace {
+const QString kComputerSoundKey = QStringLiteral("recording/withComputerSound");
+}  // namespace
+
+void CZelmoraDlg::AddComputerSoundItem() {
+    m_systemMenu->addSeparator();
+    AppendSystemMenuItem(*m_systemMenu, tr("Add the &Computer's Sound"), IDM_COMPUTER_SOUND);
+    m_computerSoundItem = m_systemMenu->actions().last();
+    m_computerSoundItem->setCheckable(true);
+    m_computerSoundItem->setChecked(QSettings().value(kComputerSoundKey, false).toBool());
+    connect(m_computerSoundItem, &QAction::toggled, this,
+            [](bool checked) { QSettings().setValue(kComputerSoundKey, checked); });
+    // The default output is followed on a thread of the watch's own; the item learns of it here.
+    m_outputPosts = std::make_unique<PostBox>();
+    std::string error;
+    m_outputWatch = m_captureSystem.watchDefaultOutput(
+        [this](const std::string& monitor) {
+            m_outputPosts->post([this, monitor] {
+                m_outputMonitor = monitor;
+                UpdateComputerSoundItem();
+            });
+        },
+        error);
+}
+
+void CZelmoraDlg::UpdateComputerSoundItem() {
+    if (m_computerSoundItem == nullptr) {
+        return;
+    }
+    const bool twice =
+        !m_outputMonitor.empty() && selectedSourceName().toStdString() == m_outputMonitor;
+    m_computerSoundItem->setEnabled(!isRecording() && !twice);
 }
 
 bool CZelmoraDlg::eventFilter(QObject* watched, QEvent* event) {
@@ -357,6 +397,8 @@ void CZelmoraDlg::OnSysCommand(unsigned command) {
         case IDM_PAUSE_RESUME:
             OnPauseResume();
             return;
+        case IDM_COMPUTER_SOUND:  // the item checks itself
+            return;
         default:
             break;
     }
@@ -381,8 +423,10 @@ void CZelmoraDlg::OnRecordStop() {
         claim = OutputClaim::NewFile;
         setControlText(IDC_OUTPUT_PATH, path);
     }
-    emit recordRequested(RecordingJob{ScanBitrate(controlText(IDC_BITRATE)), path,
-                                      selectedSourceName().toStdString(), claim});
+    RecordingJob job{ScanBitrate(controlText(IDC_BITRATE)), path,
+                     selectedSourceName().toStdString(), claim};
+    job.withComputerSound = m_computerSoundItem->isChecked() && m_computerSoundItem->isEnabled();
+    emit recordRequested(job);
 }
 
 void CZelmoraDlg::OnPauseResume() {
@@ -426,6 +470,7 @@ void CZelmoraDlg::setState(const MainWindowState& state) {
                          IDC_CONVERT_OPTIONS, IDC_INPUT_SOURCE, IDC_BITRATE}) {
         setControlEnabled(id, !recording && !state.converting);
     }
+    UpdateComputerSoundItem();
     // While recording the status stands where the player was, its meter still while the take
     // is finished; at the end the player comes back, to be handed the take.
     if (state.recording != was.recording) {

@@ -12,8 +12,10 @@
 
 class CExplorer1;
 class COcx1;
+class CaptureSourceWatch;
 class CaptureSystem;
 class InputSourceList;
+class PostBox;
 class QAction;
 class QMenu;
 class RecordingStatus;
@@ -104,6 +106,9 @@ public:
     // The window-menu item that pauses and resumes; its shortcut works anywhere in the window.
     QAction* pauseResumeItem() const { return m_pauseResumeItem; }
     RecordingStatus* recordingStatus() const { return m_status; }
+    // The window menu's "Add the Computer's Sound": checked, remembered across starts; disabled
+    // while the chosen input is the default output's monitor, which would record it twice.
+    QAction* computerSoundItem() const { return m_computerSoundItem; }
 
     // Ends the window, as the close box does once the application has agreed; closing() is
     // emitted on the way.
@@ -146,6 +151,9 @@ private:
     void FillInputSources();
     void AddConversionItems();
     void AddPauseResumeItem();
+    void AddComputerSoundItem();
+    // The item's enabled state, from the state, the chosen input and the default output.
+    void UpdateComputerSoundItem();
 
     CaptureSystem& m_captureSystem;
     std::unique_ptr<InputSourceList> m_inputSources;  // from OnInitDialog; ends first
@@ -167,6 +175,10 @@ private:
     QAction* m_stopConversionItem = nullptr;
     QAction* m_stopAfterItem = nullptr;
     QAction* m_pauseResumeItem = nullptr;
+    QAction* m_computerSoundItem = nullptr;
+    std::string m_outputMonitor;  // the default output's monitor, as last told
+    std::unique_ptr<PostBox> m_outputPosts;
+    std::unique_ptr<CaptureSourceWatch> m_outputWatch;  // posts to m_outputPosts; ends first
     MainWindowState m_state;
     QString m_caption;                 // the template's
     bool m_focusBackToRecord = false;  // Record/Stop had the focus when it was disabled

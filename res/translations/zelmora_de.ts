@@ -176,6 +176,8 @@
     <message>
         <source>&amp;Resume Recording</source>
         <translation>Aufnahme &amp;fortsetzen</translation>
+        <source>Add the &amp;Computer&apos;s Sound</source>
+        <translation>&amp;Computerton hinzufügen</translation>
     </message>
 </context>
 <context>
@@ -646,6 +648,26 @@ Weitere Informationen mit »%1 --help«.
         <source>The folder of %1 was deleted during the recording, and the recording could not be saved anywhere else (%2).</source>
         <translation>Der Ordner von %1 wurde während der Aufnahme gelöscht, und die Aufnahme konnte nirgends sonst gespeichert werden (%2).</translation>
     </message>
+    <message>
+        <source>About %1 of the computer&apos;s sound is missing from the recording.</source>
+        <translation>Etwa %1 des Computertons fehlen in der Aufnahme.</translation>
+    </message>
+    <message>
+        <source>The computer&apos;s sound could not be recorded (%1): the recording holds the input alone.</source>
+        <translation>Der Computerton konnte nicht aufgenommen werden (%1): Die Aufnahme enthält nur den Eingang.</translation>
+    </message>
+    <message>
+        <source>The input could not be recorded (%1): the recording holds the computer&apos;s sound alone.</source>
+        <translation>Der Eingang konnte nicht aufgenommen werden (%1): Die Aufnahme enthält nur den Computerton.</translation>
+    </message>
+    <message>
+        <source>The computer&apos;s sound was lost at %1 (%2); the recording went on with the input alone.</source>
+        <translation>Der Computerton ging bei %1 verloren (%2); die Aufnahme lief mit dem Eingang allein weiter.</translation>
+    </message>
+    <message>
+        <source>The input was lost at %1 (%2); the recording went on with the computer&apos;s sound alone.</source>
+        <translation>Der Eingang ging bei %1 verloren (%2); die Aufnahme lief mit dem Computerton allein weiter.</translation>
+    </message>
 </context>
 <context>
     <name>RecordingStatus</name>
@@ -732,6 +754,28 @@ Weitere Informationen mit »%1 --help«.
     <message>
         <source>Paused, %1, %2</source>
         <translation>Pausiert, %1, %2</translation>
+        <source>Level of the computer&apos;s sound</source>
+        <translation>Pegel des Computertons</translation>
+    </message>
+    <message>
+        <source>No sound is coming from the computer</source>
+        <translation>Vom Computer kommt kein Ton</translation>
+    </message>
+    <message>
+        <source>No sound is reaching the microphone</source>
+        <translation>Am Mikrofon kommt kein Ton an</translation>
+    </message>
+    <message>
+        <source>Level of the microphone</source>
+        <translation>Pegel des Mikrofons</translation>
+    </message>
+    <message>
+        <source>no sound reaching the microphone</source>
+        <translation>kein Ton am Mikrofon</translation>
+    </message>
+    <message>
+        <source>no sound coming from the computer</source>
+        <translation>kein Ton vom Computer</translation>
     </message>
 </context>
 <context>

@@ -293,7 +293,8 @@ private slots:
             windowMenu()->hide();
             QCOMPARE(items, QStringList({"Mi&nimize", "&Close", "-", "Con&vert and Save...",
                                          "Convert &Options...", "-", "&Pause Recording",
-                                         "Stop &After...", "-", "&About Zelmora..."}));
+                                         "Stop &After...", "-", "Add the &Computer's Sound", "-",
+                                         "&About Zelmora..."}));
         });
     }
 

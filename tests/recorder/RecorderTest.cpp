@@ -8,9 +8,13 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <cmath>
 #include <csignal>
+#include <numbers>
+#include <vector>
 
 #include "ChildProcess.h"
+#include "Mp3Encoder.h"
 #include "RecordedSound.h"
 #include "RecorderFixture.h"
 
@@ -183,6 +187,37 @@ TEST_F(Recording, RecordingOfOnlySilenceIsToldAtStopAndKept) {
         << window.messages[0].toStdString();
     EXPECT_EQ(window.playerUrls.back(), path());
     EXPECT_NEAR(ReadRecording(path()).seconds(), 1.5, 1152.0 / kRate);
+}
+
+// Without the computer's sound a take is the input's sound as it came, encoded a buffer at a
+// time: the same bytes as the encoder makes of that sound itself, and one device opened.
+TEST_F(Recording, WithoutTheComputersSoundTheInputIsEncodedAsItCame) {
+    ASSERT_TRUE(record());
+    capture.advance(kRate * 5 / 2);
+    stop();
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(capture.lastOpenedName(), source);
+
+    // The stand-in's tone, in the recorder's one-second buffers.
+    std::vector<int16_t> sound(kRate * 5 / 2 * 2);
+    for (size_t i = 0; i < sound.size() / 2; ++i) {
+        const double t = static_cast<double>(i) / kRate;
+        sound[2 * i] = sound[2 * i + 1] =
+            static_cast<int16_t>(12000 * std::sin(2 * std::numbers::pi * 440 * t));
+    }
+    const QString direct = folder.filePath("direct.mp3");
+    Mp3Encoder encoder;
+    ASSERT_TRUE(encoder.open(bitrate, direct, OutputClaim::NewFile).ok());
+    constexpr size_t kBufferSamples = kRate * 2;
+    for (size_t at = 0; at < sound.size(); at += kBufferSamples) {
+        const size_t samples = std::min(kBufferSamples, sound.size() - at);
+        ASSERT_TRUE(encoder.encode(sound.data() + at, samples * 2).ok());
+    }
+    ASSERT_TRUE(encoder.close().ok());
+    QFile take(path());
+    QFile made(direct);
+    ASSERT_TRUE(take.open(QIODevice::ReadOnly) && made.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(take.readAll() == made.readAll()) << "the take differs from its sound encoded";
 }
 
 TEST_F(Recording, OpensTheSourceOfTheSelectedEntry) {

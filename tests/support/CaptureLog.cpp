@@ -37,6 +37,7 @@ void CaptureLog::take(CaptureDevice& device, const CaptureEvent& event) {
             entry.frames = event.frames;
             break;
         case CaptureMessage::Failed:
+        case CaptureMessage::SideLost:
             entry.reason = event.reason;
             break;
         case CaptureMessage::Open:

@@ -65,6 +65,7 @@ private slots:
     void warnsOfSilenceUntilSoundArrivesAndMarksClipping();
     void pauseAndResumeThroughTheButtonTheMenuAndTheKey();
     void tenMinutesPausedOnTheStandInsClock();
+    void withTheComputersSoundEachSideHasItsMeterAndWarning();
 
 private:
     bool record();
@@ -367,6 +368,53 @@ void TestRecordingStatus::tenMinutesPausedOnTheStandInsClock() {
     QVERIFY(mp3.ok());
     QVERIFY2(qAbs(mp3.seconds() - 2.5) < 1152.0 / kRate,
              qPrintable(QString::number(mp3.seconds())));
+}
+
+// Shown the figures of a take of the input and the computer's sound: a meter each, and the
+// silence warning naming the side that went quiet; the single meter again for the next take.
+void TestRecordingStatus::withTheComputersSoundEachSideHasItsMeterAndWarning() {
+    RecordingStatus status;
+    status.start();
+    auto shownWarnings = [&] {
+        QStringList shown;
+        for (QLabel* label : status.findChildren<QLabel*>()) {
+            if (!label->isHidden() && label->text().startsWith("No sound")) {
+                shown << label->text();
+            }
+        }
+        return shown;
+    };
+    RecordingProgress progress;
+    progress.withComputerSound = true;
+    progress.frames = 6 * kRate;
+    progress.peak = {0.5f, 0.5f};
+    progress.computerPeak = {0.25f, 0.25f};
+    progress.soundHeard = true;
+    status.showProgress(progress);
+    QVERIFY(!status.meter()->isHidden());
+    QVERIFY(!status.computerMeter()->isHidden());
+    QVERIFY(shownWarnings().isEmpty());
+    QCOMPARE(AccessibleText(status.computerMeter(), QAccessible::Name),
+             QStringLiteral("Level of the computer's sound"));
+
+    progress.computerSilentFrames = RecordingProgress::kSilenceWarningFrames;
+    status.showProgress(progress);
+    QVERIFY(status.computerSilenceWarningShown());
+    QVERIFY(!status.silenceWarningShown());
+    QCOMPARE(shownWarnings(), QStringList{"No sound is coming from the computer"});
+    QVERIFY(status.computerMeter()->isHidden());
+    QVERIFY(!status.meter()->isHidden());
+
+    progress.computerSilentFrames = 0;
+    progress.silentFrames = RecordingProgress::kSilenceWarningFrames;
+    status.showProgress(progress);
+    QCOMPARE(shownWarnings(), QStringList{"No sound is reaching the microphone"});
+    QVERIFY(!status.computerMeter()->isHidden());
+
+    status.start();  // the next take, of the input alone
+    QVERIFY(shownWarnings().isEmpty());
+    QVERIFY(status.computerMeter()->isHidden());
+    QCOMPARE(AccessibleText(status.meter(), QAccessible::Name), QStringLiteral("Input level"));
 }
 
 QTEST_MAIN(TestRecordingStatus)

@@ -113,6 +113,13 @@ public:
     }
     bool watching() const { return m_listener != nullptr; }
     int watchesStarted() const { return m_watchesStarted; }
+    // The default output's monitor, told to a watch of it as it starts.
+    std::string outputMonitor;
+    std::unique_ptr<CaptureSourceWatch> watchDefaultOutput(OutputMonitorListener listener,
+                                                           std::string&) override {
+        listener(outputMonitor);
+        return std::make_unique<CaptureSourceWatch>();
+    }
 
 private:
     struct Watch final : CaptureSourceWatch {
@@ -185,6 +192,7 @@ private slots:
     void themeColourInAGrabOfTheWindow();
     void enterPressesRecordAndEscEndsTheWindow();
     void windowMenuCommands();
+    void computerSoundIsRememberedAndNeverRecordedTwice();
     void recordPressGathersTheJobAndOneStateHandlerFollowsTheRecorder();
     void eachTakeGetsAFreeName_data();
     void eachTakeGetsAFreeName();
@@ -657,6 +665,50 @@ void TestZelmoraDlg::enterPressesRecordAndEscEndsTheWindow() {
     QVERIFY(!dialog.isVisible());
 }
 
+// "Add the Computer's Sound" goes into the Record press's job, is remembered across starts, and
+// is off while recording and while the chosen input is the default output's monitor.
+void TestZelmoraDlg::computerSoundIsRememberedAndNeverRecordedTwice() {
+    NamedDevices devices({"Mic", "Monitor of Speakers"});
+    devices.outputMonitor = NamedDevices::sourceName(1);
+    std::vector<RecordingJob> jobs;
+    {
+        CZelmoraDlg dialog(devices, m_infoAddress);
+        QVERIFY(dialog.OnInitDialog());
+        connect(&dialog, &CZelmoraDlg::recordRequested, this,
+                [&](const RecordingJob& job) { jobs.push_back(job); });
+        QAction* item = dialog.computerSoundItem();
+        QVERIFY(item->isCheckable());
+        QVERIFY(!item->isChecked());
+        QCOMPARE(dialog.selectedSourceName(), QString::fromStdString(NamedDevices::sourceName(0)));
+        QVERIFY(item->isEnabled());
+        dialog.GetDlgItem<QPushButton>(IDOK)->click();
+        item->trigger();
+        QVERIFY(item->isChecked());
+        dialog.GetDlgItem<QPushButton>(IDOK)->click();
+        dialog.setState({MainWindowState::Recording::Running, false, {}});
+        QVERIFY(!item->isEnabled());
+        dialog.setState({});
+        QVERIFY(item->isEnabled());
+        dialog.GetDlgItem<QComboBox>(IDC_INPUT_SOURCE)->setCurrentIndex(1);  // the monitor
+        QTRY_VERIFY(!item->isEnabled());
+        QVERIFY(item->isChecked());
+        dialog.GetDlgItem<QPushButton>(IDOK)->click();
+    }
+    QCOMPARE(jobs.size(), size_t(3));
+    QVERIFY(!jobs[0].withComputerSound);
+    QVERIFY(jobs[1].withComputerSound);
+    QVERIFY(!jobs[2].withComputerSound);
+    {
+        CZelmoraDlg dialog(devices, m_infoAddress);
+        QVERIFY(dialog.OnInitDialog());
+        QVERIFY(dialog.computerSoundItem()->isChecked());
+        dialog.computerSoundItem()->trigger();  // off again, for the tests after this one
+    }
+    CZelmoraDlg dialog(devices, m_infoAddress);
+    QVERIFY(dialog.OnInitDialog());
+    QVERIFY(!dialog.computerSoundItem()->isChecked());
+}
+
 void TestZelmoraDlg::windowMenuCommands() {
     NamedDevices devices({"Mic"});
     CZelmoraDlg dialog(devices, m_infoAddress);
@@ -680,7 +732,7 @@ void TestZelmoraDlg::windowMenuCommands() {
     }
     QCOMPARE(items, QStringList({"Mi&nimize", "&Close", "-", "Con&vert and Save...",
                                  "Convert &Options...", "-", "&Pause Recording", "Stop &After...",
-                                 "-", "&About Zelmora..."}));
+                                 "-", "Add the &Computer's Sound", "-", "&About Zelmora..."}));
     menu->hide();
     QTRY_VERIFY(!menu->isVisible());
     // Shift+F10 opens it as the menu key does, from a button and from a list alike.

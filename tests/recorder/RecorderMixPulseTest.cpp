@@ -1,0 +1,264 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The input and the computer's sound recorded together on the private server: the "input" is
+// the monitor of a sink of its own playing tone A, the computer's sound the default output
+// playing tone B; each in real time, on the server's clock.
+#include <QRegularExpression>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <numbers>
+#include <optional>
+#include <string>
+
+#include "PulseCaptureSystem.h"
+#include "PulseServer.h"
+#include "RecordedSound.h"
+#include "RecorderFixture.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kVoiceTone = 660;
+constexpr int kComputerTone = 1000;
+constexpr int kOtherOutputTone = 1500;
+constexpr int kPlayerTone = 440;  // tests/pulse/PlayTone.cpp's
+
+// The amplitude (full scale 1) of `frequency` in the first channel's frames [first, first + n).
+double LevelAt(const DecodedMp3& sound, size_t first, size_t n, double frequency) {
+    const double w = 2 * std::numbers::pi * frequency / static_cast<double>(sound.sampleRate);
+    double re = 0;
+    double im = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const double x = sound.samples[(first + i) * sound.channels] / 32768.0;
+        re += x * std::cos(w * static_cast<double>(i));
+        im -= x * std::sin(w * static_cast<double>(i));
+    }
+    return 2 * std::hypot(re, im) / static_cast<double>(n);
+}
+
+// The 100 ms windows of [from, to) seconds without `frequency` (its level under a quarter of
+// the feed's), as "at 1.3 s" lines; empty when it is in every one.
+std::string WindowsWithout(const RecordedSound& mp3, double frequency, double from, double to) {
+    const DecodedMp3& sound = mp3.decoded;
+    const auto window = static_cast<size_t>(sound.sampleRate / 10);
+    const size_t frames = sound.samples.size() / sound.channels;
+    std::string missing;
+    for (auto first = static_cast<size_t>(from * sound.sampleRate);
+         first + window <= frames && first < to * sound.sampleRate; first += window) {
+        if (LevelAt(sound, first, window, frequency) < 0.125 / 4) {
+            missing +=
+                " at " + std::to_string(static_cast<double>(first) / sound.sampleRate) + " s";
+        }
+    }
+    return missing;
+}
+
+// The sinks and their feeds are the test program's, made as a case first needs them (a feed
+// takes some two seconds to come through a new sink) and kept for the next; a case that
+// unplugs one has it made again by the next that needs it.
+struct Output {
+    QString module;
+    std::unique_ptr<ChildProcess> feed;
+};
+
+class MixRecording : public RecorderFixture {
+protected:
+    static void TearDownTestSuite() {
+        Pactl({"set-default-sink", "zelmora_null"});
+        for (auto& [name, output] : outputs) {
+            output.feed.reset();
+            Pactl({"unload-module", output.module});
+        }
+        outputs.clear();
+    }
+
+    void SetUp() override {
+        RecorderFixture::SetUp();
+        ASSERT_FALSE(PulseDir().isEmpty()) << "run by ctest, with the private sound server";
+        ASSERT_TRUE(play("zelmora_voice", kVoiceTone));
+        ASSERT_TRUE(play("zelmora_computer", kComputerTone));
+        ASSERT_TRUE(Pactl({"set-default-sink", "zelmora_computer"}));
+        source = "zelmora_voice.monitor";
+    }
+
+    // A sink of its own playing `tone`, made unless it is there.
+    static bool play(const QString& name, int tone) {
+        if (outputs.count(name) != 0) {
+            return true;
+        }
+        const std::optional<QString> loaded =
+            Pactl({"load-module", "module-null-sink", "sink_name=" + name, "rate=44100",
+                   "channels=2", "sink_properties=device.description=" + name});
+        if (!loaded) {
+            return false;
+        }
+        outputs[name] = {*loaded, FeedToneInto(name, tone)};
+        return true;
+    }
+
+    static void unplug(const QString& name) {
+        const auto found = outputs.find(name);
+        if (found != outputs.end()) {
+            found->second.feed.reset();
+            Pactl({"unload-module", found->second.module});
+            outputs.erase(found);
+        }
+    }
+
+    CaptureSystem& captureSystem() override { return pulse; }
+
+    // Record pressed with the computer's sound; returns when the first sound has come, by
+    // then the time that sound tells ago.
+    Clock::time_point pressUntilTheSound() {
+        RecordingJob mixed = job();
+        mixed.withComputerSound = true;
+        recorder->start(mixed);
+        EXPECT_TRUE(RunEventsUntil([this] { return !window.progress.empty(); }));
+        if (window.progress.empty()) {
+            return Clock::now();
+        }
+        return Clock::now() - std::chrono::duration_cast<Clock::duration>(
+                                  std::chrono::duration<double>(window.progress.front().seconds()));
+    }
+
+    void runFor(std::chrono::milliseconds duration) {
+        RunEventsUntil([this] { return !window.recording; }, duration);
+    }
+
+    // The last figures of the take's end.
+    double recordedSeconds() const {
+        return window.progress.empty() ? 0 : window.progress.back().seconds();
+    }
+
+    PulseCaptureSystem pulse;
+    static inline std::map<QString, Output> outputs;
+};
+
+// A few seconds prove what twenty would: the steering moves the ratio by a few parts per
+// million a second, which no window of a take shows; the hour is the stand-in clocks' test.
+TEST_F(MixRecording, BothTonesInEveryWindowAndTheInputsTime) {
+    const Clock::time_point pressed = Clock::now();
+    const Clock::time_point soundBy = pressUntilTheSound();
+    runFor(
+        std::chrono::duration_cast<std::chrono::milliseconds>(2000ms - (Clock::now() - soundBy)));
+    const double shortest = std::chrono::duration<double>(Clock::now() - soundBy).count();
+    stop();
+    const double wall = std::chrono::duration<double>(Clock::now() - pressed).count();
+    EXPECT_TRUE(window.messages.isEmpty()) << window.messages.join("|").toStdString();
+    // Each side's level, as the status shows it: both tones at some 0.09 of full scale.
+    const auto heard = std::find_if(
+        window.progress.begin(), window.progress.end(), [](const RecordingProgress& p) {
+            return p.withComputerSound && p.peak[0] > 0.05f && p.computerPeak[0] > 0.05f;
+        });
+    float loudest = 0;
+    float loudestComputer = 0;
+    for (const RecordingProgress& p : window.progress) {
+        loudest = std::max(loudest, p.peak[0]);
+        loudestComputer = std::max(loudestComputer, p.computerPeak[0]);
+    }
+    EXPECT_NE(heard, window.progress.end())
+        << "no progress told both sides' levels: at most " << loudest << " and " << loudestComputer;
+    const RecordedSound mp3 = ReadRecording(path());
+    ASSERT_TRUE(mp3.ok());
+    EXPECT_GE(mp3.seconds(), shortest - 0.1);
+    EXPECT_LE(mp3.seconds(), wall + 0.1);
+    // The input's time, to the encoder's last frame (1152 frames of padding at most).
+    EXPECT_NEAR(mp3.seconds(), recordedSeconds(), 1152.0 / kRate);
+    EXPECT_EQ(WindowsWithout(mp3, kVoiceTone, 0, 1e9), "");
+    // The computer's side is a quarter of a second behind the input at the start: it is kept
+    // that far back so that its deliveries never run dry.
+    EXPECT_EQ(WindowsWithout(mp3, kComputerTone, 0.3, 1e9), "");
+}
+
+// Headphones plugged in: the default output changes mid-take and the computer's side follows
+// it; the input goes on without a gap.
+TEST_F(MixRecording, FollowsTheDefaultOutputWithNoGapInTheInput) {
+    ASSERT_TRUE(play("zelmora_other", kOtherOutputTone));
+    pressUntilTheSound();
+    runFor(1000ms);
+    const double changedAt = window.progress.back().seconds();
+    ASSERT_TRUE(Pactl({"set-default-sink", "zelmora_other"}));
+    runFor(1500ms);
+    stop();
+    // A fragment of the computer's sound may go missing in the change unsaid; a busy machine may
+    // take longer, and then says so.
+    EXPECT_TRUE(window.messages.isEmpty() ||
+                (window.messages.size() == 1 &&
+                 window.messages[0].contains("of the computer's sound is missing")))
+        << window.messages.join("|").toStdString();
+    const RecordedSound mp3 = ReadRecording(path());
+    ASSERT_TRUE(mp3.ok());
+    EXPECT_EQ(WindowsWithout(mp3, kVoiceTone, 0, 1e9), "");
+    EXPECT_EQ(WindowsWithout(mp3, kComputerTone, 0.3, changedAt - 0.1), "");
+    // Some of a second for the server's event and the new stream, then the new output only.
+    EXPECT_EQ(WindowsWithout(mp3, kOtherOutputTone, changedAt + 1.0, 1e9), "");
+    // The player's stream may move to the new output with it, as the server chooses: what
+    // shows the change is the new output's tone, never heard before it.
+    const auto sampleRate = static_cast<double>(mp3.decoded.sampleRate);
+    const auto before = static_cast<size_t>((changedAt - 0.4) * sampleRate);
+    EXPECT_LT(LevelAt(mp3.decoded, before, static_cast<size_t>(0.3 * sampleRate), kOtherOutputTone),
+              0.01);
+}
+
+// The computer's output goes away (its sink unloaded) and the default falls back to the
+// input's own sink, which would record the input twice: the take goes on with the input alone
+// and says, at Stop, what was lost and when.
+TEST_F(MixRecording, TheComputersSideUnpluggedTheTakeGoesOn) {
+    pressUntilTheSound();
+    runFor(1000ms);
+    ASSERT_TRUE(Pactl({"set-default-sink", "zelmora_voice"}));
+    unplug("zelmora_computer");
+    runFor(1000ms);
+    ASSERT_TRUE(window.recording) << "the take went on";
+    stop();
+    ASSERT_EQ(window.messages.size(), 1);
+    EXPECT_TRUE(window.messages[0].contains("The computer's sound was lost at 0:01"))
+        << window.messages[0].toStdString();
+    const RecordedSound mp3 = ReadRecording(path());
+    ASSERT_TRUE(mp3.ok());
+    EXPECT_NEAR(mp3.seconds(), 2.0, 0.3);
+    EXPECT_EQ(WindowsWithout(mp3, kVoiceTone, 0, 1e9), "");
+}
+
+// The computer's sound from a player with the server's default buffer, for which its sink
+// renders two seconds at a time: the voice records from the press on while the computer's side
+// joins, and the computer's tone, begun on cue after Record, is in the take.
+TEST_F(MixRecording, APlayerWithTheDefaultBufferIsRecordedBesideTheWholeVoice) {
+    unplug("zelmora_computer");
+    const std::optional<QString> sink =
+        Pactl({"load-module", "module-null-sink", "sink_name=zelmora_computer", "rate=44100",
+               "channels=2"});
+    ASSERT_TRUE(sink);
+    auto player = PlayTone({"zelmora_computer", "default"});
+    ASSERT_TRUE(Pactl({"set-default-sink", "zelmora_computer"}));
+    const Clock::time_point pressed = Clock::now();
+    const Clock::time_point soundBy = pressUntilTheSound();
+    player->writeLine("tone");
+    const QString told = QString::fromStdString(player->readLine());
+    const double toneAt =
+        told.mid(5).toDouble() - std::chrono::duration<double>(soundBy.time_since_epoch()).count();
+    RunEventsUntil(
+        [&] { return Clock::now() - soundBy > std::chrono::duration<double>(toneAt + 1); }, 10s);
+    const double shortest = std::chrono::duration<double>(Clock::now() - soundBy).count();
+    stop();
+    const double wall = std::chrono::duration<double>(Clock::now() - pressed).count();
+    player.reset();
+    Pactl({"unload-module", *sink});
+    ASSERT_TRUE(told.startsWith("tone ")) << told.toStdString();
+    std::printf("the first sound %.3f s after the press\n",
+                std::chrono::duration<double>(soundBy - pressed).count());
+    EXPECT_TRUE(window.messages.isEmpty()) << window.messages.join("|").toStdString();
+    const RecordedSound mp3 = ReadRecording(path());
+    ASSERT_TRUE(mp3.ok());
+    EXPECT_GE(mp3.seconds(), shortest - 0.1);
+    EXPECT_LE(mp3.seconds(), wall + 0.1);
+    EXPECT_EQ(WindowsWithout(mp3, kVoiceTone, 0, 1e9), "");
+    // The computer's side a quarter of a second behind, as it is kept.
+    EXPECT_EQ(WindowsWithout(mp3, kPlayerTone, toneAt + 0.4, 1e9), "") << "the tone at " << toneAt;
+}
+
+}  // namespace
