@@ -8,7 +8,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QMetaObject>
 #include <system_error>
 
 #include "ConversionRunner.h"
@@ -115,9 +114,8 @@ void Converter::stop(Report report) {
 void Converter::ConvertThreadProc(std::stop_token stop, const ConversionJob& job) {
     pthread_setname_np(pthread_self(), "zelmora-convert");
     const ConversionOutcome outcome = convertRecording(job, stop);
-    // Queued with this object as context: dropped if it has gone by then.
-    QMetaObject::invokeMethod(
-        this, [this, outcome] { finish(outcome); }, Qt::QueuedConnection);
+    // Dropped if this object has gone by then.
+    m_postBox.post([this, outcome] { finish(outcome); });
 }
 
 void Converter::finish(const ConversionOutcome& outcome) {
