@@ -56,3 +56,16 @@ QString ControlText(const QWidget* control) {
     }
     return {};
 }
+
+void SetControlText(QWidget* control, const QString& text) {
+    if (auto* list = qobject_cast<QComboBox*>(control)) {
+        const int entry = list->findText(text, Qt::MatchExactly);
+        if (entry >= 0) {
+            list->setCurrentIndex(entry);
+        }
+    } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+        edit->setText(text);
+    } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+        button->setText(text);
+    }
+}

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ZelmoraDlg.h"
 
-#include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -11,7 +10,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -457,10 +455,6 @@ void CZelmoraDlg::ShowInformation(const QString& text) {
     box.exec();
 }
 
-bool CZelmoraDlg::hasControl(int id) const {
-    return m_controls.item(id) != nullptr;
-}
-
 void CZelmoraDlg::setControlEnabled(int id, bool enabled) {
     if (QWidget* control = m_controls.item(id)) {
         control->setEnabled(enabled);
@@ -472,28 +466,9 @@ QString CZelmoraDlg::controlText(int id) const {
 }
 
 void CZelmoraDlg::setControlText(int id, const QString& text) {
-    QWidget* control = m_controls.item(id);
-    if (auto* list = qobject_cast<QComboBox*>(control)) {
-        // A drop-down list takes no free text: the entry with that text is selected, if any.
-        const int entry = list->findText(text, Qt::MatchExactly);
-        if (entry >= 0) {
-            list->setCurrentIndex(entry);
-        }
-    } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
-        edit->setText(text);
-    } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
-        button->setText(text);
-    }
+    SetControlText(m_controls.item(id), text);
 }
 
 QString CZelmoraDlg::selectedSourceName() const {
     return m_inputSources ? m_inputSources->selectedName() : QString();
-}
-
-void CZelmoraDlg::setTitle(const QString& title) {
-    setWindowTitle(title);
-}
-
-void CZelmoraDlg::putPlayerUrl(const QString& text) {
-    m_player->put_URL(text);
 }

@@ -46,13 +46,6 @@ public:
     bool OnInitDialog();
     int DoModal();  // OnInitDialog, then the modal run
 
-    // The control with this id, once OnInitDialog has made them; nullptr when there is none.
-    QWidget* GetDlgItem(int id) const { return m_controls.item(id); }
-    template <class Widget>
-    Widget* GetDlgItem(int id) const {
-        return m_controls.item<Widget>(id);
-    }
-
     // Window-menu commands: the About item, the conversion items, and the window system's own
     // commands.
     void OnSysCommand(unsigned command);
@@ -60,19 +53,7 @@ public:
     // is no longer free moves on to the next free one, shown, unless the user chose it with
     // Browse and agreed there to replace what stands there.
     void OnRecordStop();
-    void OnConvertOptions();  // the hidden buttons' commands: they only ask
-    void OnConvertAndSave();
     void OnBrowse();
-    void OnHomePage();
-    void OnHelpButton();
-
-    bool hasControl(int id) const;
-    void setControlEnabled(int id, bool enabled);
-    QString controlText(int id) const;
-    void setControlText(int id, const QString& text);
-    QString selectedSourceName() const;  // the selected input's stable name; empty: none
-    void setTitle(const QString& title);
-    void putPlayerUrl(const QString& text);
 
     // The one place that sets Record/Stop's caption, which controls take input and the title,
     // and that puts the recording's status in the player's place or the player back.
@@ -93,7 +74,6 @@ public:
     // From the Record press until the take is complete, its finishing included.
     bool isRecording() const { return m_state.recording != MainWindowState::Recording::Idle; }
     bool isFinishing() const { return m_state.recording == MainWindowState::Recording::Finishing; }
-    RecordingStatus* recordingStatus() const { return m_status; }
 
     // Ends the window, as the close box does once the application has agreed; closing() is
     // emitted on the way.
@@ -126,11 +106,19 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    void OnConvertOptions();  // the hidden buttons' commands: they only ask
+    void OnConvertAndSave();
+    void OnHomePage();
+    void OnHelpButton();
     void ConnectMessageMap();
     void NameControls();
     void AddMenuKey();
     void FillInputSources();
     void AddConversionItems();
+    void setControlEnabled(int id, bool enabled);
+    QString controlText(int id) const;
+    void setControlText(int id, const QString& text);
+    QString selectedSourceName() const;  // the selected input's stable name; empty: none
 
     CaptureSystem& m_captureSystem;
     std::unique_ptr<InputSourceList> m_inputSources;  // from OnInitDialog; ends first

@@ -13,8 +13,8 @@
 
 #include "AboutDlg.h"
 #include "CaptureDevice.h"
-#include "ControlIds.h"
 #include "ConvertOptions.h"
+#include "MainWindowProbe.h"
 #include "RecorderMessages.h"
 #include "Translations.h"
 #include "ZelmoraDlg.h"
@@ -83,21 +83,21 @@ void TestTranslations::mainWindowInGerman() {
     OneDevice devices;
     CZelmoraDlg window(devices, QString());
     QVERIFY(window.OnInitDialog());
-    QCOMPARE(window.controlText(IDOK), QStringLiteral("Aufnehmen"));
-    QCOMPARE(window.controlText(IDC_BROWSE), QStringLiteral("Suchen..."));
-    QCOMPARE(window.controlText(IDC_HELP_BUTTON), QStringLiteral("Hilfe"));
+    QCOMPARE(WindowControlText(window, "recordStop"), QStringLiteral("Aufnehmen"));
+    QCOMPARE(WindowControlText(window, "browse"), QStringLiteral("Suchen..."));
+    QCOMPARE(WindowControlText(window, "help"), QStringLiteral("Hilfe"));
     window.setState({MainWindowState::Recording::Running, false, {}});
-    QCOMPARE(window.controlText(IDOK), QStringLiteral("Stopp"));
+    QCOMPARE(WindowControlText(window, "recordStop"), QStringLiteral("Stopp"));
     window.setState({MainWindowState::Recording::Finishing, false, {}});
-    QCOMPARE(window.controlText(IDOK), QStringLiteral("Schließt ab..."));
+    QCOMPARE(WindowControlText(window, "recordStop"), QStringLiteral("Schließt ab..."));
     VerifyTextsFit(window);
     window.setState({});
-    QCOMPARE(window.controlText(IDOK), QStringLiteral("Aufnehmen"));
+    QCOMPARE(WindowControlText(window, "recordStop"), QStringLiteral("Aufnehmen"));
 
     // The labels still name their controls for screen readers, by their translated texts.
     QStringList labelled;
     for (const QLabel* label : window.findChildren<QLabel*>()) {
-        if (label->buddy() == window.GetDlgItem<QWidget>(IDC_INPUT_SOURCE)) {
+        if (label->buddy() == WindowControl<QWidget>(window, "inputSource")) {
             labelled << label->text();
         }
     }

@@ -11,9 +11,9 @@
 
 #include "COcx1.h"
 #include "ClockedCaptureSystem.h"
-#include "ControlIds.h"
 #include "EventLoopWait.h"
 #include "LevelMeter.h"
+#include "MainWindowProbe.h"
 #include "PlayerBesideCapture.h"
 #include "Recorder.h"
 #include "RecordingStatus.h"
@@ -54,7 +54,7 @@ private slots:
 private:
     bool record();
     QString description() {
-        return AccessibleText(m_dialog->recordingStatus(), QAccessible::Description);
+        return AccessibleText(m_dialog->findChild<RecordingStatus*>(), QAccessible::Description);
     }
 
     const QString m_infoAddress = QStringLiteral("http://127.0.0.1:1/info.php?n=zelmora");
@@ -69,7 +69,7 @@ void TestRecordingStatus::init() {
     m_capture = std::make_unique<ClockedCaptureSystem>();
     m_dialog = std::make_unique<CZelmoraDlg>(*m_capture, m_infoAddress);
     m_dialog->OnInitDialog();
-    m_dialog->setControlText(IDC_OUTPUT_PATH, m_folder->filePath("Recording.mp3"));
+    SetWindowControlText(*m_dialog, "outputPath", m_folder->filePath("Recording.mp3"));
     m_recorder = std::make_unique<Recorder>(*m_capture);
     ConnectMainWindow(*m_dialog, *m_recorder);
 }
@@ -107,8 +107,8 @@ void TestRecordingStatus::figuresAreFormattedForPeople() {
 }
 
 void TestRecordingStatus::showsTimeSizeAndLevelInThePlayersPlace() {
-    auto* player = m_dialog->GetDlgItem<COcx1>(IDC_PLAYER);
-    RecordingStatus* status = m_dialog->recordingStatus();
+    auto* player = WindowControl<COcx1>(*m_dialog, "player");
+    RecordingStatus* status = m_dialog->findChild<RecordingStatus*>();
     QVERIFY(status->isHidden());
     QVERIFY(record());
     QVERIFY(player->isHidden());
@@ -147,7 +147,7 @@ void TestRecordingStatus::showsTimeSizeAndLevelInThePlayersPlace() {
 }
 
 void TestRecordingStatus::warnsOfSilenceUntilSoundArrivesAndMarksClipping() {
-    RecordingStatus* status = m_dialog->recordingStatus();
+    RecordingStatus* status = m_dialog->findChild<RecordingStatus*>();
     m_capture->setAmplitude(0);
     QVERIFY(record());
     m_capture->advance(kRate * 4);
