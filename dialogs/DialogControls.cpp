@@ -52,7 +52,16 @@ QString ControlText(const QWidget* control) {
         return edit->text();
     }
     if (const auto* button = qobject_cast<const QAbstractButton*>(control)) {
-        return button->text();
+        // "&Record" shows as "Record", "&&" as "&".
+        QString shown;
+        const QString text = button->text();
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text[i] == u'&' && i + 1 < text.size()) {
+                ++i;
+            }
+            shown += text[i];
+        }
+        return shown;
     }
     return {};
 }

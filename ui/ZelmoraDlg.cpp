@@ -52,8 +52,8 @@ struct LabelledControl {
     int id;
 };
 constexpr LabelledControl kLabelledControls[] = {
-    {"Input Source", IDC_INPUT_SOURCE},
-    {"Output", IDC_OUTPUT_PATH},
+    {"&Input Source", IDC_INPUT_SOURCE},
+    {"&Output", IDC_OUTPUT_PATH},
 };
 struct NamedControl {
     const char* name;
@@ -346,10 +346,10 @@ void CZelmoraDlg::setState(const MainWindowState& state) {
     const bool recording = state.recording != Recording::Idle;
     switch (state.recording) {
         case Recording::Idle:
-            setControlText(IDOK, tr("Record"));
+            setControlText(IDOK, tr("&Record"));
             break;
         case Recording::Running:
-            setControlText(IDOK, tr("Stop"));
+            setControlText(IDOK, tr("&Stop"));
             break;
         case Recording::Finishing:
             setControlText(IDOK, tr("Finishing..."));

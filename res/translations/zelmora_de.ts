@@ -74,12 +74,12 @@
         <translation>Eine Konvertierung läuft. Abbrechen und beenden?</translation>
     </message>
     <message>
-        <source>Stop</source>
-        <translation>Stopp</translation>
+        <source>&amp;Stop</source>
+        <translation>&amp;Stopp</translation>
     </message>
     <message>
-        <source>Record</source>
-        <translation>Aufnehmen</translation>
+        <source>&amp;Record</source>
+        <translation>&amp;Aufnehmen</translation>
     </message>
     <message>
         <source>MP3 Files (*.mp3)</source>
@@ -294,20 +294,20 @@ Weitere Informationen mit »%1 --help«.
 <context>
     <name>IDD_OPTIONS</name>
     <message>
-        <source>OK</source>
-        <translation>OK</translation>
+        <source>&amp;OK</source>
+        <translation>&amp;OK</translation>
     </message>
     <message>
-        <source>Cancel</source>
-        <translation>Abbrechen</translation>
+        <source>&amp;Cancel</source>
+        <translation>&amp;Abbrechen</translation>
     </message>
     <message>
-        <source>Format</source>
-        <translation>Format</translation>
+        <source>&amp;Format</source>
+        <translation>&amp;Format</translation>
     </message>
     <message>
-        <source>Bitrate</source>
-        <translation>Bitrate</translation>
+        <source>&amp;Bitrate</source>
+        <translation>&amp;Bitrate</translation>
     </message>
     <message>
         <source>Options</source>
@@ -317,20 +317,20 @@ Weitere Informationen mit »%1 --help«.
 <context>
     <name>IDD_ZELMORA_DIALOG</name>
     <message>
-        <source>Record</source>
-        <translation>Aufnehmen</translation>
+        <source>&amp;Record</source>
+        <translation>&amp;Aufnehmen</translation>
     </message>
     <message>
-        <source>Browse...</source>
-        <translation>Suchen...</translation>
+        <source>&amp;Browse...</source>
+        <translation>&amp;Suchen...</translation>
     </message>
     <message>
-        <source>Home Page</source>
-        <translation>Startseite</translation>
+        <source>Home &amp;Page</source>
+        <translation>S&amp;tartseite</translation>
     </message>
     <message>
-        <source>Help</source>
-        <translation>Hilfe</translation>
+        <source>&amp;Help</source>
+        <translation>&amp;Hilfe</translation>
     </message>
     <message>
         <source>Convert Options</source>
@@ -341,12 +341,12 @@ Weitere Informationen mit »%1 --help«.
         <translation>Konvertieren</translation>
     </message>
     <message>
-        <source>Input Source</source>
-        <translation>Eingang</translation>
+        <source>&amp;Input Source</source>
+        <translation>&amp;Eingang</translation>
     </message>
     <message>
-        <source>Output</source>
-        <translation>Ausgabe</translation>
+        <source>&amp;Output</source>
+        <translation>Aus&amp;gabe</translation>
     </message>
 </context>
 <context>

@@ -3,10 +3,13 @@
 // into it are found and installed as at start-up, and the windows, the window menu, the
 // recorder's messages and Qt's own buttons show them.
 #include <QApplication>
+#include <QGroupBox>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSet>
 #include <QStyle>
 #include <QTest>
 #include <memory>
@@ -59,6 +62,31 @@ void VerifyTextsFit(const QWidget& dialog) {
     }
 }
 
+// Every Alt+letter in the dialog's German texts leads to one control only.
+void VerifyLettersDiffer(const QWidget& dialog) {
+    QStringList texts;
+    for (const QPushButton* button : dialog.findChildren<QPushButton*>()) {
+        if (button->isVisibleTo(&dialog)) {
+            texts << button->text();
+        }
+    }
+    for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+        if (label->isVisibleTo(&dialog) && label->buddy()) {
+            texts << label->text();
+        }
+    }
+    for (const QGroupBox* group : dialog.findChildren<QGroupBox*>()) {
+        texts << group->title();
+    }
+    QSet<QKeySequence> letters;
+    for (const QString& text : texts) {
+        const QKeySequence letter = QKeySequence::mnemonic(text);
+        QVERIFY2(!letter.isEmpty(), qPrintable(text));
+        QVERIFY2(!letters.contains(letter), qPrintable(text));
+        letters.insert(letter);
+    }
+}
+
 }  // namespace
 
 class TestTranslations : public QObject {
@@ -101,7 +129,7 @@ void TestTranslations::mainWindowInGerman() {
             labelled << label->text();
         }
     }
-    QVERIFY2(labelled.contains(QStringLiteral("Eingang")), qPrintable(labelled.join(u',')));
+    QVERIFY2(labelled.contains(QStringLiteral("&Eingang")), qPrintable(labelled.join(u',')));
 
     const auto* menu = window.findChild<QMenu*>();
     QVERIFY(menu);
@@ -110,6 +138,7 @@ void TestTranslations::mainWindowInGerman() {
         QVERIFY2(items.contains(QString::fromUtf8(item)), qPrintable(items.join(u',')));
     }
     VerifyTextsFit(window);
+    VerifyLettersDiffer(window);
 }
 
 void TestTranslations::otherDialogsInGerman() {
@@ -125,8 +154,9 @@ void TestTranslations::otherDialogsInGerman() {
     for (const QPushButton* button : options.findChildren<QPushButton*>()) {
         buttons << button->text();
     }
-    QVERIFY2(buttons.contains(QStringLiteral("Abbrechen")), qPrintable(buttons.join(u',')));
+    QVERIFY2(buttons.contains(QStringLiteral("&Abbrechen")), qPrintable(buttons.join(u',')));
     VerifyTextsFit(options);
+    VerifyLettersDiffer(options);
 }
 
 void TestTranslations::recorderMessagesAndQtOwnTextsInGerman() {

@@ -182,6 +182,7 @@ private slots:
     void browseCancelAndMissingFolderKeepThePath();
     void helpShowsItsText();
     void screenReadersHearEachControlsName();
+    void altLettersReachEachControl();
     void homePageOpensTheMakersAddress();
     void themeColourInAGrabOfTheWindow();
     void enterPressesRecordAndEscEndsTheWindow();
@@ -607,6 +608,53 @@ void TestZelmoraDlg::screenReadersHearEachControlsName() {
     for (QLabel* label : dialog.findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
         QVERIFY(label->isVisible() != (label->text() == u"Bitrate"));
     }
+}
+
+void TestZelmoraDlg::altLettersReachEachControl() {
+    NamedDevices devices({"Mic"});
+    CZelmoraDlg dialog(devices, m_infoAddress);
+    dialog.OnInitDialog();
+    int records = 0;
+    int stops = 0;
+    connect(&dialog, &CZelmoraDlg::recordRequested, this, [&] { ++records; });
+    connect(&dialog, &CZelmoraDlg::stopRequested, this, [&] { ++stops; });
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    m_opened.clear();
+
+    // A label's letter takes the focus to the control it names.
+    const std::pair<Qt::Key, const char*> labelled[] = {{Qt::Key_I, "inputSource"},
+                                                        {Qt::Key_O, "outputPath"}};
+    for (const auto& [key, name] : labelled) {
+        WindowControl(dialog, "help")->setFocus();
+        QTest::keyClick(&dialog, key, Qt::AltModifier);
+        QCOMPARE(QApplication::focusWidget(), WindowControl(dialog, name));
+    }
+    // A button's letter presses it; the windows Browse and Help open are closed as they come.
+    const std::pair<Qt::Key, const char*> buttons[] = {{Qt::Key_B, "browse"},
+                                                       {Qt::Key_P, "homePage"},
+                                                       {Qt::Key_H, "help"},
+                                                       {Qt::Key_R, "recordStop"}};
+    for (const auto& [key, name] : buttons) {
+        // The window a modal one left is active again, as when the user comes back to it.
+        dialog.activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), &dialog);
+        QSignalSpy pressed(WindowControl<QPushButton>(dialog, name), &QPushButton::clicked);
+        if (qstrcmp(name, "browse") == 0) {
+            OnNextModal<QFileDialog>([](QFileDialog* files) { files->reject(); });
+        } else if (qstrcmp(name, "help") == 0) {
+            OnNextModal<QMessageBox>(
+                [](QMessageBox* box) { box->button(QMessageBox::Ok)->click(); });
+        }
+        QTest::keyClick(&dialog, key, Qt::AltModifier);
+        QTRY_COMPARE(pressed.count(), 1);
+    }
+    QCOMPARE(m_opened, QList<QUrl>({QUrl(QStringLiteral(ZELMORA_HOME_PAGE_URL))}));
+    QCOMPARE(records, 1);
+    // While recording, Stop has a letter of its own.
+    dialog.setState({MainWindowState::Recording::Running, false, {}});
+    QTest::keyClick(&dialog, Qt::Key_S, Qt::AltModifier);
+    QTRY_COMPARE(stops, 1);
 }
 
 void TestZelmoraDlg::homePageOpensTheMakersAddress() {
