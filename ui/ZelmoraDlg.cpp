@@ -29,6 +29,7 @@
 #include "InputSourceList.h"
 #include "MessageBoxTitle.h"
 #include "RecordingStatus.h"
+#include "ScreenReaderAlert.h"
 #include "SystemMenu.h"
 #include "TakeNames.h"
 #include "ZelmoraConfig.h"
@@ -115,6 +116,7 @@ bool CZelmoraDlg::OnInitDialog() {
     m_status = new RecordingStatus(this);
     m_status->setGeometry(m_player->geometry());
     m_status->hide();
+    m_alert = new ScreenReaderAlert(this);
     ConnectMessageMap();
     NameControls();
     AddMenuKey();
@@ -376,8 +378,12 @@ void CZelmoraDlg::setState(const MainWindowState& state) {
     if (state.recording != was.recording) {
         if (state.recording == Recording::Running) {
             m_status->start();
+            m_alert->announce(tr("Recording started"));
         } else {
             m_status->stop();
+        }
+        if (state.recording == Recording::Idle) {
+            m_alert->announce(tr("Recording stopped"));
         }
         m_status->setVisible(recording);
         m_player->setVisible(!recording);
@@ -406,7 +412,11 @@ void CZelmoraDlg::takeKept(const QString& path) {
 
 void CZelmoraDlg::showProgress(const RecordingProgress& progress) {
     if (isRecording()) {
+        const bool warned = m_status->silenceWarningShown();
         m_status->showProgress(progress);
+        if (!warned && m_status->silenceWarningShown()) {
+            m_alert->announce(RecordingStatus::tr("No sound is reaching the input"));
+        }
     }
 }
 

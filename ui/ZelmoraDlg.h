@@ -17,6 +17,7 @@ class InputSourceList;
 class QAction;
 class QMenu;
 class RecordingStatus;
+class ScreenReaderAlert;
 
 // What the main window shows of the session, as one value: the caption of Record/Stop and
 // every control's enabled state follow from both flags together.
@@ -126,7 +127,8 @@ private:
     bool m_pageRequestPending = false;  // until the first paint
     QIcon m_hIcon;
     COcx1* m_player = nullptr;
-    RecordingStatus* m_status = nullptr;  // in the player's place while recording
+    RecordingStatus* m_status = nullptr;   // in the player's place while recording
+    ScreenReaderAlert* m_alert = nullptr;  // what a screen reader is told without asking
     CExplorer1* m_browser = nullptr;
     // What Browse chose, while the Output box shows it: a name the take creates, or a file the
     // user agreed to replace. Any other path in the box is one the program chose.

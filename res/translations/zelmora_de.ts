@@ -97,6 +97,14 @@
         <source>Finishing...</source>
         <translation>Schließt ab...</translation>
     </message>
+    <message>
+        <source>Recording started</source>
+        <translation>Aufnahme gestartet</translation>
+    </message>
+    <message>
+        <source>Recording stopped</source>
+        <translation>Aufnahme beendet</translation>
+    </message>
 </context>
 <context>
     <name>CommandLine</name>

@@ -17,6 +17,7 @@
 #include "PlayerBesideCapture.h"
 #include "Recorder.h"
 #include "RecordingStatus.h"
+#include "ScreenReaderAlert.h"
 #include "ZelmoraApp.h"
 #include "ZelmoraDlg.h"
 
@@ -50,6 +51,7 @@ private slots:
     void figuresAreFormattedForPeople();
     void showsTimeSizeAndLevelInThePlayersPlace();
     void warnsOfSilenceUntilSoundArrivesAndMarksClipping();
+    void screenReadersAreAlertedAtStartSilenceAndStop();
 
 private:
     bool record();
@@ -176,6 +178,31 @@ void TestRecordingStatus::warnsOfSilenceUntilSoundArrivesAndMarksClipping() {
                status->meter()->levelDb(0) > -0.1;
     }));
     QVERIFY(AccessibleText(status->meter(), QAccessible::Description).contains("clipped"));
+}
+
+void TestRecordingStatus::screenReadersAreAlertedAtStartSilenceAndStop() {
+    m_dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_dialog.get()));
+    // The object screen readers read as an alert when it shows, or its name changes.
+    auto* alert = m_dialog->findChild<ScreenReaderAlert*>();
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(alert);
+    QCOMPARE(accessible->role(), QAccessible::AlertMessage);
+    QVERIFY(alert->isHidden());
+    const auto says = [&](const char* message) {
+        return RunEventsUntil(
+            [&] { return alert->isVisible() && accessible->text(QAccessible::Name) == message; });
+    };
+    RecordingStatus* status = m_dialog->findChild<RecordingStatus*>();
+    m_capture->setAmplitude(0);
+    QVERIFY(record());
+    QVERIFY(says("Recording started"));
+    m_capture->advance(kRate * 5);
+    QVERIFY(RunEventsUntil([&] { return status->silenceWarningShown(); }));
+    QVERIFY(says("No sound is reaching the input"));
+    m_recorder->finish();
+    QVERIFY(says("Recording stopped"));
+    // Nothing of it is drawn.
+    QVERIFY(alert->width() * alert->height() <= 1);
 }
 
 QTEST_MAIN(TestRecordingStatus)
