@@ -170,8 +170,14 @@ void PlayerControls::showMuteState() {
 }
 
 void PlayerControls::showTime() {
-    m_time->setText(m_status.isEmpty()
-                        ? QStringLiteral("%1 / %2").arg(FormatElapsed(m_elapsed / 1000.0),
-                                                        FormatElapsed(m_duration / 1000.0))
-                        : m_status);
+    const QString elapsed = FormatElapsed(m_elapsed / 1000.0);
+    const QString duration = FormatElapsed(m_duration / 1000.0);
+    m_time->setText(m_status.isEmpty() ? QStringLiteral("%1 / %2").arg(elapsed, duration)
+                                       : m_status);
+    // A screen reader gives the slider's value as the milliseconds it counts: the description
+    // says where playback stands as the window shows it.
+    const QString where = tr("%1 of %2").arg(elapsed, duration);
+    if (m_position->accessibleDescription() != where) {
+        m_position->setAccessibleDescription(where);
+    }
 }

@@ -7,6 +7,10 @@
         <source>&lt;p&gt;&lt;b&gt;%1&lt;/b&gt; %2 records sound from a microphone, a line input or what the computer plays, and encodes it to MP3 while it records. When you stop, the recording plays in this window.&lt;/p&gt;&lt;p&gt;&lt;a href=&quot;%3&quot;&gt;%4 home page&lt;/a&gt;&lt;/p&gt;</source>
         <translation>&lt;p&gt;&lt;b&gt;%1&lt;/b&gt; %2 nimmt Ton von einem Mikrofon, einem Line-Eingang oder dem auf, was der Computer abspielt, und kodiert ihn schon während der Aufnahme als MP3. Wenn Sie anhalten, wird die Aufnahme in diesem Fenster abgespielt.&lt;/p&gt;&lt;p&gt;&lt;a href=&quot;%3&quot;&gt;Startseite von %4&lt;/a&gt;&lt;/p&gt;</translation>
     </message>
+    <message>
+        <source>Information</source>
+        <translation>Informationen</translation>
+    </message>
 </context>
 <context>
     <name>COcx1</name>
@@ -409,6 +413,10 @@ Weitere Informationen mit »%1 --help«.
     <message>
         <source>Mute</source>
         <translation>Stumm schalten</translation>
+    </message>
+    <message>
+        <source>%1 of %2</source>
+        <translation>%1 von %2</translation>
     </message>
 </context>
 <context>

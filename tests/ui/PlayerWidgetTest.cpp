@@ -193,6 +193,8 @@ void PlayerWidgetTest::startsEmptyWithSavedState() {
     QVERIFY(!control<QToolButton>(*m_player, "playPause")->isEnabled());
     QVERIFY(!control<QSlider>(*m_player, "position")->isEnabled());
     QCOMPARE(control<QLabel>(*m_player, "time")->text(), QStringLiteral("0:00 / 0:00"));
+    QCOMPARE(control<QSlider>(*m_player, "position")->accessibleDescription(),
+             QStringLiteral("0:00 of 0:00"));
     // Nothing plays, and the media backend is not even made, before the first file.
     QCOMPARE(media(), nullptr);
     // One row of controls fits the rectangle the window gives the player.
@@ -319,6 +321,9 @@ void PlayerWidgetTest::keyboardWorksTheControls() {
     const qint64 before = media()->position();
     QTest::keyClick(position, Qt::Key_Right);
     QTRY_VERIFY(media()->position() >= before + 1000);
+    // A screen reader hears where it stands as the window shows it.
+    const auto* time = control<QLabel>(*m_player, "time");
+    QTRY_COMPARE(position->accessibleDescription(), time->text().replace(" / ", " of "));
 
     QTest::keyClick(control<QToolButton>(*m_player, "mute"), Qt::Key_Space);
     QVERIFY(output->isMuted());

@@ -604,6 +604,9 @@ void TestZelmoraDlg::screenReadersHearEachControlsName() {
     QCOMPARE(accessible("outputPath")->text(QAccessible::Name), QStringLiteral("Output file"));
     QCOMPARE(labelOf(accessible("outputPath")), QStringLiteral("Output"));
     QCOMPARE(accessible("browse")->text(QAccessible::Name), QStringLiteral("Browse..."));
+    auto* page = WindowControl(dialog, "infoPage")->findChild<QTextBrowser*>();
+    QCOMPARE(QAccessible::queryAccessibleInterface(page)->text(QAccessible::Name),
+             QStringLiteral("Information"));
     // The label only screen readers see is no part of the window.
     for (QLabel* label : dialog.findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
         QVERIFY(label->isVisible() != (label->text() == u"Bitrate"));
