@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QProxyStyle>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QToolButton>
@@ -29,6 +30,19 @@ QToolButton* makeButton(QWidget* parent, const QString& objectName) {
     return button;
 }
 
+// A click on the position bar goes where it lands, as a media player's bar does; the style's
+// own way, a page step per click, jumps to the end of any take shorter than a page.
+class ClickWhereItLandsStyle final : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == SH_Slider_AbsoluteSetButtons) {
+            return Qt::LeftButton | Qt::MiddleButton;
+        }
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
 }  // namespace
 
 PlayerControls::PlayerControls(QWidget* parent)
@@ -49,6 +63,9 @@ PlayerControls::PlayerControls(QWidget* parent)
     m_position->setPageStep(10000);
     // Seek once the handle is let go, not at every step of a drag.
     m_position->setTracking(false);
+    auto* clickStyle = new ClickWhereItLandsStyle;
+    clickStyle->setParent(m_position);
+    m_position->setStyle(clickStyle);
 
     m_time->setObjectName(QStringLiteral("time"));
     m_time->setAlignment(Qt::AlignCenter);

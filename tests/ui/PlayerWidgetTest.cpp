@@ -130,6 +130,7 @@ private slots:
     void unplayableFileShowsStatus_data();
     void unplayableFileShowsStatus();
     void keyboardWorksTheControls();
+    void aClickGoesWhereItLandsAndStopGoesBackToTheStart();
 
 private:
     QMediaPlayer* media() const { return m_player->findChild<QMediaPlayer*>(); }
@@ -336,6 +337,26 @@ void PlayerWidgetTest::keyboardWorksTheControls() {
 
     QTest::keyClick(control<QToolButton>(*m_player, "stop"), Qt::Key_Space);
     QTRY_COMPARE(media()->playbackState(), QMediaPlayer::StoppedState);
+}
+
+void PlayerWidgetTest::aClickGoesWhereItLandsAndStopGoesBackToTheStart() {
+    playTone();
+    auto* position = control<QSlider>(*m_player, "position");
+    QTRY_VERIFY(position->maximum() > 1000);  // the take, two seconds, is shorter than a page
+    const int duration = position->maximum();
+    QTest::keyClick(control<QToolButton>(*m_player, "playPause"), Qt::Key_Space);
+    QTRY_COMPARE(media()->playbackState(), QMediaPlayer::PausedState);
+    // Three quarters along the bar: there, give or take the handle's width, not at the end.
+    QTest::mouseClick(position, Qt::LeftButton, {},
+                      QPoint(position->width() * 3 / 4, position->height() / 2));
+    QTRY_VERIFY2(media()->position() > duration / 2 && media()->position() < duration * 9 / 10,
+                 qPrintable(QString::number(media()->position())));
+
+    QTest::mouseClick(control<QToolButton>(*m_player, "stop"), Qt::LeftButton);
+    QTRY_COMPARE(media()->playbackState(), QMediaPlayer::StoppedState);
+    QTRY_COMPARE(position->value(), 0);
+    QCOMPARE(control<QLabel>(*m_player, "time")->text().section(u' ', 0, 0),
+             QStringLiteral("0:00"));
 }
 
 // As QTEST_MAIN, but the process ends as the program does once the test and the application
