@@ -20,6 +20,10 @@ QString FormatTimeLeft(double seconds) {
         return {};
     }
     const auto whole = static_cast<int64_t>(seconds);
+    // A figure of thousands of hours says nothing more than this.
+    if (whole >= 100 * 3600) {
+        return RecordingStatus::tr("more than 99 h left");
+    }
     if (whole >= 3600) {
         return RecordingStatus::tr("%1 h %2 min left").arg(whole / 3600).arg(whole / 60 % 60);
     }
@@ -45,6 +49,7 @@ RecordingStatus::RecordingStatus(QWidget* parent)
                        tr("Check that the right input is chosen and not muted."));
     m_silence->setAccessibleName(tr("No sound is reaching the input"));
     m_silence->setStyleSheet(QStringLiteral("color: #a00000;"));
+    m_silence->setWordWrap(true);
     m_silence->hide();
 
     // The figures on the left; the meter, or in its place the warning, on the right.
@@ -56,6 +61,15 @@ RecordingStatus::RecordingStatus(QWidget* parent)
     layout->addWidget(m_meter, 0, 1, 2, 1);
     layout->addWidget(m_silence, 0, 1, 2, 1);
     layout->setColumnStretch(1, 1);
+    // The figures' column is as wide as its widest texts from the start, so that the meter
+    // stands still while they grow.
+    int widest = m_elapsed->fontMetrics().horizontalAdvance(FormatElapsed(99 * 3600 + 3599));
+    for (const double secondsLeft : {99.0 * 3600 + 3599, 100.0 * 3600}) {
+        const QString details =
+            FormatSize(999'900'000) + QStringLiteral(" \u00b7 ") + FormatTimeLeft(secondsLeft);
+        widest = std::max(widest, m_details->fontMetrics().horizontalAdvance(details));
+    }
+    layout->setColumnMinimumWidth(0, widest);
     start();
     stop();
 }

@@ -568,6 +568,10 @@ Weitere Informationen mit »%1 --help«.
         <source>Recording, %1, %2</source>
         <translation>Aufnahme, %1, %2</translation>
     </message>
+    <message>
+        <source>more than 99 h left</source>
+        <translation>noch mehr als 99 h</translation>
+    </message>
 </context>
 <context>
     <name>StringTable</name>

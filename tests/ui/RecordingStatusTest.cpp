@@ -5,6 +5,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
@@ -100,6 +101,8 @@ void TestRecordingStatus::figuresAreFormattedForPeople_data() {
     QTest::newRow("seconds") << FormatTimeLeft(45.7) << "45 s left";
     QTest::newRow("minutes") << FormatTimeLeft(12 * 60 + 30) << "12 min left";
     QTest::newRow("hours") << FormatTimeLeft(5 * 3600 + 12 * 60 + 59) << "5 h 12 min left";
+    QTest::newRow("99 hours") << FormatTimeLeft(99 * 3600 + 59 * 60 + 59) << "99 h 59 min left";
+    QTest::newRow("more") << FormatTimeLeft(2284 * 3600 + 8 * 60) << "more than 99 h left";
 }
 
 void TestRecordingStatus::figuresAreFormattedForPeople() {
@@ -109,10 +112,14 @@ void TestRecordingStatus::figuresAreFormattedForPeople() {
 }
 
 void TestRecordingStatus::showsTimeSizeAndLevelInThePlayersPlace() {
+    m_dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_dialog.get()));
     auto* player = WindowControl<COcx1>(*m_dialog, "player");
     RecordingStatus* status = m_dialog->findChild<RecordingStatus*>();
     QVERIFY(status->isHidden());
     QVERIFY(record());
+    status->layout()->activate();
+    const int meterLeft = status->meter()->x();
     QVERIFY(player->isHidden());
     QVERIFY(!status->isHidden());
     QCOMPARE(status->geometry(), player->geometry());
@@ -128,6 +135,9 @@ void TestRecordingStatus::showsTimeSizeAndLevelInThePlayersPlace() {
     QVERIFY2(description().contains(" kB, ") && description().endsWith("left, sound arriving"),
              qPrintable(description()));
     QCOMPARE(AccessibleText(status, QAccessible::Name), QStringLiteral("Recording status"));
+    // The texts have grown; the meter has not moved.
+    status->layout()->activate();
+    QCOMPARE(status->meter()->x(), meterLeft);
 
     LevelMeter* meter = status->meter();
     const double toneDb = 20 * std::log10(12000.0 / 32768);
@@ -149,6 +159,8 @@ void TestRecordingStatus::showsTimeSizeAndLevelInThePlayersPlace() {
 }
 
 void TestRecordingStatus::warnsOfSilenceUntilSoundArrivesAndMarksClipping() {
+    m_dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_dialog.get()));
     RecordingStatus* status = m_dialog->findChild<RecordingStatus*>();
     m_capture->setAmplitude(0);
     QVERIFY(record());
@@ -160,11 +172,15 @@ void TestRecordingStatus::warnsOfSilenceUntilSoundArrivesAndMarksClipping() {
     QVERIFY2(description().endsWith("no sound reaching the input"), qPrintable(description()));
     QVERIFY(status->meter()->isHidden());
     bool warned = false;
+    status->layout()->activate();
     for (QLabel* label : status->findChildren<QLabel*>()) {
-        warned = warned || (!label->isHidden() &&
-                            label->text() ==
-                                "No sound is reaching the input\nCheck that the right input is "
-                                "chosen and not muted.");
+        if (!label->isHidden() && label->text() ==
+                                      "No sound is reaching the input\nCheck that the right "
+                                      "input is chosen and not muted.") {
+            warned = true;
+            // Whole, beside the figures: wrapped, not cut off.
+            QVERIFY(label->heightForWidth(label->width()) <= label->height());
+        }
     }
     QVERIFY(warned);
 
