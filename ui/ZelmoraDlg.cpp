@@ -16,6 +16,7 @@
 #include <QShortcut>
 #include <QTimer>
 #include <QUrl>
+#include <cmath>
 
 #include "ApplicationIcon.h"
 #include "BitrateEntry.h"
@@ -398,6 +399,10 @@ void CZelmoraDlg::setState(const MainWindowState& state) {
 
 void CZelmoraDlg::playFile(const QString& path) {
     m_player->put_URL(path);
+    // The take's length is the one its last progress told; the file's own comes a moment later.
+    if (!path.isEmpty()) {
+        m_player->showKnownLength(std::llround(m_takeSeconds * 1000));
+    }
 }
 
 void CZelmoraDlg::preparePlayer() {
@@ -412,6 +417,7 @@ void CZelmoraDlg::takeKept(const QString& path) {
 
 void CZelmoraDlg::showProgress(const RecordingProgress& progress) {
     if (isRecording()) {
+        m_takeSeconds = progress.seconds();
         const bool warned = m_status->silenceWarningShown();
         m_status->showProgress(progress);
         if (!warned && m_status->silenceWarningShown()) {

@@ -141,6 +141,7 @@ private:
     QAction* m_convertOptionsItem = nullptr;
     QAction* m_stopConversionItem = nullptr;
     MainWindowState m_state;
+    double m_takeSeconds = 0;          // of the take recording, or last recorded, by its progress
     QString m_caption;                 // the template's
     bool m_focusBackToRecord = false;  // Record/Stop had the focus when it was disabled
 };

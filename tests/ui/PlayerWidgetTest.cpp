@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "COcx1.h"
+#include "ElapsedTime.h"
 #include "ProcessEnd.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -131,6 +132,7 @@ private slots:
     void unplayableFileShowsStatus();
     void keyboardWorksTheControls();
     void aClickGoesWhereItLandsAndStopGoesBackToTheStart();
+    void aLengthHandedOverShowsAtOnce();
 
 private:
     QMediaPlayer* media() const { return m_player->findChild<QMediaPlayer*>(); }
@@ -357,6 +359,21 @@ void PlayerWidgetTest::aClickGoesWhereItLandsAndStopGoesBackToTheStart() {
     QTRY_COMPARE(position->value(), 0);
     QCOMPARE(control<QLabel>(*m_player, "time")->text().section(u' ', 0, 0),
              QStringLiteral("0:00"));
+}
+
+void PlayerWidgetTest::aLengthHandedOverShowsAtOnce() {
+    const auto* time = control<QLabel>(*m_player, "time");
+    m_player->prepare();
+    m_player->put_URL(m_tone);
+    m_player->showKnownLength(2000);
+    QCOMPARE(time->text(), QStringLiteral("0:00 / 0:02"));
+    // The file's own length takes over once the backend has read it.
+    QTRY_VERIFY(media()->duration() > 0);
+    QTRY_COMPARE(time->text().section(u'/', 1).trimmed(),
+                 FormatElapsed(media()->duration() / 1000.0));
+    // A file handed over with no length known shows none until the backend reads it.
+    m_player->put_URL(QString());
+    QCOMPARE(time->text(), QStringLiteral("0:00 / 0:00"));
 }
 
 // As QTEST_MAIN, but the process ends as the program does once the test and the application

@@ -215,8 +215,17 @@ void TestRecordingStatus::screenReadersAreAlertedAtStartSilenceAndStop() {
     m_capture->advance(kRate * 5);
     QVERIFY(RunEventsUntil([&] { return status->silenceWarningShown(); }));
     QVERIFY(says("No sound is reaching the input"));
-    m_recorder->finish();
+    // Sound, then Stop: the player, handed the take, shows its length at once.
+    m_capture->setAmplitude(12000);
+    m_capture->advance(kRate / 10);
+    QVERIFY(RunEventsUntil([&] { return !status->silenceWarningShown(); }));
+    QString shownAtHandOver;
+    connect(m_recorder.get(), &Recorder::ended, this, [&] {
+        shownAtHandOver = WindowControl(*m_dialog, "player")->findChild<QLabel*>("time")->text();
+    });
+    m_dialog->OnRecordStop();
     QVERIFY(says("Recording stopped"));
+    QCOMPARE(shownAtHandOver, QStringLiteral("0:00 / 0:05"));
     // Nothing of it is drawn.
     QVERIFY(alert->width() * alert->height() <= 1);
 }
