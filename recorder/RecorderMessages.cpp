@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QLocale>
 
 namespace {
 QString Shown(const QString& path) {
@@ -81,8 +82,12 @@ QString WriteFailedProblem(const QString& reason, const QString& path, bool some
 
 QString FramesLostProblem(uint64_t frames, uint32_t framesPerSecond) {
     const double seconds = static_cast<double>(frames) / framesPerSecond;
-    const QString amount = seconds >= 0.1 ? QString("%1 s").arg(seconds, 0, 'f', 1)
-                                          : QString("%1 ms").arg(seconds * 1000, 0, 'f', 0);
+    // With the user's decimal separator.
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    const QString amount = seconds >= 0.1
+                               ? QString("%1 s").arg(locale.toString(seconds, 'f', 1))
+                               : QString("%1 ms").arg(locale.toString(seconds * 1000, 'f', 0));
     return QCoreApplication::translate(
                "Recorder",
                "About %1 of sound could not be captured in time and is missing from the "

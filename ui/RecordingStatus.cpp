@@ -3,6 +3,7 @@
 
 #include <QGridLayout>
 #include <QLabel>
+#include <QLocale>
 #include <algorithm>
 #include <cmath>
 
@@ -12,7 +13,11 @@ QString FormatSize(uint64_t bytes) {
     if (bytes < 1000 * 1000) {
         return RecordingStatus::tr("%1 kB").arg((bytes + 500) / 1000);
     }
-    return RecordingStatus::tr("%1 MB").arg(static_cast<double>(bytes) / 1e6, 0, 'f', 1);
+    // With the user's decimal separator, and no grouping, like the whole kilobytes.
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return RecordingStatus::tr("%1 MB").arg(
+        locale.toString(static_cast<double>(bytes) / 1e6, 'f', 1));
 }
 
 QString FormatTimeLeft(double seconds) {

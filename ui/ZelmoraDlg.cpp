@@ -433,7 +433,7 @@ void CZelmoraDlg::OnBrowse() {
     dialog.setNameFilter(tr("MP3 Files (*.mp3)"));
     dialog.setDefaultSuffix(QStringLiteral("mp3"));
     dialog.setDirectory(QFileInfo(controlText(IDC_OUTPUT_PATH)).absolutePath());
-    dialog.selectFile(QStringLiteral("Recording"));
+    dialog.selectFile(DefaultRecordingName());
     while (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
         const QFileInfo chosen(dialog.selectedFiles().constFirst());
         if (chosen.absoluteDir().exists()) {

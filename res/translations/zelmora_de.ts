@@ -63,7 +63,7 @@
     </message>
     <message>
         <source>Con&amp;vert and Save...</source>
-        <translation>Konvertieren und &amp;speichern...</translation>
+        <translation>&amp;Konvertieren...</translation>
     </message>
     <message>
         <source>Convert &amp;Options...</source>
@@ -289,7 +289,14 @@ Weitere Informationen mit »%1 --help«.
     </message>
     <message>
         <source>Saving...</source>
-        <translation>Speichern...</translation>
+        <translation>Wird gespeichert...</translation>
+    </message>
+</context>
+<context>
+    <name>DefaultOutputPath</name>
+    <message>
+        <source>Recording</source>
+        <translation>Aufnahme</translation>
     </message>
 </context>
 <context>
@@ -334,7 +341,7 @@ Weitere Informationen mit »%1 --help«.
     </message>
     <message>
         <source>&amp;Browse...</source>
-        <translation>&amp;Suchen...</translation>
+        <translation>Ä&amp;ndern...</translation>
     </message>
     <message>
         <source>Home &amp;Page</source>

@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -19,6 +20,7 @@
 #include "ConvertOptions.h"
 #include "MainWindowProbe.h"
 #include "RecorderMessages.h"
+#include "RecordingStatus.h"
 #include "Translations.h"
 #include "ZelmoraDlg.h"
 
@@ -97,6 +99,7 @@ private slots:
     void mainWindowInGerman();
     void otherDialogsInGerman();
     void recorderMessagesAndQtOwnTextsInGerman();
+    void figuresTakeTheLocalesDecimalSeparator();
 
 private:
     std::unique_ptr<Translations> m_translations;
@@ -112,10 +115,23 @@ void TestTranslations::mainWindowInGerman() {
     CZelmoraDlg window(devices, QString());
     QVERIFY(window.OnInitDialog());
     QCOMPARE(WindowControlText(window, "recordStop"), QStringLiteral("Aufnehmen"));
-    QCOMPARE(WindowControlText(window, "browse"), QStringLiteral("Suchen..."));
+    QCOMPARE(WindowControlText(window, "browse"), QStringLiteral("Ändern..."));
     QCOMPARE(WindowControlText(window, "help"), QStringLiteral("Hilfe"));
     window.setState({MainWindowState::Recording::Running, false, {}});
     QCOMPARE(WindowControlText(window, "recordStop"), QStringLiteral("Stopp"));
+    // Every text of the recording's status fits, the silence warning's included.
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    RecordingProgress silence;
+    silence.frames = 3723 * 44100;
+    silence.bytesWritten = 123'456'789;
+    silence.silentFrames = RecordingProgress::kSilenceWarningFrames;
+    silence.secondsLeft = 5 * 3600 + 59 * 60;
+    window.showProgress(silence);
+    auto* status = window.findChild<RecordingStatus*>();
+    QVERIFY(status->silenceWarningShown());
+    status->layout()->activate();
+    VerifyTextsFit(window);
     window.setState({MainWindowState::Recording::Finishing, false, {}});
     QCOMPARE(WindowControlText(window, "recordStop"), QStringLiteral("Schließt ab..."));
     VerifyTextsFit(window);
@@ -130,6 +146,8 @@ void TestTranslations::mainWindowInGerman() {
         }
     }
     QVERIFY2(labelled.contains(QStringLiteral("&Eingang")), qPrintable(labelled.join(u',')));
+    QVERIFY2(WindowControlText(window, "outputPath").endsWith(QStringLiteral("/Aufnahme.mp3")),
+             qPrintable(WindowControlText(window, "outputPath")));
 
     const auto* menu = window.findChild<QMenu*>();
     QVERIFY(menu);
@@ -137,6 +155,13 @@ void TestTranslations::mainWindowInGerman() {
     for (const char* item : {"Mi&nimieren", "S&chließen", "&Über Zelmora..."}) {
         QVERIFY2(items.contains(QString::fromUtf8(item)), qPrintable(items.join(u',')));
     }
+    // The hidden conversion button says what its menu item says.
+    QStringList shownItems;
+    for (const QString& item : items) {
+        shownItems << QString(item).remove(u'&').remove(QStringLiteral("..."));
+    }
+    QVERIFY2(shownItems.contains(WindowControlText(window, "convertAndSave")),
+             qPrintable(shownItems.join(u',')));
     VerifyTextsFit(window);
     VerifyLettersDiffer(window);
 }
@@ -165,6 +190,18 @@ void TestTranslations::recorderMessagesAndQtOwnTextsInGerman() {
     // Qt's own, from the system's translations of Qt.
     QMessageBox box;
     QCOMPARE(box.addButton(QMessageBox::Yes)->text(), QStringLiteral("&Ja"));
+}
+
+void TestTranslations::figuresTakeTheLocalesDecimalSeparator() {
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const QString size = FormatSize(1'340'000);
+    const QString lost = FramesLostProblem(3 * 44100, 44100);
+    const QString large = FormatSize(12'345'600'000);
+    QLocale::setDefault(before);
+    QCOMPARE(size, QStringLiteral("1,3 MB"));
+    QCOMPARE(large, QStringLiteral("12345,6 MB"));
+    QVERIFY2(lost.contains(QStringLiteral("3,0 s")), qPrintable(lost));
 }
 
 QTEST_MAIN(TestTranslations)
