@@ -8,7 +8,6 @@
 #include <cstdio>
 
 #include "CExplorer1.h"
-#include "ControlIds.h"
 #include "PulseCaptureSystem.h"
 #include "ZelmoraConfig.h"
 #include "ZelmoraDlg.h"
@@ -25,8 +24,7 @@ int main(int argc, char* argv[]) {
     window.OnInitDialog();
 
     QEventLoop settled;
-    QObject::connect(window.GetDlgItem<CExplorer1>(IDC_INFO_PAGE), &CExplorer1::loadFinished,
-                     &settled,
+    QObject::connect(window.findChild<CExplorer1*>(), &CExplorer1::loadFinished, &settled,
                      [&settled] { QTimer::singleShot(200, &settled, &QEventLoop::quit); });
     window.show();
     settled.exec();

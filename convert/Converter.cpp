@@ -8,7 +8,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QMetaObject>
 #include <system_error>
 
 #include "ConversionRunner.h"
@@ -119,15 +118,13 @@ void Converter::stop(Report report) {
 
 void Converter::ConvertThreadProc(std::stop_token stop, const ConversionJob& job) {
     pthread_setname_np(pthread_self(), "zelmora-convert");
-    // Queued with this object as context, like the end, which comes after them all.
+    // Posted to this object's thread, in order: the end comes after every progress, and
+    // nothing comes once this object has gone.
     const auto progressed = [this](int percent) {
-        QMetaObject::invokeMethod(
-            this, [this, percent] { showProgress(percent); }, Qt::QueuedConnection);
+        m_postBox.post([this, percent] { showProgress(percent); });
     };
     const ConversionOutcome outcome = convertRecording(job, stop, progressed);
-    // Queued with this object as context: dropped if it has gone by then.
-    QMetaObject::invokeMethod(
-        this, [this, outcome] { finish(outcome); }, Qt::QueuedConnection);
+    m_postBox.post([this, outcome] { finish(outcome); });
 }
 
 void Converter::showProgress(int percent) {

@@ -8,6 +8,9 @@
 #include <stop_token>
 #include <thread>
 
+#include "PostBox.h"
+
+class QWidget;
 struct ConversionJob;
 struct ConversionOutcome;
 struct ConversionSettings;
@@ -71,6 +74,7 @@ private:
     bool m_running = false;
     bool m_tellStop = true;
     QPointer<QWidget> m_window;  // the end message's owner
+    PostBox m_postBox;  // the worker's end, to the user-interface thread; outlives the worker
     // Last, so that it is stopped and joined before anything else of this object goes.
     std::jthread m_worker;
 };

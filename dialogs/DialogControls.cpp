@@ -52,7 +52,29 @@ QString ControlText(const QWidget* control) {
         return edit->text();
     }
     if (const auto* button = qobject_cast<const QAbstractButton*>(control)) {
-        return button->text();
+        // "&Record" shows as "Record", "&&" as "&".
+        QString shown;
+        const QString text = button->text();
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text[i] == u'&' && i + 1 < text.size()) {
+                ++i;
+            }
+            shown += text[i];
+        }
+        return shown;
     }
     return {};
+}
+
+void SetControlText(QWidget* control, const QString& text) {
+    if (auto* list = qobject_cast<QComboBox*>(control)) {
+        const int entry = list->findText(text, Qt::MatchExactly);
+        if (entry >= 0) {
+            list->setCurrentIndex(entry);
+        }
+    } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+        edit->setText(text);
+    } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+        button->setText(text);
+    }
 }

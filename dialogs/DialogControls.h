@@ -39,6 +39,9 @@ private:
     std::vector<Control> m_controls;
 };
 
-// What a control shows as its text: a list's current entry, a field's or a button's text;
-// empty for anything else, or for none.
+// What a control shows as its text: a list's current entry, a field's text, or a button's text
+// without the mark of its Alt+letter shortcut; empty for anything else, or for none.
 QString ControlText(const QWidget* control);
+// Sets what a field or a button shows. A drop-down list takes no free text: its entry with
+// exactly that text is selected, and nothing changes when it has none.
+void SetControlText(QWidget* control, const QString& text);

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <utility>
 
 #include "DialogUnits.h"
 
@@ -66,34 +67,34 @@ public:
     }
 };
 
-QWidget* MakeControl(const ControlTemplate& control, const char* context, QDialog& dialog,
+QWidget* MakeControl(const ControlTemplate& control, const char* context, QWidget& parent,
                      const HostedControlFactory& makeHosted) {
     const QString text = TranslatedTextOf(control.text, context);
     switch (control.kind) {
         case ControlKind::PushButton: {
-            auto* button = new QPushButton(text, &dialog);
+            auto* button = new QPushButton(text, &parent);
             button->setDefault(control.style & DefaultButton);
             return button;
         }
         case ControlKind::ComboBox:
-            return new QComboBox(&dialog);
+            return new QComboBox(&parent);
         case ControlKind::Edit: {
-            auto* edit = new QLineEdit(text, &dialog);
+            auto* edit = new QLineEdit(text, &parent);
             edit->setReadOnly(control.style & ReadOnly);
             edit->setFrame(control.style & Border);
             return edit;
         }
         case ControlKind::Static: {
-            auto* label = new QLabel(text, &dialog);
+            auto* label = new QLabel(text, &parent);
             label->setTextFormat(Qt::PlainText);
             label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
             label->setWordWrap(true);  // left-aligned static text wraps at word breaks
             return label;
         }
         case ControlKind::GroupBox:
-            return new QGroupBox(text, &dialog);
+            return new QGroupBox(text, &parent);
         case ControlKind::Hosted:
-            return makeHosted ? makeHosted(control, dialog) : nullptr;
+            return makeHosted ? makeHosted(control, parent) : nullptr;
     }
     return nullptr;
 }
@@ -111,18 +112,36 @@ DialogControls BuildDialogTemplate(QDialog& dialog, const DialogTemplate& dialog
     dialog.installEventFilter(new FixedSizeKeeper(&dialog));
 
     std::vector<DialogControls::Control> made;
+    // A control inside a group box's frame is made inside the box: the box's title then names
+    // it for screen readers, and the title's Alt+letter leads to it.
+    std::vector<std::pair<QRect, QWidget*>> groups;
     QWidget* previousTabStop = nullptr;
     for (const ControlTemplate& control : dialogTemplate.controls) {
+        const QRect area = MapDialogRect(QRect(control.x, control.y, control.cx, control.cy), base);
+        QWidget* parent = &dialog;
+        QPoint origin;
+        if (control.kind != ControlKind::GroupBox) {
+            for (const auto& [frame, group] : groups) {
+                // By the top edge: a drop-down list's template height is that of its open list.
+                if (frame.contains(area.topLeft()) && frame.contains(area.topRight())) {
+                    parent = group;
+                    origin = frame.topLeft();
+                }
+            }
+        }
         QWidget* widget =
-            MakeControl(control, dialogTemplate.translationContext, dialog, makeHosted);
+            MakeControl(control, dialogTemplate.translationContext, *parent, makeHosted);
         if (!widget) {
             continue;
         }
-        QRect geometry = MapDialogRect(QRect(control.x, control.y, control.cx, control.cy), base);
+        QRect geometry = area.translated(-origin);
         if (control.kind == ControlKind::ComboBox) {
             geometry.setHeight(widget->sizeHint().height());
         }
         widget->setGeometry(geometry);
+        if (control.kind == ControlKind::GroupBox) {
+            groups.emplace_back(area, widget);
+        }
         if (!(control.style & Visible)) {
             widget->setVisible(false);
         }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "PulseCaptureSystem.h"
 
+#include <pthread.h>
+
 #include <cstdlib>
 #include <sstream>
 #include <utility>
@@ -73,6 +75,7 @@ void PulseCaptureSystem::keepReady(const std::string& sourceName, const CaptureF
 }
 
 void PulseCaptureSystem::prepareReady(std::stop_token stop) {
+    pthread_setname_np(pthread_self(), "zelmora-ready");
     std::unique_lock lock(m_readyMutex);
     while (m_readyChanged.wait(lock, stop, [this] { return m_wanted.has_value(); })) {
         const ReadyRequest wanted = *m_wanted;

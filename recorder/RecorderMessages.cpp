@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QLocale>
 
 namespace {
 QString Shown(const QString& path) {
@@ -83,8 +84,11 @@ namespace {
 
 QString AmountOf(uint64_t frames, uint32_t framesPerSecond) {
     const double seconds = static_cast<double>(frames) / framesPerSecond;
-    return seconds >= 0.1 ? QString("%1 s").arg(seconds, 0, 'f', 1)
-                          : QString("%1 ms").arg(seconds * 1000, 0, 'f', 0);
+    // With the user's decimal separator.
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return seconds >= 0.1 ? QString("%1 s").arg(locale.toString(seconds, 'f', 1))
+                          : QString("%1 ms").arg(locale.toString(seconds * 1000, 'f', 0));
 }
 
 // A moment into the take, as its time is shown: minutes and seconds.

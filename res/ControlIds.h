@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// Identifiers of the main window's controls: its template places them, and the window and its
-// tests find them by these numbers, so they stay fixed.
+// Identifiers of the main window's controls: its template places them and the window finds them
+// by these numbers, so they stay fixed. Everything outside the window finds them by the object
+// names the window gives them.
 enum ControlId : int {
     IDOK = 1,
     IDC_CONVERT_OPTIONS = 3,

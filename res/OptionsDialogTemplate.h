@@ -15,13 +15,13 @@ enum OptionsControlId : int {
 // The Options dialog, IDD_OPTIONS: the converter's target format and bitrate. No list entry
 // begins with the text of another entry of its list, so a prefix search finds the entry itself.
 inline constexpr ControlTemplate kOptionsDialogControls[] = {
-    {IDOK, ControlKind::PushButton, QT_TRANSLATE_NOOP("IDD_OPTIONS", "OK"), 31, 104, 50, 14,
+    {IDOK, ControlKind::PushButton, QT_TRANSLATE_NOOP("IDD_OPTIONS", "&OK"), 31, 104, 50, 14,
      Visible | DefaultButton | TabStop},
-    {IDCANCEL, ControlKind::PushButton, QT_TRANSLATE_NOOP("IDD_OPTIONS", "Cancel"), 85, 104, 50, 14,
-     Visible | TabStop},
-    {kNoControlId, ControlKind::GroupBox, QT_TRANSLATE_NOOP("IDD_OPTIONS", "Format"), 7, 7, 153, 40,
-     Visible},
-    {kNoControlId, ControlKind::GroupBox, QT_TRANSLATE_NOOP("IDD_OPTIONS", "Bitrate"), 7, 56, 153,
+    {IDCANCEL, ControlKind::PushButton, QT_TRANSLATE_NOOP("IDD_OPTIONS", "&Cancel"), 85, 104, 50,
+     14, Visible | TabStop},
+    {kNoControlId, ControlKind::GroupBox, QT_TRANSLATE_NOOP("IDD_OPTIONS", "&Format"), 7, 7, 153,
+     40, Visible},
+    {kNoControlId, ControlKind::GroupBox, QT_TRANSLATE_NOOP("IDD_OPTIONS", "&Bitrate"), 7, 56, 153,
      40, Visible},
     {IDC_FORMAT, ControlKind::ComboBox, "", 58, 23, 48, 30,
      Visible | DropDownList | VScroll | TabStop},

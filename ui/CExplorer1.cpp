@@ -61,6 +61,7 @@ CExplorer1::CExplorer1(QWidget* parent, std::chrono::milliseconds transferTimeou
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_view);
     setFocusProxy(m_view);
+    m_view->setAccessibleName(tr("Information"));
 
     m_view->setOpenLinks(false);
     m_deadline->setSingleShot(true);

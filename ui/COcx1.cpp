@@ -67,6 +67,14 @@ void COcx1::put_URL(const QString& text) {
     }
 }
 
+void COcx1::showKnownLength(qint64 ms) {
+    if (m_player == nullptr || m_player->source().isEmpty() || m_player->duration() > 0) {
+        return;
+    }
+    m_lengthKnown = true;
+    m_controls->setDuration(ms);
+}
+
 void COcx1::prepare() {
     if (m_player == nullptr) {
         createBackend();
@@ -86,7 +94,13 @@ void COcx1::createBackend() {
             [this](QMediaPlayer::PlaybackState state) {
                 m_controls->setPlaying(state == QMediaPlayer::PlayingState);
             });
-    connect(m_player, &QMediaPlayer::durationChanged, m_controls, &PlayerControls::setDuration);
+    connect(m_player, &QMediaPlayer::durationChanged, this, [this](qint64 ms) {
+        // A new source first reports no length at all.
+        if (ms > 0 || !m_lengthKnown) {
+            m_lengthKnown = false;
+            m_controls->setDuration(ms);
+        }
+    });
     connect(m_player, &QMediaPlayer::positionChanged, m_controls, &PlayerControls::setPosition);
     connect(m_player, &QMediaPlayer::errorOccurred, this,
             [this](QMediaPlayer::Error error, const QString& details) {
@@ -98,6 +112,7 @@ void COcx1::createBackend() {
 
 // Stops and lets go of the file, so nothing keeps it open.
 void COcx1::unload() {
+    m_lengthKnown = false;
     m_controls->setMediaLoaded(false);
     m_controls->setPlaying(false);
     m_controls->setDuration(0);

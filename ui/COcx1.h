@@ -24,6 +24,9 @@ public:
     // A path loads that file and plays it. The empty text stops playback and closes the file,
     // so its path can be written anew at once.
     void put_URL(const QString& text);
+    // The length of the file just handed over, where the caller knows it: shown at once, until
+    // the backend, a moment later, has read the file's own.
+    void showKnownLength(qint64 ms);
 
     // Makes the media backend now, unless it is made already. Making it connects to the sound
     // server and waits for it with no bound (Qt's device list and the sink's connection), so
@@ -43,6 +46,7 @@ private:
 
     PlayerSettings m_settings;
     PlayerControls* m_controls;
+    bool m_lengthKnown = false;  // shown from showKnownLength, not yet from the backend
     QMediaPlayer* m_player = nullptr;
     QAudioOutput* m_output = nullptr;
     quint64 m_loads = 0;  // counts put_URL calls, so a late clean-up spares a newer file

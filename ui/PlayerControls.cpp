@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QProxyStyle>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QToolButton>
@@ -29,6 +30,19 @@ QToolButton* makeButton(QWidget* parent, const QString& objectName) {
     return button;
 }
 
+// A click on the position bar goes where it lands, as a media player's bar does; the style's
+// own way, a page step per click, jumps to the end of any take shorter than a page.
+class ClickWhereItLandsStyle final : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == SH_Slider_AbsoluteSetButtons) {
+            return Qt::LeftButton | Qt::MiddleButton;
+        }
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
 }  // namespace
 
 PlayerControls::PlayerControls(QWidget* parent)
@@ -49,6 +63,9 @@ PlayerControls::PlayerControls(QWidget* parent)
     m_position->setPageStep(10000);
     // Seek once the handle is let go, not at every step of a drag.
     m_position->setTracking(false);
+    auto* clickStyle = new ClickWhereItLandsStyle;
+    clickStyle->setParent(m_position);
+    m_position->setStyle(clickStyle);
 
     m_time->setObjectName(QStringLiteral("time"));
     m_time->setAlignment(Qt::AlignCenter);
@@ -170,8 +187,14 @@ void PlayerControls::showMuteState() {
 }
 
 void PlayerControls::showTime() {
-    m_time->setText(m_status.isEmpty()
-                        ? QStringLiteral("%1 / %2").arg(FormatElapsed(m_elapsed / 1000.0),
-                                                        FormatElapsed(m_duration / 1000.0))
-                        : m_status);
+    const QString elapsed = FormatElapsed(m_elapsed / 1000.0);
+    const QString duration = FormatElapsed(m_duration / 1000.0);
+    m_time->setText(m_status.isEmpty() ? QStringLiteral("%1 / %2").arg(elapsed, duration)
+                                       : m_status);
+    // A screen reader gives the slider's value as the milliseconds it counts: the description
+    // says where playback stands as the window shows it.
+    const QString where = tr("%1 of %2").arg(elapsed, duration);
+    if (m_position->accessibleDescription() != where) {
+        m_position->setAccessibleDescription(where);
+    }
 }

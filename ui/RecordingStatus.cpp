@@ -3,6 +3,7 @@
 
 #include <QGridLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <algorithm>
 #include <cmath>
@@ -13,7 +14,11 @@ QString FormatSize(uint64_t bytes) {
     if (bytes < 1000 * 1000) {
         return RecordingStatus::tr("%1 kB").arg((bytes + 500) / 1000);
     }
-    return RecordingStatus::tr("%1 MB").arg(static_cast<double>(bytes) / 1e6, 0, 'f', 1);
+    // With the user's decimal separator, and no grouping, like the whole kilobytes.
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return RecordingStatus::tr("%1 MB").arg(
+        locale.toString(static_cast<double>(bytes) / 1e6, 'f', 1));
 }
 
 QString FormatTimeLeft(double seconds) {
@@ -21,6 +26,10 @@ QString FormatTimeLeft(double seconds) {
         return {};
     }
     const auto whole = static_cast<int64_t>(seconds);
+    // A figure of thousands of hours says nothing more than this.
+    if (whole >= 100 * 3600) {
+        return RecordingStatus::tr("more than 99 h left");
+    }
     if (whole >= 3600) {
         return RecordingStatus::tr("%1 h %2 min left").arg(whole / 3600).arg(whole / 60 % 60);
     }
@@ -51,6 +60,7 @@ RecordingStatus::RecordingStatus(QWidget* parent)
                        tr("Check that the right input is chosen and not muted."));
     m_silence->setAccessibleName(tr("No sound is reaching the input"));
     m_silence->setStyleSheet(QStringLiteral("color: #a00000;"));
+    m_silence->setWordWrap(true);
     m_silence->hide();
     m_pausedLine->setAccessibleName(tr("Paused"));
     m_pausedLine->hide();
@@ -88,6 +98,15 @@ RecordingStatus::RecordingStatus(QWidget* parent)
     layout->addWidget(m_computerMeter, 1, 1);
     layout->addWidget(m_computerSilence, 1, 1);
     layout->setColumnStretch(1, 1);
+    // The figures' column is as wide as its widest texts from the start, so that the meter
+    // stands still while they grow.
+    int widest = m_elapsed->fontMetrics().horizontalAdvance(FormatElapsed(99 * 3600 + 3599));
+    for (const double secondsLeft : {99.0 * 3600 + 3599, 100.0 * 3600}) {
+        const QString details =
+            FormatSize(999'900'000) + QStringLiteral(" \u00b7 ") + FormatTimeLeft(secondsLeft);
+        widest = std::max(widest, m_details->fontMetrics().horizontalAdvance(details));
+    }
+    layout->setColumnMinimumWidth(0, widest);
     start();
     stop();
 }

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ZelmoraDlg.h"
 
-#include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -11,7 +10,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -20,6 +18,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QUrl>
+#include <cmath>
 
 #include "ApplicationIcon.h"
 #include "BitrateEntry.h"
@@ -34,6 +33,7 @@
 #include "MessageBoxTitle.h"
 #include "PostBox.h"
 #include "RecordingStatus.h"
+#include "ScreenReaderAlert.h"
 #include "SystemMenu.h"
 #include "TakeNames.h"
 #include "ZelmoraConfig.h"
@@ -61,8 +61,8 @@ struct LabelledControl {
     int id;
 };
 constexpr LabelledControl kLabelledControls[] = {
-    {"Input Source", IDC_INPUT_SOURCE},
-    {"Output", IDC_OUTPUT_PATH},
+    {"&Input Source", IDC_INPUT_SOURCE},
+    {"&Output", IDC_OUTPUT_PATH},
 };
 struct NamedControl {
     const char* name;
@@ -125,6 +125,7 @@ bool CZelmoraDlg::OnInitDialog() {
     m_status = new RecordingStatus(this);
     m_status->setGeometry(m_player->geometry());
     m_status->hide();
+    m_alert = new ScreenReaderAlert(this);
     ConnectMessageMap();
     NameControls();
     AddMenuKey();
@@ -444,11 +445,11 @@ void CZelmoraDlg::setState(const MainWindowState& state) {
     const bool recording = state.recording != Recording::Idle;
     switch (state.recording) {
         case Recording::Idle:
-            setControlText(IDOK, tr("Record"));
+            setControlText(IDOK, tr("&Record"));
             break;
         case Recording::Running:
         case Recording::Paused:  // Stop stays one press away
-            setControlText(IDOK, tr("Stop"));
+            setControlText(IDOK, tr("&Stop"));
             break;
         case Recording::Finishing:
             setControlText(IDOK, tr("Finishing..."));
@@ -477,12 +478,16 @@ void CZelmoraDlg::setState(const MainWindowState& state) {
         const bool held = state.recording == Recording::Paused;
         if (was.recording == Recording::Idle) {
             m_status->start();
+            m_alert->announce(tr("Recording started"));
         }
         m_status->setPaused(held);
         if (state.recording == Recording::Finishing || state.recording == Recording::Idle) {
             m_status->stop();
         }
         m_status->setPauseEnabled(state.recording == Recording::Running || held);
+        if (state.recording == Recording::Idle) {
+            m_alert->announce(tr("Recording stopped"));
+        }
         m_status->setVisible(recording);
         m_player->setVisible(!recording);
         m_pauseResumeItem->setText(held ? tr("&Resume Recording") : tr("&Pause Recording"));
@@ -496,6 +501,10 @@ void CZelmoraDlg::setState(const MainWindowState& state) {
 
 void CZelmoraDlg::playFile(const QString& path) {
     m_player->put_URL(path);
+    // The take's length is the one its last progress told; the file's own comes a moment later.
+    if (!path.isEmpty()) {
+        m_player->showKnownLength(std::llround(m_takeSeconds * 1000));
+    }
 }
 
 void CZelmoraDlg::preparePlayer() {
@@ -510,7 +519,12 @@ void CZelmoraDlg::takeKept(const QString& path) {
 
 void CZelmoraDlg::showProgress(const RecordingProgress& progress) {
     if (isRecording()) {
+        m_takeSeconds = progress.seconds();
+        const bool warned = m_status->silenceWarningShown();
         m_status->showProgress(progress);
+        if (!warned && m_status->silenceWarningShown()) {
+            m_alert->announce(RecordingStatus::tr("No sound is reaching the input"));
+        }
     }
 }
 
@@ -531,7 +545,7 @@ void CZelmoraDlg::OnBrowse() {
     dialog.setNameFilter(tr("MP3 Files (*.mp3)"));
     dialog.setDefaultSuffix(QStringLiteral("mp3"));
     dialog.setDirectory(QFileInfo(controlText(IDC_OUTPUT_PATH)).absolutePath());
-    dialog.selectFile(QStringLiteral("Recording"));
+    dialog.selectFile(DefaultRecordingName());
     while (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
         const QFileInfo chosen(dialog.selectedFiles().constFirst());
         if (chosen.absoluteDir().exists()) {
@@ -569,10 +583,6 @@ void CZelmoraDlg::ShowInformation(const QString& text) {
     box.exec();
 }
 
-bool CZelmoraDlg::hasControl(int id) const {
-    return m_controls.item(id) != nullptr;
-}
-
 void CZelmoraDlg::setControlEnabled(int id, bool enabled) {
     if (QWidget* control = m_controls.item(id)) {
         control->setEnabled(enabled);
@@ -584,28 +594,9 @@ QString CZelmoraDlg::controlText(int id) const {
 }
 
 void CZelmoraDlg::setControlText(int id, const QString& text) {
-    QWidget* control = m_controls.item(id);
-    if (auto* list = qobject_cast<QComboBox*>(control)) {
-        // A drop-down list takes no free text: the entry with that text is selected, if any.
-        const int entry = list->findText(text, Qt::MatchExactly);
-        if (entry >= 0) {
-            list->setCurrentIndex(entry);
-        }
-    } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
-        edit->setText(text);
-    } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
-        button->setText(text);
-    }
+    SetControlText(m_controls.item(id), text);
 }
 
 QString CZelmoraDlg::selectedSourceName() const {
     return m_inputSources ? m_inputSources->selectedName() : QString();
-}
-
-void CZelmoraDlg::setTitle(const QString& title) {
-    setWindowTitle(title);
-}
-
-void CZelmoraDlg::putPlayerUrl(const QString& text) {
-    m_player->put_URL(text);
 }

@@ -19,6 +19,7 @@ class PostBox;
 class QAction;
 class QMenu;
 class RecordingStatus;
+class ScreenReaderAlert;
 
 // What the main window shows of the session, as one value: the caption of Record/Stop and
 // every control's enabled state follow from both flags together.
@@ -48,13 +49,6 @@ public:
     bool OnInitDialog();
     int DoModal();  // OnInitDialog, then the modal run
 
-    // The control with this id, once OnInitDialog has made them; nullptr when there is none.
-    QWidget* GetDlgItem(int id) const { return m_controls.item(id); }
-    template <class Widget>
-    Widget* GetDlgItem(int id) const {
-        return m_controls.item<Widget>(id);
-    }
-
     // Window-menu commands: the About item, the conversion items, and the window system's own
     // commands.
     void OnSysCommand(unsigned command);
@@ -65,19 +59,7 @@ public:
     // Pause/Resume, the button in the recording's status, its window-menu item and its key:
     // asks to hold a running take or to go on with a held one.
     void OnPauseResume();
-    void OnConvertOptions();  // the hidden buttons' commands: they only ask
-    void OnConvertAndSave();
     void OnBrowse();
-    void OnHomePage();
-    void OnHelpButton();
-
-    bool hasControl(int id) const;
-    void setControlEnabled(int id, bool enabled);
-    QString controlText(int id) const;
-    void setControlText(int id, const QString& text);
-    QString selectedSourceName() const;  // the selected input's stable name; empty: none
-    void setTitle(const QString& title);
-    void putPlayerUrl(const QString& text);
 
     // The one place that sets Record/Stop's caption, which controls take input and the title,
     // and that puts the recording's status in the player's place or the player back.
@@ -105,7 +87,6 @@ public:
     bool isPaused() const { return m_state.recording == MainWindowState::Recording::Paused; }
     // The window-menu item that pauses and resumes; its shortcut works anywhere in the window.
     QAction* pauseResumeItem() const { return m_pauseResumeItem; }
-    RecordingStatus* recordingStatus() const { return m_status; }
     // The window menu's "Add the Computer's Sound": checked, remembered across starts; disabled
     // while the chosen input is the default output's monitor, which would record it twice.
     QAction* computerSoundItem() const { return m_computerSoundItem; }
@@ -145,6 +126,10 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    void OnConvertOptions();  // the hidden buttons' commands: they only ask
+    void OnConvertAndSave();
+    void OnHomePage();
+    void OnHelpButton();
     void ConnectMessageMap();
     void NameControls();
     void AddMenuKey();
@@ -154,6 +139,10 @@ private:
     void AddComputerSoundItem();
     // The item's enabled state, from the state, the chosen input and the default output.
     void UpdateComputerSoundItem();
+    void setControlEnabled(int id, bool enabled);
+    QString controlText(int id) const;
+    void setControlText(int id, const QString& text);
+    QString selectedSourceName() const;  // the selected input's stable name; empty: none
 
     CaptureSystem& m_captureSystem;
     std::unique_ptr<InputSourceList> m_inputSources;  // from OnInitDialog; ends first
@@ -161,7 +150,8 @@ private:
     bool m_pageRequestPending = false;  // until the first paint
     QIcon m_hIcon;
     COcx1* m_player = nullptr;
-    RecordingStatus* m_status = nullptr;  // in the player's place while recording
+    RecordingStatus* m_status = nullptr;   // in the player's place while recording
+    ScreenReaderAlert* m_alert = nullptr;  // what a screen reader is told without asking
     CExplorer1* m_browser = nullptr;
     // What Browse chose, while the Output box shows it: a name the take creates, or a file the
     // user agreed to replace. Any other path in the box is one the program chose.
@@ -180,6 +170,7 @@ private:
     std::unique_ptr<PostBox> m_outputPosts;
     std::unique_ptr<CaptureSourceWatch> m_outputWatch;  // posts to m_outputPosts; ends first
     MainWindowState m_state;
+    double m_takeSeconds = 0;          // of the take recording, or last recorded, by its progress
     QString m_caption;                 // the template's
     bool m_focusBackToRecord = false;  // Record/Stop had the focus when it was disabled
 };

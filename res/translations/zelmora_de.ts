@@ -7,6 +7,10 @@
         <source>&lt;p&gt;&lt;b&gt;%1&lt;/b&gt; %2 records sound from a microphone, a line input or what the computer plays, and encodes it to MP3 while it records. When you stop, the recording plays in this window.&lt;/p&gt;&lt;p&gt;&lt;a href=&quot;%3&quot;&gt;%4 home page&lt;/a&gt;&lt;/p&gt;</source>
         <translation>&lt;p&gt;&lt;b&gt;%1&lt;/b&gt; %2 nimmt Ton von einem Mikrofon, einem Line-Eingang oder dem auf, was der Computer abspielt, und kodiert ihn schon während der Aufnahme als MP3. Wenn Sie anhalten, wird die Aufnahme in diesem Fenster abgespielt.&lt;/p&gt;&lt;p&gt;&lt;a href=&quot;%3&quot;&gt;Startseite von %4&lt;/a&gt;&lt;/p&gt;</translation>
     </message>
+    <message>
+        <source>Information</source>
+        <translation>Informationen</translation>
+    </message>
 </context>
 <context>
     <name>COcx1</name>
@@ -81,7 +85,7 @@
     </message>
     <message>
         <source>Con&amp;vert and Save...</source>
-        <translation>Konvertieren und &amp;speichern...</translation>
+        <translation>&amp;Konvertieren...</translation>
     </message>
     <message>
         <source>Convert &amp;Options...</source>
@@ -96,12 +100,12 @@
         <translation>Eine Konvertierung läuft. Abbrechen und beenden?</translation>
     </message>
     <message>
-        <source>Stop</source>
-        <translation>Stopp</translation>
+        <source>&amp;Stop</source>
+        <translation>&amp;Stopp</translation>
     </message>
     <message>
-        <source>Record</source>
-        <translation>Aufnehmen</translation>
+        <source>&amp;Record</source>
+        <translation>&amp;Aufnehmen</translation>
     </message>
     <message>
         <source>MP3 Files (*.mp3)</source>
@@ -178,6 +182,12 @@
         <translation>Aufnahme &amp;fortsetzen</translation>
         <source>Add the &amp;Computer&apos;s Sound</source>
         <translation>&amp;Computerton hinzufügen</translation>
+        <source>Recording started</source>
+        <translation>Aufnahme gestartet</translation>
+    </message>
+    <message>
+        <source>Recording stopped</source>
+        <translation>Aufnahme beendet</translation>
     </message>
 </context>
 <context>
@@ -397,7 +407,14 @@ Weitere Informationen mit »%1 --help«.
     </message>
     <message>
         <source>Saving...</source>
-        <translation>Speichern...</translation>
+        <translation>Wird gespeichert...</translation>
+    </message>
+</context>
+<context>
+    <name>DefaultOutputPath</name>
+    <message>
+        <source>Recording</source>
+        <translation>Aufnahme</translation>
     </message>
     <message>
         <source>Saving... %1%</source>
@@ -418,20 +435,20 @@ Weitere Informationen mit »%1 --help«.
 <context>
     <name>IDD_OPTIONS</name>
     <message>
-        <source>OK</source>
-        <translation>OK</translation>
+        <source>&amp;OK</source>
+        <translation>&amp;OK</translation>
     </message>
     <message>
-        <source>Cancel</source>
-        <translation>Abbrechen</translation>
+        <source>&amp;Cancel</source>
+        <translation>&amp;Abbrechen</translation>
     </message>
     <message>
-        <source>Format</source>
-        <translation>Format</translation>
+        <source>&amp;Format</source>
+        <translation>&amp;Format</translation>
     </message>
     <message>
-        <source>Bitrate</source>
-        <translation>Bitrate</translation>
+        <source>&amp;Bitrate</source>
+        <translation>&amp;Bitrate</translation>
     </message>
     <message>
         <source>Options</source>
@@ -472,20 +489,20 @@ Weitere Informationen mit »%1 --help«.
 <context>
     <name>IDD_ZELMORA_DIALOG</name>
     <message>
-        <source>Record</source>
-        <translation>Aufnehmen</translation>
+        <source>&amp;Record</source>
+        <translation>&amp;Aufnehmen</translation>
     </message>
     <message>
-        <source>Browse...</source>
-        <translation>Suchen...</translation>
+        <source>&amp;Browse...</source>
+        <translation>Ä&amp;ndern...</translation>
     </message>
     <message>
-        <source>Home Page</source>
-        <translation>Startseite</translation>
+        <source>Home &amp;Page</source>
+        <translation>S&amp;tartseite</translation>
     </message>
     <message>
-        <source>Help</source>
-        <translation>Hilfe</translation>
+        <source>&amp;Help</source>
+        <translation>&amp;Hilfe</translation>
     </message>
     <message>
         <source>Convert Options</source>
@@ -496,12 +513,12 @@ Weitere Informationen mit »%1 --help«.
         <translation>Konvertieren</translation>
     </message>
     <message>
-        <source>Input Source</source>
-        <translation>Eingang</translation>
+        <source>&amp;Input Source</source>
+        <translation>&amp;Eingang</translation>
     </message>
     <message>
-        <source>Output</source>
-        <translation>Ausgabe</translation>
+        <source>&amp;Output</source>
+        <translation>Aus&amp;gabe</translation>
     </message>
 </context>
 <context>
@@ -556,6 +573,10 @@ Weitere Informationen mit »%1 --help«.
     <message>
         <source>Mute</source>
         <translation>Stumm schalten</translation>
+    </message>
+    <message>
+        <source>%1 of %2</source>
+        <translation>%1 von %2</translation>
     </message>
 </context>
 <context>
@@ -776,6 +797,8 @@ Weitere Informationen mit »%1 --help«.
     <message>
         <source>no sound coming from the computer</source>
         <translation>kein Ton vom Computer</translation>
+        <source>more than 99 h left</source>
+        <translation>noch mehr als 99 h</translation>
     </message>
 </context>
 <context>

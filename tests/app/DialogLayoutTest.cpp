@@ -11,9 +11,9 @@
 #include "AboutDlg.h"
 #include "CExplorer1.h"
 #include "CaptureDevice.h"
-#include "ControlIds.h"
 #include "ConvertOptions.h"
 #include "DialogTheme.h"
+#include "MainWindowProbe.h"
 #include "StopAfterDialog.h"
 #include "ZelmoraApp.h"
 #include "ZelmoraDlg.h"
@@ -88,7 +88,7 @@ void TestDialogLayout::mainWindow() {
     // view's outermost pixel, whichever device pixels of it the style paints.
     const QImage grab = dialog.grab().toImage();
     const int ratio = qRound(dialog.devicePixelRatioF());
-    const QRect view = RectIn(*dialog.GetDlgItem(IDC_INFO_PAGE), dialog);
+    const QRect view = RectIn(*WindowControl(dialog, "infoPage"), dialog);
     const QRect device(view.topLeft() * ratio, view.size() * ratio);
     const struct {
         QPoint outermost;

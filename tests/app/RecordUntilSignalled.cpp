@@ -21,7 +21,7 @@
 #include <cstring>
 #include <string>
 
-#include "ControlIds.h"
+#include "MainWindowProbe.h"
 #include "PlayerBesideCapture.h"
 #include "ZelmoraApp.h"
 
@@ -37,11 +37,11 @@ int main(int argc, char* argv[]) {
     CZelmoraDlg& window = session.window;
     // Queued before the window's modal run, which shows it before it handles any event.
     QTimer::singleShot(0, &window, [&session, &window, path] {
-        auto* sources = window.GetDlgItem<QComboBox>(IDC_INPUT_SOURCE);
+        auto* sources = WindowControl<QComboBox>(window, "inputSource");
         sources->setCurrentIndex(sources->findText(QStringLiteral("Monitor of Zelmora-Null")));
-        window.setControlText(IDC_OUTPUT_PATH, path);
+        SetWindowControlText(window, "outputPath", path);
         const auto pressed = std::chrono::steady_clock::now().time_since_epoch();
-        window.GetDlgItem<QPushButton>(IDOK)->click();
+        WindowControl<QPushButton>(window, "recordStop")->click();
         auto* firstSecond = new QTimer(&window);
         QObject::connect(firstSecond, &QTimer::timeout, &window, [&session, firstSecond, pressed] {
             if (session.recorder.progress().frames >= 44100) {
@@ -70,8 +70,8 @@ int main(int argc, char* argv[]) {
             const std::string line = input.substr(0, end);
             input.erase(0, end + 1);
             if (line == "press") {
-                window.GetDlgItem<QPushButton>(IDOK)->click();
-                std::printf("pressed %s\n", qPrintable(window.controlText(IDOK)));
+                WindowControl<QPushButton>(window, "recordStop")->click();
+                std::printf("pressed %s\n", qPrintable(WindowControlText(window, "recordStop")));
                 std::fflush(stdout);
             } else if (line == "pause") {
                 window.OnPauseResume();

@@ -12,8 +12,8 @@
 #include <QTimer>
 
 #include "ClockedCaptureSystem.h"
-#include "ControlIds.h"
 #include "EventLoopWait.h"
+#include "MainWindowProbe.h"
 #include "Recorder.h"
 #include "ZelmoraApp.h"
 #include "ZelmoraDlg.h"
@@ -105,12 +105,12 @@ void TestSessionWiring::playerFollowsTheRecorder() {
     answer.start(10);
 
     int take = 0;
-    auto* recordStop = dialog.GetDlgItem<QPushButton>(IDOK);
+    auto* recordStop = WindowControl<QPushButton>(dialog, "recordStop");
     for (const Step step : steps) {
         switch (step) {
             case Step::Record:
-                dialog.setControlText(IDC_OUTPUT_PATH,
-                                      folder.filePath(QStringLiteral("take %1.mp3").arg(++take)));
+                SetWindowControlText(dialog, "outputPath",
+                                     folder.filePath(QStringLiteral("take %1.mp3").arg(++take)));
                 recordStop->click();
                 QVERIFY(RunEventsUntil([&] {
                     return opening == Opening::Fails ? log.contains("message")

@@ -3,19 +3,24 @@
 // into it are found and installed as at start-up, and the windows, the window menu, the
 // recorder's messages and Qt's own buttons show them.
 #include <QApplication>
+#include <QGroupBox>
+#include <QKeySequence>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSet>
 #include <QStyle>
 #include <QTest>
 #include <memory>
 
 #include "AboutDlg.h"
 #include "CaptureDevice.h"
-#include "ControlIds.h"
 #include "ConvertOptions.h"
+#include "MainWindowProbe.h"
 #include "RecorderMessages.h"
+#include "RecordingStatus.h"
 #include "Translations.h"
 #include "ZelmoraDlg.h"
 
@@ -59,6 +64,31 @@ void VerifyTextsFit(const QWidget& dialog) {
     }
 }
 
+// Every Alt+letter in the dialog's German texts leads to one control only.
+void VerifyLettersDiffer(const QWidget& dialog) {
+    QStringList texts;
+    for (const QPushButton* button : dialog.findChildren<QPushButton*>()) {
+        if (button->isVisibleTo(&dialog)) {
+            texts << button->text();
+        }
+    }
+    for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+        if (label->isVisibleTo(&dialog) && label->buddy()) {
+            texts << label->text();
+        }
+    }
+    for (const QGroupBox* group : dialog.findChildren<QGroupBox*>()) {
+        texts << group->title();
+    }
+    QSet<QKeySequence> letters;
+    for (const QString& text : texts) {
+        const QKeySequence letter = QKeySequence::mnemonic(text);
+        QVERIFY2(!letter.isEmpty(), qPrintable(text));
+        QVERIFY2(!letters.contains(letter), qPrintable(text));
+        letters.insert(letter);
+    }
+}
+
 }  // namespace
 
 class TestTranslations : public QObject {
@@ -69,6 +99,7 @@ private slots:
     void mainWindowInGerman();
     void otherDialogsInGerman();
     void recorderMessagesAndQtOwnTextsInGerman();
+    void figuresTakeTheLocalesDecimalSeparator();
 
 private:
     std::unique_ptr<Translations> m_translations;
@@ -83,25 +114,40 @@ void TestTranslations::mainWindowInGerman() {
     OneDevice devices;
     CZelmoraDlg window(devices, QString());
     QVERIFY(window.OnInitDialog());
-    QCOMPARE(window.controlText(IDOK), QStringLiteral("Aufnehmen"));
-    QCOMPARE(window.controlText(IDC_BROWSE), QStringLiteral("Suchen..."));
-    QCOMPARE(window.controlText(IDC_HELP_BUTTON), QStringLiteral("Hilfe"));
+    QCOMPARE(WindowControlText(window, "recordStop"), QStringLiteral("Aufnehmen"));
+    QCOMPARE(WindowControlText(window, "browse"), QStringLiteral("Ändern..."));
+    QCOMPARE(WindowControlText(window, "help"), QStringLiteral("Hilfe"));
     window.setState({MainWindowState::Recording::Running, false, {}});
-    QCOMPARE(window.controlText(IDOK), QStringLiteral("Stopp"));
+    QCOMPARE(WindowControlText(window, "recordStop"), QStringLiteral("Stopp"));
+    // Every text of the recording's status fits, the silence warning's included.
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    RecordingProgress silence;
+    silence.frames = 3723 * 44100;
+    silence.bytesWritten = 123'456'789;
+    silence.silentFrames = RecordingProgress::kSilenceWarningFrames;
+    silence.secondsLeft = 5 * 3600 + 59 * 60;
+    window.showProgress(silence);
+    auto* status = window.findChild<RecordingStatus*>();
+    QVERIFY(status->silenceWarningShown());
+    status->layout()->activate();
+    VerifyTextsFit(window);
     window.setState({MainWindowState::Recording::Finishing, false, {}});
-    QCOMPARE(window.controlText(IDOK), QStringLiteral("Schließt ab..."));
+    QCOMPARE(WindowControlText(window, "recordStop"), QStringLiteral("Schließt ab..."));
     VerifyTextsFit(window);
     window.setState({});
-    QCOMPARE(window.controlText(IDOK), QStringLiteral("Aufnehmen"));
+    QCOMPARE(WindowControlText(window, "recordStop"), QStringLiteral("Aufnehmen"));
 
     // The labels still name their controls for screen readers, by their translated texts.
     QStringList labelled;
     for (const QLabel* label : window.findChildren<QLabel*>()) {
-        if (label->buddy() == window.GetDlgItem<QWidget>(IDC_INPUT_SOURCE)) {
+        if (label->buddy() == WindowControl<QWidget>(window, "inputSource")) {
             labelled << label->text();
         }
     }
-    QVERIFY2(labelled.contains(QStringLiteral("Eingang")), qPrintable(labelled.join(u',')));
+    QVERIFY2(labelled.contains(QStringLiteral("&Eingang")), qPrintable(labelled.join(u',')));
+    QVERIFY2(WindowControlText(window, "outputPath").endsWith(QStringLiteral("/Aufnahme.mp3")),
+             qPrintable(WindowControlText(window, "outputPath")));
 
     const auto* menu = window.findChild<QMenu*>();
     QVERIFY(menu);
@@ -109,7 +155,15 @@ void TestTranslations::mainWindowInGerman() {
     for (const char* item : {"Mi&nimieren", "S&chließen", "&Über Zelmora..."}) {
         QVERIFY2(items.contains(QString::fromUtf8(item)), qPrintable(items.join(u',')));
     }
+    // The hidden conversion button says what its menu item says.
+    QStringList shownItems;
+    for (const QString& item : items) {
+        shownItems << QString(item).remove(u'&').remove(QStringLiteral("..."));
+    }
+    QVERIFY2(shownItems.contains(WindowControlText(window, "convertAndSave")),
+             qPrintable(shownItems.join(u',')));
     VerifyTextsFit(window);
+    VerifyLettersDiffer(window);
 }
 
 void TestTranslations::otherDialogsInGerman() {
@@ -125,8 +179,9 @@ void TestTranslations::otherDialogsInGerman() {
     for (const QPushButton* button : options.findChildren<QPushButton*>()) {
         buttons << button->text();
     }
-    QVERIFY2(buttons.contains(QStringLiteral("Abbrechen")), qPrintable(buttons.join(u',')));
+    QVERIFY2(buttons.contains(QStringLiteral("&Abbrechen")), qPrintable(buttons.join(u',')));
     VerifyTextsFit(options);
+    VerifyLettersDiffer(options);
 }
 
 void TestTranslations::recorderMessagesAndQtOwnTextsInGerman() {
@@ -135,6 +190,18 @@ void TestTranslations::recorderMessagesAndQtOwnTextsInGerman() {
     // Qt's own, from the system's translations of Qt.
     QMessageBox box;
     QCOMPARE(box.addButton(QMessageBox::Yes)->text(), QStringLiteral("&Ja"));
+}
+
+void TestTranslations::figuresTakeTheLocalesDecimalSeparator() {
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const QString size = FormatSize(1'340'000);
+    const QString lost = FramesLostProblem(3 * 44100, 44100);
+    const QString large = FormatSize(12'345'600'000);
+    QLocale::setDefault(before);
+    QCOMPARE(size, QStringLiteral("1,3 MB"));
+    QCOMPARE(large, QStringLiteral("12345,6 MB"));
+    QVERIFY2(lost.contains(QStringLiteral("3,0 s")), qPrintable(lost));
 }
 
 QTEST_MAIN(TestTranslations)

@@ -12,7 +12,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "ControlIds.h"
+#include "MainWindowProbe.h"
 #include "Mp3Frames.h"
 #include "PlayerBesideCapture.h"
 #include "TakeStateFile.h"
@@ -50,8 +50,8 @@ void End(CZelmoraDlg& window) {
             break;
         case Ending::AcceptedWhileRecording: {
             // Ended once the recording has written sound, while it still runs.
-            window.setControlText(IDC_OUTPUT_PATH, g_recording);
-            window.GetDlgItem<QPushButton>(IDOK)->click();
+            SetWindowControlText(window, "outputPath", g_recording);
+            WindowControl<QPushButton>(window, "recordStop")->click();
             auto* written = new QTimer(&window);
             QObject::connect(written, &QTimer::timeout, &window, [&window, written] {
                 if (QFileInfo(g_recording).size() > 0) {
@@ -85,7 +85,7 @@ void EndTheMainWindowOnceShown() {
         }
         poll->deleteLater();
         g_seen = {QCoreApplication::applicationName(), QCoreApplication::applicationVersion(),
-                  QCoreApplication::organizationName(), window->controlText(IDOK)};
+                  QCoreApplication::organizationName(), WindowControlText(*window, "recordStop")};
         End(*window);
     });
     poll->start(10);

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <QAccessible>
+#include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
 
 #include "ConvertOptions.h"
+#include "DialogControls.h"
 
 // The Options dialog on real widgets, owned by a stand-in main window.
 class OptionsDialogTest : public QObject {
@@ -39,6 +42,36 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(options_));
         QVERIFY(!options_->isModal());
         QCOMPARE(options_->pos(), owner_->mapToGlobal(QPoint(0, 0)));
+    }
+
+    // Each list is named by its group's title: its letter leads to the list, and screen readers
+    // hear it as the list's label. The buttons have letters of their own.
+    void altLettersAndLabelsOfTheLists() {
+        OnConvertOptions(*options_);
+        // Shortcuts work in the active window; an owned window counts as active before it is.
+        options_->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), options_);
+        const std::tuple<Qt::Key, QComboBox*, const char*> lists[] = {
+            {Qt::Key_F, &format(), "Format"}, {Qt::Key_B, &bitrate(), "Bitrate"}};
+        for (const auto& [key, list, title] : lists) {
+            QTest::keyClick(options_, key, Qt::AltModifier);
+            QCOMPARE(QApplication::focusWidget(), list);
+            const auto labels =
+                QAccessible::queryAccessibleInterface(list)->relations(QAccessible::Label);
+            QCOMPARE(labels.size(), 1);
+            QCOMPARE(labels.constFirst().first->text(QAccessible::Name), QString(title));
+        }
+        bitrate().setCurrentText("64k");
+        QTest::keyClick(options_, Qt::Key_C, Qt::AltModifier);
+        QTRY_VERIFY(!options_->isVisible());
+        QCOMPARE(settings_.bitrate, "128k");
+        OnConvertOptions(*options_);
+        options_->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), options_);
+        bitrate().setCurrentText("64k");
+        QTest::keyClick(options_, Qt::Key_O, Qt::AltModifier);
+        QTRY_VERIFY(!options_->isVisible());
+        QCOMPARE(settings_.bitrate, "64k");
     }
 
     void onlyOkStoresTheChoices_data() {
@@ -236,7 +269,7 @@ private:
     QComboBox& bitrate() const { return *options_->findChildren<QComboBox*>()[1]; }
     QPushButton* button(const QString& text) const {
         for (QPushButton* candidate : options_->findChildren<QPushButton*>()) {
-            if (candidate->text() == text) {
+            if (ControlText(candidate) == text) {
                 return candidate;
             }
         }

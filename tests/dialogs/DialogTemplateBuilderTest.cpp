@@ -89,9 +89,9 @@ void TestDialogTemplateBuilder::layoutFollowsTemplateInDialogUnits() {
             QCOMPARE(widget->geometry(), expected);
         }
     }
-    QCOMPARE(labels[0]->text(), QStringLiteral("Input Source"));
-    QCOMPARE(labels[1]->text(), QStringLiteral("Output"));
-    QCOMPARE(controls.item<QPushButton>(IDOK)->text(), QStringLiteral("Record"));
+    QCOMPARE(labels[0]->text(), QStringLiteral("&Input Source"));
+    QCOMPARE(labels[1]->text(), QStringLiteral("&Output"));
+    QCOMPARE(controls.item<QPushButton>(IDOK)->text(), QStringLiteral("&Record"));
     QVERIFY(controls.item<QPushButton>(IDOK)->isDefault());
     QVERIFY(!controls.item<QPushButton>(IDC_BROWSE)->isDefault());
     QVERIFY(controls.item<QLineEdit>(IDC_OUTPUT_PATH)->isReadOnly());

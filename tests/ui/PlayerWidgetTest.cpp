@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "COcx1.h"
+#include "ElapsedTime.h"
 #include "ProcessEnd.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -130,6 +131,8 @@ private slots:
     void unplayableFileShowsStatus_data();
     void unplayableFileShowsStatus();
     void keyboardWorksTheControls();
+    void aClickGoesWhereItLandsAndStopGoesBackToTheStart();
+    void aLengthHandedOverShowsAtOnce();
 
 private:
     QMediaPlayer* media() const { return m_player->findChild<QMediaPlayer*>(); }
@@ -193,6 +196,8 @@ void PlayerWidgetTest::startsEmptyWithSavedState() {
     QVERIFY(!control<QToolButton>(*m_player, "playPause")->isEnabled());
     QVERIFY(!control<QSlider>(*m_player, "position")->isEnabled());
     QCOMPARE(control<QLabel>(*m_player, "time")->text(), QStringLiteral("0:00 / 0:00"));
+    QCOMPARE(control<QSlider>(*m_player, "position")->accessibleDescription(),
+             QStringLiteral("0:00 of 0:00"));
     // Nothing plays, and the media backend is not even made, before the first file.
     QCOMPARE(media(), nullptr);
     // One row of controls fits the rectangle the window gives the player.
@@ -319,6 +324,9 @@ void PlayerWidgetTest::keyboardWorksTheControls() {
     const qint64 before = media()->position();
     QTest::keyClick(position, Qt::Key_Right);
     QTRY_VERIFY(media()->position() >= before + 1000);
+    // A screen reader hears where it stands as the window shows it.
+    const auto* time = control<QLabel>(*m_player, "time");
+    QTRY_COMPARE(position->accessibleDescription(), time->text().replace(" / ", " of "));
 
     QTest::keyClick(control<QToolButton>(*m_player, "mute"), Qt::Key_Space);
     QVERIFY(output->isMuted());
@@ -331,6 +339,41 @@ void PlayerWidgetTest::keyboardWorksTheControls() {
 
     QTest::keyClick(control<QToolButton>(*m_player, "stop"), Qt::Key_Space);
     QTRY_COMPARE(media()->playbackState(), QMediaPlayer::StoppedState);
+}
+
+void PlayerWidgetTest::aClickGoesWhereItLandsAndStopGoesBackToTheStart() {
+    playTone();
+    auto* position = control<QSlider>(*m_player, "position");
+    QTRY_VERIFY(position->maximum() > 1000);  // the take, two seconds, is shorter than a page
+    const int duration = position->maximum();
+    QTest::keyClick(control<QToolButton>(*m_player, "playPause"), Qt::Key_Space);
+    QTRY_COMPARE(media()->playbackState(), QMediaPlayer::PausedState);
+    // Three quarters along the bar: there, give or take the handle's width, not at the end.
+    QTest::mouseClick(position, Qt::LeftButton, {},
+                      QPoint(position->width() * 3 / 4, position->height() / 2));
+    QTRY_VERIFY2(media()->position() > duration / 2 && media()->position() < duration * 9 / 10,
+                 qPrintable(QString::number(media()->position())));
+
+    QTest::mouseClick(control<QToolButton>(*m_player, "stop"), Qt::LeftButton);
+    QTRY_COMPARE(media()->playbackState(), QMediaPlayer::StoppedState);
+    QTRY_COMPARE(position->value(), 0);
+    QCOMPARE(control<QLabel>(*m_player, "time")->text().section(u' ', 0, 0),
+             QStringLiteral("0:00"));
+}
+
+void PlayerWidgetTest::aLengthHandedOverShowsAtOnce() {
+    const auto* time = control<QLabel>(*m_player, "time");
+    m_player->prepare();
+    m_player->put_URL(m_tone);
+    m_player->showKnownLength(2000);
+    QCOMPARE(time->text(), QStringLiteral("0:00 / 0:02"));
+    // The file's own length takes over once the backend has read it.
+    QTRY_VERIFY(media()->duration() > 0);
+    QTRY_COMPARE(time->text().section(u'/', 1).trimmed(),
+                 FormatElapsed(media()->duration() / 1000.0));
+    // A file handed over with no length known shows none until the backend reads it.
+    m_player->put_URL(QString());
+    QCOMPARE(time->text(), QStringLiteral("0:00 / 0:00"));
 }
 
 // As QTEST_MAIN, but the process ends as the program does once the test and the application

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QLayout>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -15,13 +16,14 @@
 
 #include "COcx1.h"
 #include "ClockedCaptureSystem.h"
-#include "ControlIds.h"
 #include "EventLoopWait.h"
 #include "LevelMeter.h"
+#include "MainWindowProbe.h"
 #include "PlayerBesideCapture.h"
 #include "RecordedSound.h"
 #include "Recorder.h"
 #include "RecordingStatus.h"
+#include "ScreenReaderAlert.h"
 #include "ZelmoraApp.h"
 #include "ZelmoraDlg.h"
 
@@ -66,6 +68,7 @@ private slots:
     void pauseAndResumeThroughTheButtonTheMenuAndTheKey();
     void tenMinutesPausedOnTheStandInsClock();
     void withTheComputersSoundEachSideHasItsMeterAndWarning();
+    void screenReadersAreAlertedAtStartSilenceAndStop();
 
 private:
     bool record();
@@ -73,7 +76,7 @@ private:
     // threads are no part of what a test of the status looks at.
     void withoutPlayer();
     QString description() {
-        return AccessibleText(m_dialog->recordingStatus(), QAccessible::Description);
+        return AccessibleText(m_dialog->findChild<RecordingStatus*>(), QAccessible::Description);
     }
 
     const QString m_infoAddress = QStringLiteral("http://127.0.0.1:1/info.php?n=zelmora");
@@ -88,7 +91,7 @@ void TestRecordingStatus::init() {
     m_capture = std::make_unique<ClockedCaptureSystem>();
     m_dialog = std::make_unique<CZelmoraDlg>(*m_capture, m_infoAddress);
     m_dialog->OnInitDialog();
-    m_dialog->setControlText(IDC_OUTPUT_PATH, m_folder->filePath("Recording.mp3"));
+    SetWindowControlText(*m_dialog, "outputPath", m_folder->filePath("Recording.mp3"));
     m_recorder = std::make_unique<Recorder>(*m_capture);
     ConnectMainWindow(*m_dialog, *m_recorder);
 }
@@ -126,6 +129,8 @@ void TestRecordingStatus::figuresAreFormattedForPeople_data() {
     QTest::newRow("seconds") << FormatTimeLeft(45.7) << "45 s left";
     QTest::newRow("minutes") << FormatTimeLeft(12 * 60 + 30) << "12 min left";
     QTest::newRow("hours") << FormatTimeLeft(5 * 3600 + 12 * 60 + 59) << "5 h 12 min left";
+    QTest::newRow("99 hours") << FormatTimeLeft(99 * 3600 + 59 * 60 + 59) << "99 h 59 min left";
+    QTest::newRow("more") << FormatTimeLeft(2284 * 3600 + 8 * 60) << "more than 99 h left";
 }
 
 void TestRecordingStatus::figuresAreFormattedForPeople() {
@@ -135,10 +140,14 @@ void TestRecordingStatus::figuresAreFormattedForPeople() {
 }
 
 void TestRecordingStatus::showsTimeSizeAndLevelInThePlayersPlace() {
-    auto* player = m_dialog->GetDlgItem<COcx1>(IDC_PLAYER);
-    RecordingStatus* status = m_dialog->recordingStatus();
+    m_dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_dialog.get()));
+    auto* player = WindowControl<COcx1>(*m_dialog, "player");
+    RecordingStatus* status = m_dialog->findChild<RecordingStatus*>();
     QVERIFY(status->isHidden());
     QVERIFY(record());
+    status->layout()->activate();
+    const int meterLeft = status->meter()->x();
     QVERIFY(player->isHidden());
     QVERIFY(!status->isHidden());
     QCOMPARE(status->geometry(), player->geometry());
@@ -154,6 +163,9 @@ void TestRecordingStatus::showsTimeSizeAndLevelInThePlayersPlace() {
     QVERIFY2(description().contains(" kB, ") && description().endsWith("left, sound arriving"),
              qPrintable(description()));
     QCOMPARE(AccessibleText(status, QAccessible::Name), QStringLiteral("Recording status"));
+    // The texts have grown; the meter has not moved.
+    status->layout()->activate();
+    QCOMPARE(status->meter()->x(), meterLeft);
 
     LevelMeter* meter = status->meter();
     const double toneDb = 20 * std::log10(12000.0 / 32768);
@@ -175,7 +187,9 @@ void TestRecordingStatus::showsTimeSizeAndLevelInThePlayersPlace() {
 }
 
 void TestRecordingStatus::warnsOfSilenceUntilSoundArrivesAndMarksClipping() {
-    RecordingStatus* status = m_dialog->recordingStatus();
+    m_dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_dialog.get()));
+    RecordingStatus* status = m_dialog->findChild<RecordingStatus*>();
     m_capture->setAmplitude(0);
     QVERIFY(record());
     m_capture->advance(kRate * 4);
@@ -186,11 +200,15 @@ void TestRecordingStatus::warnsOfSilenceUntilSoundArrivesAndMarksClipping() {
     QVERIFY2(description().endsWith("no sound reaching the input"), qPrintable(description()));
     QVERIFY(status->meter()->isHidden());
     bool warned = false;
+    status->layout()->activate();
     for (QLabel* label : status->findChildren<QLabel*>()) {
-        warned = warned || (!label->isHidden() &&
-                            label->text() ==
-                                "No sound is reaching the input\nCheck that the right input is "
-                                "chosen and not muted.");
+        if (!label->isHidden() && label->text() ==
+                                      "No sound is reaching the input\nCheck that the right "
+                                      "input is chosen and not muted.") {
+            warned = true;
+            // Whole, beside the figures: wrapped, not cut off.
+            QVERIFY(label->heightForWidth(label->width()) <= label->height());
+        }
     }
     QVERIFY(warned);
 
@@ -415,6 +433,39 @@ void TestRecordingStatus::withTheComputersSoundEachSideHasItsMeterAndWarning() {
     QVERIFY(shownWarnings().isEmpty());
     QVERIFY(status.computerMeter()->isHidden());
     QCOMPARE(AccessibleText(status.meter(), QAccessible::Name), QStringLiteral("Input level"));
+
+void TestRecordingStatus::screenReadersAreAlertedAtStartSilenceAndStop() {
+    m_dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_dialog.get()));
+    // The object screen readers read as an alert when it shows, or its name changes.
+    auto* alert = m_dialog->findChild<ScreenReaderAlert*>();
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(alert);
+    QCOMPARE(accessible->role(), QAccessible::AlertMessage);
+    QVERIFY(alert->isHidden());
+    const auto says = [&](const char* message) {
+        return RunEventsUntil(
+            [&] { return alert->isVisible() && accessible->text(QAccessible::Name) == message; });
+    };
+    RecordingStatus* status = m_dialog->findChild<RecordingStatus*>();
+    m_capture->setAmplitude(0);
+    QVERIFY(record());
+    QVERIFY(says("Recording started"));
+    m_capture->advance(kRate * 5);
+    QVERIFY(RunEventsUntil([&] { return status->silenceWarningShown(); }));
+    QVERIFY(says("No sound is reaching the input"));
+    // Sound, then Stop: the player, handed the take, shows its length at once.
+    m_capture->setAmplitude(12000);
+    m_capture->advance(kRate / 10);
+    QVERIFY(RunEventsUntil([&] { return !status->silenceWarningShown(); }));
+    QString shownAtHandOver;
+    connect(m_recorder.get(), &Recorder::ended, this, [&] {
+        shownAtHandOver = WindowControl(*m_dialog, "player")->findChild<QLabel*>("time")->text();
+    });
+    m_dialog->OnRecordStop();
+    QVERIFY(says("Recording stopped"));
+    QCOMPARE(shownAtHandOver, QStringLiteral("0:00 / 0:05"));
+    // Nothing of it is drawn.
+    QVERIFY(alert->width() * alert->height() <= 1);
 }
 
 QTEST_MAIN(TestRecordingStatus)

@@ -24,8 +24,8 @@
 #include "AnswerTimeout.h"
 #include "COcx1.h"
 #include "ChildProcess.h"
-#include "ControlIds.h"
 #include "EventLoopWait.h"
+#include "MainWindowProbe.h"
 #include "PlayerBesideCapture.h"
 #include "PulseCaptureSystem.h"
 #include "PulseServer.h"
@@ -117,10 +117,10 @@ void TestZelmoraDlgFrozenServer::stopWhileTheServerIsFrozen() {
     dialog.OnInitDialog();
     Recorder recorder(sound);
     ConnectMainWindow(dialog, recorder);
-    dialog.setControlText(IDC_INPUT_SOURCE, QStringLiteral("Monitor of Zelmora-Null"));
-    QCOMPARE(dialog.controlText(IDC_INPUT_SOURCE), QStringLiteral("Monitor of Zelmora-Null"));
-    auto* recordStop = dialog.GetDlgItem<QPushButton>(IDOK);
-    const auto* player = dialog.GetDlgItem<COcx1>(IDC_PLAYER);
+    SetWindowControlText(dialog, "inputSource", QStringLiteral("Monitor of Zelmora-Null"));
+    QCOMPARE(WindowControlText(dialog, "inputSource"), QStringLiteral("Monitor of Zelmora-Null"));
+    auto* recordStop = WindowControl<QPushButton>(dialog, "recordStop");
+    const auto* player = WindowControl<COcx1>(dialog, "player");
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     const QString earlier = QDir(folder.path()).filePath("Earlier.mp3");
@@ -152,7 +152,7 @@ void TestZelmoraDlgFrozenServer::stopWhileTheServerIsFrozen() {
     script.when([&] { return dialog.isActiveWindow(); },
                 [&] {
                     if (earlierTake) {
-                        dialog.setControlText(IDC_OUTPUT_PATH, earlier);
+                        SetWindowControlText(dialog, "outputPath", earlier);
                         recordStop->click();
                     }
                 });
@@ -168,7 +168,7 @@ void TestZelmoraDlgFrozenServer::stopWhileTheServerIsFrozen() {
     script
         .when([] { return true; },
               [&] {
-                  dialog.setControlText(IDC_OUTPUT_PATH, path);
+                  SetWindowControlText(dialog, "outputPath", path);
                   pressedAt = std::chrono::system_clock::now();
                   pressed = Clock::now();
                   recordStop->click();
@@ -193,7 +193,7 @@ void TestZelmoraDlgFrozenServer::stopWhileTheServerIsFrozen() {
                   stopped = Clock::now();
                   recordStop->click();
                   stopReturned = SecondsSince(stopped);
-                  caption = dialog.controlText(IDOK);
+                  caption = WindowControlText(dialog, "recordStop");
               })
         .when([&] { return idle() || Clock::now() - stopped > idleBound; },
               [&] { stopToIdle = idle() ? SecondsSince(stopped) : -1; })

@@ -22,8 +22,8 @@
 
 #include "COcx1.h"
 #include "ChildProcess.h"
-#include "ControlIds.h"
 #include "InputSourceList.h"
+#include "MainWindowProbe.h"
 #include "PlayerBesideCapture.h"
 #include "PulseCaptureSystem.h"
 #include "PulseServer.h"
@@ -102,8 +102,8 @@ void RecordsItsTone(CZelmoraDlg& dialog, Recorder& recorder, const QString& sink
     const auto pressed = std::chrono::system_clock::now();
     QTemporaryDir folder;
     const QString path = QDir(folder.path()).filePath(sink + ".mp3");
-    dialog.setControlText(IDC_OUTPUT_PATH, path);
-    dialog.GetDlgItem<QPushButton>(IDOK)->click();
+    SetWindowControlText(dialog, "outputPath", path);
+    WindowControl<QPushButton>(dialog, "recordStop")->click();
     QVERIFY(dialog.isRecording());
     QTRY_VERIFY_WITH_TIMEOUT(recorder.progress().seconds() >= 1.0, 15000);
     recorder.finish();
@@ -172,10 +172,10 @@ void TestZelmoraDlgRecording::enterRecordsAndEscAsksBeforeFinishing() {
     dialog.OnInitDialog();
     Recorder recorder(sound);
     ConnectMainWindow(dialog, recorder);
-    dialog.setControlText(IDC_INPUT_SOURCE, QStringLiteral("Monitor of Zelmora-Null"));
+    SetWindowControlText(dialog, "inputSource", QStringLiteral("Monitor of Zelmora-Null"));
     QTemporaryDir folder;
     const QString path = QDir(folder.path()).filePath("Recording.mp3");
-    dialog.setControlText(IDC_OUTPUT_PATH, path);
+    SetWindowControlText(dialog, "outputPath", path);
 
     // Each question stays open for a second of sound, as far as the recorder has counted it.
     QStringList asked;
@@ -202,7 +202,7 @@ void TestZelmoraDlgRecording::enterRecordsAndEscAsksBeforeFinishing() {
               [&] {
                   wall.start();
                   QTest::keyClick(dialog.focusWidget(), Qt::Key_Return);
-                  captionWhileRecording = dialog.controlText(IDOK);
+                  captionWhileRecording = WindowControlText(dialog, "recordStop");
               })
         .when([&] { return QFileInfo(path).size() > 0; }, escape)
         .when(askedAndHeard,
@@ -249,11 +249,11 @@ void TestZelmoraDlgRecording::pluggedSourceAppearsSortedRecordsAndGoes() {
     dialog.OnInitDialog();
     Recorder recorder(sound);
     ConnectMainWindow(dialog, recorder);
-    auto* sources = dialog.GetDlgItem<QComboBox>(IDC_INPUT_SOURCE);
+    auto* sources = WindowControl<QComboBox>(dialog, "inputSource");
     const QString monitor = QStringLiteral("Monitor of Zelmora-Null");
     const QString plugged = QStringLiteral("Monitor of Zelmora-Added");
-    dialog.setControlText(IDC_INPUT_SOURCE, monitor);
-    QCOMPARE(dialog.controlText(IDC_INPUT_SOURCE), monitor);
+    SetWindowControlText(dialog, "inputSource", monitor);
+    QCOMPARE(WindowControlText(dialog, "inputSource"), monitor);
 
     PluggedSink sink("zelmora_added", "Zelmora-Added");
     QVERIFY(sink.plugged());
@@ -264,18 +264,18 @@ void TestZelmoraDlgRecording::pluggedSourceAppearsSortedRecordsAndGoes() {
     std::stable_sort(sorted.begin(), sorted.end(), collator);
     QCOMPARE(EntriesOf(*sources), sorted);
     QVERIFY(sources->findText(plugged) < sources->findText(monitor));
-    QCOMPARE(dialog.controlText(IDC_INPUT_SOURCE), monitor);  // moved down, still chosen
+    QCOMPARE(WindowControlText(dialog, "inputSource"), monitor);  // moved down, still chosen
 
-    dialog.setControlText(IDC_INPUT_SOURCE, plugged);
+    SetWindowControlText(dialog, "inputSource", plugged);
     RecordsItsTone(dialog, recorder, QStringLiteral("zelmora_added"), 660);
     if (QTest::currentTestFailed()) {
         return;
     }
 
-    dialog.setControlText(IDC_INPUT_SOURCE, monitor);
+    SetWindowControlText(dialog, "inputSource", monitor);
     sink.unplug();
     QTRY_VERIFY_WITH_TIMEOUT(sources->findText(plugged) < 0, 10000);
-    QCOMPARE(dialog.controlText(IDC_INPUT_SOURCE), monitor);
+    QCOMPARE(WindowControlText(dialog, "inputSource"), monitor);
 }
 
 // A server with no source at all: the window says so at its start and stays usable; a source
@@ -300,15 +300,15 @@ void TestZelmoraDlgRecording::sourcePluggedIntoAnEmptyServerIsChosenAndRecorded(
     dialog.OnInitDialog();
     answer.stop();
     QCOMPARE(told, QStringLiteral("No Input Device Available"));
-    QCOMPARE(dialog.controlText(IDC_INPUT_SOURCE), QString());
+    QCOMPARE(WindowControlText(dialog, "inputSource"), QString());
     Recorder recorder(sound);
     ConnectMainWindow(dialog, recorder);
 
     PluggedSink sink("zelmora_late", "Zelmora-Late");
     QVERIFY(sink.plugged());
-    QTRY_COMPARE_WITH_TIMEOUT(dialog.controlText(IDC_INPUT_SOURCE),
+    QTRY_COMPARE_WITH_TIMEOUT(WindowControlText(dialog, "inputSource"),
                               QStringLiteral("Monitor of Zelmora-Late"), 10000);
-    QVERIFY(dialog.GetDlgItem(IDC_INPUT_SOURCE)->isEnabled());
+    QVERIFY(WindowControl(dialog, "inputSource")->isEnabled());
     RecordsItsTone(dialog, recorder, QStringLiteral("zelmora_late"), 550);
 }
 
@@ -320,18 +320,18 @@ void TestZelmoraDlgRecording::inputListComesBackAsSoonAsTheServerDoes() {
     CZelmoraDlg dialog(sound, m_infoAddress);
     dialog.OnInitDialog();
     const QString monitor = QStringLiteral("Monitor of Zelmora-Null");
-    QTRY_COMPARE_WITH_TIMEOUT(dialog.controlText(IDC_INPUT_SOURCE), monitor, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(WindowControlText(dialog, "inputSource"), monitor, 10000);
 
     const QString script =
         QFileInfo(qEnvironmentVariable("ZELMORA_FEED_TONE")).dir().filePath("private-server.sh");
     QCOMPARE(ChildProcess({script.toStdString(), "stop", PulseDir().toStdString()}).wait(), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(dialog.controlText(IDC_INPUT_SOURCE), QString(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(WindowControlText(dialog, "inputSource"), QString(), 10000);
     // The outage itself: past the first attempt to watch again, which finds no server.
     QTest::qWait(InputSourceList::kRetryMilliseconds * 3 / 2);
     QVERIFY(StartPulseServer());
     QElapsedTimer answering;
     answering.start();
-    QTRY_COMPARE_WITH_TIMEOUT(dialog.controlText(IDC_INPUT_SOURCE), monitor,
+    QTRY_COMPARE_WITH_TIMEOUT(WindowControlText(dialog, "inputSource"), monitor,
                               InputSourceList::kRetryMilliseconds);
     qInfo("the list was back %lld ms after the server answered", answering.elapsed());
 }
@@ -348,7 +348,7 @@ void TestZelmoraDlgRecording::refusedRecordPlaysNothing() {
     dialog.OnInitDialog();
     Recorder recorder(sound);
     ConnectMainWindow(dialog, recorder);
-    const auto* player = dialog.GetDlgItem<COcx1>(IDC_PLAYER);
+    const auto* player = WindowControl<COcx1>(dialog, "player");
     const std::vector<CaptureSource> sources = sound.sources();
     const auto found = std::find_if(sources.begin(), sources.end(), [](const CaptureSource& s) {
         return s.description == "Monitor of Zelmora-Null";

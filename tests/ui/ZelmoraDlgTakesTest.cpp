@@ -23,8 +23,8 @@
 #include <map>
 
 #include "ClockedCaptureSystem.h"
-#include "ControlIds.h"
 #include "EventLoopWait.h"
+#include "MainWindowProbe.h"
 #include "RecordedSound.h"
 #include "Recorder.h"
 #include "ZelmoraApp.h"
@@ -141,9 +141,9 @@ void TestZelmoraDlgTakes::recordStopRecordStopKeepsBothTakes() {
     PlayerNotPlaying told;
     Recorder recorder(capture);
     ConnectMainWindow(dialog, recorder, told.player());
-    dialog.setControlText(IDC_OUTPUT_PATH, first);
+    SetWindowControlText(dialog, "outputPath", first);
 
-    auto* recordStop = dialog.GetDlgItem<QPushButton>(IDOK);
+    auto* recordStop = WindowControl<QPushButton>(dialog, "recordStop");
     const auto take = [&](double seconds) {
         recordStop->click();
         if (!RunEventsUntil([&] { return capture.capturing(); })) {
@@ -159,7 +159,7 @@ void TestZelmoraDlgTakes::recordStopRecordStopKeepsBothTakes() {
     QTimer::singleShot(0, &dialog, [&] {
         if (take(1.0)) {
             firstTake = Contents(first);
-            shownAfterFirst = dialog.controlText(IDC_OUTPUT_PATH);
+            shownAfterFirst = WindowControlText(dialog, "outputPath");
             playedAfterFirst = told.played;
             bothTaken = take(2.0);
         }
@@ -172,7 +172,7 @@ void TestZelmoraDlgTakes::recordStopRecordStopKeepsBothTakes() {
     QCOMPARE(shownAfterFirst, second);
     QCOMPARE(playedAfterFirst, first);
     QCOMPARE(told.played, second);
-    QCOMPARE(dialog.controlText(IDC_OUTPUT_PATH), folder.filePath("Recording 3.mp3"));
+    QCOMPARE(WindowControlText(dialog, "outputPath"), folder.filePath("Recording 3.mp3"));
     QVERIFY(!firstTake.isEmpty());
     QCOMPARE(Contents(first), firstTake);
     QCOMPARE(FilesIn(folder.path()), QStringList({"Recording 2.mp3", "Recording.mp3"}));
@@ -283,7 +283,7 @@ void TestZelmoraDlgTakes::nothingAtTheNameIsLostOrFollowed() {
     });
     answer.start(10);
 
-    auto* recordStop = dialog.GetDlgItem<QPushButton>(IDOK);
+    auto* recordStop = WindowControl<QPushButton>(dialog, "recordStop");
     const auto idle = [&] {
         return RunEventsUntil([&] { return !dialog.isRecording() && !recorder.isRecording(); });
     };
@@ -292,7 +292,7 @@ void TestZelmoraDlgTakes::nothingAtTheNameIsLostOrFollowed() {
     const auto run = [&] {
         switch (fault) {
             case Fault::LinkAtTheShownName:
-                dialog.setControlText(IDC_OUTPUT_PATH, at("Recording.mp3"));
+                SetWindowControlText(dialog, "outputPath", at("Recording.mp3"));
                 QVERIFY(QFile::link(at("notes.txt"), at("Recording.mp3")));
                 recordStop->click();
                 QVERIFY(capturing());
@@ -300,7 +300,7 @@ void TestZelmoraDlgTakes::nothingAtTheNameIsLostOrFollowed() {
                 recordStop->click();
                 break;
             case Fault::LinkWhileTheTakeStarts:
-                dialog.setControlText(IDC_OUTPUT_PATH, at("Recording.mp3"));
+                SetWindowControlText(dialog, "outputPath", at("Recording.mp3"));
                 hooked.onOpen = [&] { QFile::link(at("gone.mp3"), at("Recording.mp3")); };
                 recordStop->click();
                 QVERIFY(capturing());
@@ -311,7 +311,7 @@ void TestZelmoraDlgTakes::nothingAtTheNameIsLostOrFollowed() {
             case Fault::LinkAtABrowsedFile:
                 browseTo = at("Interview.mp3");
                 dialog.OnBrowse();
-                QCOMPARE(dialog.controlText(IDC_OUTPUT_PATH), at("Interview.mp3"));
+                QCOMPARE(WindowControlText(dialog, "outputPath"), at("Interview.mp3"));
                 earlier.erase("Interview.mp3");
                 QVERIFY(QFile::remove(at("Interview.mp3")));
                 QVERIFY(QFile::link(at("notes.txt"), at("Interview.mp3")));
@@ -321,13 +321,13 @@ void TestZelmoraDlgTakes::nothingAtTheNameIsLostOrFollowed() {
             case Fault::StopBeforeAnySound:
                 browseTo = at("Interview.mp3");
                 dialog.OnBrowse();
-                QCOMPARE(dialog.controlText(IDC_OUTPUT_PATH), at("Interview.mp3"));
+                QCOMPARE(WindowControlText(dialog, "outputPath"), at("Interview.mp3"));
                 recordStop->click();
                 QVERIFY(capturing());
                 recordStop->click();
                 break;
             case Fault::FullDiskAtTheStart: {
-                dialog.setControlText(IDC_OUTPUT_PATH, at("Interview.mp3"));
+                SetWindowControlText(dialog, "outputPath", at("Interview.mp3"));
                 const FullDisk full(QFile::decodeName(smallDisk));
                 QVERIFY(full.full());
                 recordStop->click();
@@ -338,7 +338,7 @@ void TestZelmoraDlgTakes::nothingAtTheNameIsLostOrFollowed() {
             }
             case Fault::FolderDeletedMidTake:
                 QVERIFY(folder.mkdir("takes"));
-                dialog.setControlText(IDC_OUTPUT_PATH, at("takes/Interview.mp3"));
+                SetWindowControlText(dialog, "outputPath", at("takes/Interview.mp3"));
                 recordStop->click();
                 QVERIFY(capturing());
                 capture.advance(kRate);
@@ -371,7 +371,7 @@ void TestZelmoraDlgTakes::nothingAtTheNameIsLostOrFollowed() {
                      at(fault == Fault::LinkWhileTheTakeStarts ? "gone.mp3" : "notes.txt"));
         }
     }
-    QCOMPARE(dialog.controlText(IDC_OUTPUT_PATH), at(shownAfter));
+    QCOMPARE(WindowControlText(dialog, "outputPath"), at(shownAfter));
     const QString played = shown.played;
     if (take.isEmpty()) {
         QCOMPARE(played, fault == Fault::StopBeforeAnySound ? at("Interview.mp3") : QString());

@@ -34,6 +34,7 @@
 #include "DialogUnits.h"
 #include "InputSourceList.h"
 #include "LocalHttpServer.h"
+#include "MainWindowProbe.h"
 #include "Recorder.h"
 #include "SystemMenu.h"
 #include "ZelmoraApp.h"
@@ -136,7 +137,7 @@ private:
 
 // The input list's entries as shown, and the selected one's text.
 QStringList EntriesOf(const CZelmoraDlg& dialog) {
-    auto* sources = dialog.GetDlgItem<QComboBox>(IDC_INPUT_SOURCE);
+    auto* sources = WindowControl<QComboBox>(dialog, "inputSource");
     QStringList entries;
     for (int i = 0; i < sources->count(); ++i) {
         entries << sources->itemText(i);
@@ -188,6 +189,7 @@ private slots:
     void browseCancelAndMissingFolderKeepThePath();
     void helpShowsItsText();
     void screenReadersHearEachControlsName();
+    void altLettersReachEachControl();
     void homePageOpensTheMakersAddress();
     void themeColourInAGrabOfTheWindow();
     void enterPressesRecordAndEscEndsTheWindow();
@@ -234,7 +236,7 @@ void TestZelmoraDlg::startupTextsSelectionsAndSortedDevices() {
     CZelmoraDlg dialog(devices, m_infoAddress);
     QVERIFY(dialog.OnInitDialog());
 
-    auto* sources = dialog.GetDlgItem<QComboBox>(IDC_INPUT_SOURCE);
+    auto* sources = WindowControl<QComboBox>(dialog, "inputSource");
     QStringList names;
     QStringList sourceNames;
     for (int i = 0; i < sources->count(); ++i) {
@@ -244,35 +246,34 @@ void TestZelmoraDlg::startupTextsSelectionsAndSortedDevices() {
     QCOMPARE(names, QStringList({"Alpha Line", QString::fromStdString(longName), "Zeta Mic"}));
     QCOMPARE(sourceNames, QStringList({"source-2", "source-3", "source-0"}));
     QCOMPARE(sources->currentIndex(), 0);
-    QCOMPARE(dialog.selectedSourceName(), QStringLiteral("source-2"));
-    QCOMPARE(dialog.controlText(IDC_INPUT_SOURCE), QStringLiteral("Alpha Line"));
+    QCOMPARE(WindowSourceName(dialog), QStringLiteral("source-2"));
+    QCOMPARE(WindowControlText(dialog, "inputSource"), QStringLiteral("Alpha Line"));
     // A long name is shown whole in the opened list.
     sources->showPopup();
     QVERIFY(sources->view()->width() >=
             sources->fontMetrics().horizontalAdvance(QString::fromStdString(longName)));
     sources->hidePopup();
 
-    QCOMPARE(dialog.controlText(IDC_BITRATE), QStringLiteral("64 Kbps"));
-    QCOMPARE(dialog.controlText(IDC_OUTPUT_PATH),
+    QCOMPARE(WindowControlText(dialog, "bitrate"), QStringLiteral("64 Kbps"));
+    QCOMPARE(WindowControlText(dialog, "outputPath"),
              QDir(m_home.path()).filePath("Music/Recording.mp3"));
-    QCOMPARE(dialog.controlText(IDOK), QStringLiteral("Record"));
+    QCOMPARE(WindowControlText(dialog, "recordStop"), QStringLiteral("Record"));
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Halvek Zelmora"));
     QVERIFY(!dialog.windowIcon().isNull());
 
     dialog.show();
     QVERIFY(QTest::qWaitForWindowActive(&dialog));
-    QCOMPARE(QApplication::focusWidget(), dialog.GetDlgItem(IDOK));
+    QCOMPARE(QApplication::focusWidget(), WindowControl(dialog, "recordStop"));
     // The conversion buttons are there, for the converter, but never shown.
-    QVERIFY(dialog.hasControl(IDC_CONVERT_OPTIONS) && dialog.hasControl(IDC_CONVERT_SAVE));
-    QVERIFY(!dialog.GetDlgItem(IDC_CONVERT_OPTIONS)->isVisible());
-    QVERIFY(!dialog.GetDlgItem(IDC_CONVERT_SAVE)->isVisible());
-    QVERIFY(!dialog.hasControl(4242));
+    QVERIFY(WindowControl(dialog, "convertOptions") && WindowControl(dialog, "convertAndSave"));
+    QVERIFY(!WindowControl(dialog, "convertOptions")->isVisible());
+    QVERIFY(!WindowControl(dialog, "convertAndSave")->isVisible());
     // The output path cannot be typed into.
-    auto* path = dialog.GetDlgItem<QLineEdit>(IDC_OUTPUT_PATH);
+    auto* path = WindowControl<QLineEdit>(dialog, "outputPath");
     QVERIFY(path->isReadOnly());
     path->setFocus();
     QTest::keyClicks(path, "typed");
-    QVERIFY(!dialog.controlText(IDC_OUTPUT_PATH).contains("typed"));
+    QVERIFY(!WindowControlText(dialog, "outputPath").contains("typed"));
 }
 
 void TestZelmoraDlg::noDeviceMessageComesBeforeTheWindow() {
@@ -293,18 +294,18 @@ void TestZelmoraDlg::noDeviceMessageComesBeforeTheWindow() {
     QCOMPARE(caption, QStringLiteral("Zelmora"));
     QCOMPARE(icon, QMessageBox::Information);
     QVERIFY(!windowShown);
-    QCOMPARE(dialog.selectedSourceName(), QString());
-    QCOMPARE(dialog.controlText(IDC_INPUT_SOURCE), QString());
-    QCOMPARE(dialog.controlText(IDC_BITRATE), QStringLiteral("64 Kbps"));
+    QCOMPARE(WindowSourceName(dialog), QString());
+    QCOMPARE(WindowControlText(dialog, "inputSource"), QString());
+    QCOMPARE(WindowControlText(dialog, "bitrate"), QStringLiteral("64 Kbps"));
 
     // The window stays usable: a source plugged in later is chosen and recorded from by name.
     none.tell(SourceKind::Added, "usb-mic", "USB Microphone");
-    QTRY_COMPARE(dialog.controlText(IDC_INPUT_SOURCE), QStringLiteral("USB Microphone"));
-    QVERIFY(dialog.GetDlgItem(IDC_INPUT_SOURCE)->isEnabled());
+    QTRY_COMPARE(WindowControlText(dialog, "inputSource"), QStringLiteral("USB Microphone"));
+    QVERIFY(WindowControl(dialog, "inputSource")->isEnabled());
     std::vector<RecordingJob> jobs;
     connect(&dialog, &CZelmoraDlg::recordRequested, this,
             [&](const RecordingJob& job) { jobs.push_back(job); });
-    dialog.GetDlgItem<QPushButton>(IDOK)->click();
+    WindowControl<QPushButton>(dialog, "recordStop")->click();
     QCOMPARE(jobs.size(), size_t(1));
     QCOMPARE(jobs[0].source, std::string("usb-mic"));
 }
@@ -326,7 +327,7 @@ void TestZelmoraDlg::inputListFollowsTheSourcesAndKeepsTheChoice() {
         // The watch's first Added events, for the sources listed already, change nothing.
         QCOMPARE(EntriesOf(dialog), QStringList({"Line D", "Mic B"}));
         QCOMPARE(lastChosen(), QStringLiteral("source-1"));
-        dialog.setControlText(IDC_INPUT_SOURCE, QStringLiteral("Mic B"));
+        SetWindowControlText(dialog, "inputSource", QStringLiteral("Mic B"));
         QCOMPARE(lastChosen(), QStringLiteral("source-0"));
 
         const struct {
@@ -354,15 +355,15 @@ void TestZelmoraDlg::inputListFollowsTheSourcesAndKeepsTheChoice() {
         for (const auto& step : steps) {
             devices.tell(step.kind, step.name, step.description);
             QTRY_COMPARE(EntriesOf(dialog), step.entries);
-            QCOMPARE(dialog.controlText(IDC_INPUT_SOURCE), step.selected);
-            QCOMPARE(lastChosen(), dialog.selectedSourceName());
+            QCOMPARE(WindowControlText(dialog, "inputSource"), step.selected);
+            QCOMPARE(lastChosen(), WindowSourceName(dialog));
         }
-        QCOMPARE(dialog.selectedSourceName(), QStringLiteral("source-e"));
+        QCOMPARE(WindowSourceName(dialog), QStringLiteral("source-e"));
         // A source that went and came back is known by its name again.
         devices.tell(SourceKind::Added, "source-1", "Line D");
         QTRY_COMPARE(EntriesOf(dialog), QStringList({"Echo E", "Line D"}));
-        dialog.setControlText(IDC_INPUT_SOURCE, QStringLiteral("Line D"));
-        QCOMPARE(dialog.selectedSourceName(), QStringLiteral("source-1"));
+        SetWindowControlText(dialog, "inputSource", QStringLiteral("Line D"));
+        QCOMPARE(WindowSourceName(dialog), QStringLiteral("source-1"));
     }
     // The window's end ends its watch.
     QVERIFY(!devices.watching());
@@ -374,24 +375,24 @@ void TestZelmoraDlg::inputListFollowsTheSourcesDuringARecording() {
     NamedDevices devices({"Mic B", "Line D"});
     CZelmoraDlg dialog(devices, m_infoAddress);
     dialog.OnInitDialog();
-    dialog.setControlText(IDC_INPUT_SOURCE, QStringLiteral("Mic B"));
+    SetWindowControlText(dialog, "inputSource", QStringLiteral("Mic B"));
     dialog.setState({MainWindowState::Recording::Running, false, {}});
-    auto* sources = dialog.GetDlgItem(IDC_INPUT_SOURCE);
+    auto* sources = WindowControl(dialog, "inputSource");
     devices.tell(SourceKind::Added, "source-a", "Aux A");
     QTRY_COMPARE(EntriesOf(dialog), QStringList({"Aux A", "Line D", "Mic B"}));
-    QCOMPARE(dialog.controlText(IDC_INPUT_SOURCE), QStringLiteral("Mic B"));
+    QCOMPARE(WindowControlText(dialog, "inputSource"), QStringLiteral("Mic B"));
     QVERIFY(!sources->isEnabled());
     devices.tell(SourceKind::Changed, "source-0", "Headset");
     QTRY_COMPARE(EntriesOf(dialog), QStringList({"Aux A", "Headset", "Line D"}));
-    QCOMPARE(dialog.controlText(IDC_INPUT_SOURCE), QStringLiteral("Headset"));
+    QCOMPARE(WindowControlText(dialog, "inputSource"), QStringLiteral("Headset"));
     QVERIFY(!sources->isEnabled());
     // The recording's source goes: its device ends the recording; the choice falls to the first.
     devices.tell(SourceKind::Removed, "source-0");
     QTRY_COMPARE(EntriesOf(dialog), QStringList({"Aux A", "Line D"}));
-    QCOMPARE(dialog.controlText(IDC_INPUT_SOURCE), QStringLiteral("Aux A"));
+    QCOMPARE(WindowControlText(dialog, "inputSource"), QStringLiteral("Aux A"));
     dialog.setState({});
     QVERIFY(sources->isEnabled());
-    QCOMPARE(dialog.selectedSourceName(), QStringLiteral("source-a"));
+    QCOMPARE(WindowSourceName(dialog), QStringLiteral("source-a"));
 }
 
 // The server goes: the list empties; a watch is tried again until one starts, and its sources
@@ -403,12 +404,12 @@ void TestZelmoraDlg::inputListEmptiesWithTheServerAndWatchesAgain() {
     QCOMPARE(devices.watchesStarted(), 1);
     devices.tell(SourceKind::Ended);
     QTRY_COMPARE(EntriesOf(dialog), QStringList());
-    QCOMPARE(dialog.controlText(IDC_INPUT_SOURCE), QString());
+    QCOMPARE(WindowControlText(dialog, "inputSource"), QString());
     devices.tell(SourceKind::Added, "source-0", "Mic B");  // comes back with the server
     QTRY_VERIFY_WITH_TIMEOUT(devices.watchesStarted() == 2,
                              5 * InputSourceList::kRetryMilliseconds);
     QTRY_COMPARE(EntriesOf(dialog), QStringList({"Mic B"}));
-    QCOMPARE(dialog.controlText(IDC_INPUT_SOURCE), QStringLiteral("Mic B"));
+    QCOMPARE(WindowControlText(dialog, "inputSource"), QStringLiteral("Mic B"));
 }
 
 void TestZelmoraDlg::defaultPathIsHomeWithoutMusicFolder() {
@@ -418,7 +419,7 @@ void TestZelmoraDlg::defaultPathIsHomeWithoutMusicFolder() {
     CZelmoraDlg dialog(devices, m_infoAddress);
     dialog.OnInitDialog();
     qputenv("HOME", QFile::encodeName(m_home.path()));
-    QCOMPARE(dialog.controlText(IDC_OUTPUT_PATH), QDir(home.path()).filePath("Recording.mp3"));
+    QCOMPARE(WindowControlText(dialog, "outputPath"), QDir(home.path()).filePath("Recording.mp3"));
 }
 
 void TestZelmoraDlg::defaultPathNeverNamesAnExistingFile_data() {
@@ -456,7 +457,7 @@ void TestZelmoraDlg::defaultPathNeverNamesAnExistingFile() {
     CZelmoraDlg dialog(devices, m_infoAddress);
     dialog.OnInitDialog();
     qputenv("HOME", QFile::encodeName(m_home.path()));
-    QCOMPARE(dialog.controlText(IDC_OUTPUT_PATH), music.filePath(proposed));
+    QCOMPARE(WindowControlText(dialog, "outputPath"), music.filePath(proposed));
 }
 
 void TestZelmoraDlg::layoutAndTabOrderFollowTheTemplate() {
@@ -475,7 +476,7 @@ void TestZelmoraDlg::layoutAndTabOrderFollowTheTemplate() {
         if (control.id == kNoControlId) {
             continue;
         }
-        QWidget* widget = dialog.GetDlgItem(control.id);
+        QWidget* widget = TemplateControl(dialog, control.id);
         QVERIFY2(widget, qPrintable(QString::number(control.id)));
         const QRect expected =
             MapDialogRect(QRect(control.x, control.y, control.cx, control.cy), base);
@@ -486,7 +487,7 @@ void TestZelmoraDlg::layoutAndTabOrderFollowTheTemplate() {
         }
         idOf[widget] = control.id;
     }
-    QVERIFY(dialog.GetDlgItem<CExplorer1>(IDC_INFO_PAGE));
+    QVERIFY(WindowControl<CExplorer1>(dialog, "infoPage"));
 
     // Tab walks the controls in template order (through the player's own buttons) and back.
     auto controlOf = [&](QWidget* focus) {
@@ -532,7 +533,7 @@ void TestZelmoraDlg::browseProposesRecordingAndAddsMp3() {
         });
         dialog.OnBrowse();
         QCOMPARE(proposed, QStringLiteral("Recording"));  // every time, whatever the path holds
-        QCOMPARE(dialog.controlText(IDC_OUTPUT_PATH), folder.filePath(chosen));
+        QCOMPARE(WindowControlText(dialog, "outputPath"), folder.filePath(chosen));
     }
 }
 
@@ -541,10 +542,10 @@ void TestZelmoraDlg::browseCancelAndMissingFolderKeepThePath() {
     CZelmoraDlg dialog(devices, m_infoAddress);
     dialog.OnInitDialog();
     dialog.show();
-    const QString before = dialog.controlText(IDC_OUTPUT_PATH);
+    const QString before = WindowControlText(dialog, "outputPath");
     OnNextModal<QFileDialog>([](QFileDialog* files) { files->reject(); });
     dialog.OnBrowse();
-    QCOMPARE(dialog.controlText(IDC_OUTPUT_PATH), before);
+    QCOMPARE(WindowControlText(dialog, "outputPath"), before);
 
     // A folder that does not exist: a warning, the file dialog again, then cancelled.
     QString warning;
@@ -562,7 +563,7 @@ void TestZelmoraDlg::browseCancelAndMissingFolderKeepThePath() {
     });
     dialog.OnBrowse();
     QVERIFY2(warning.contains("no such folder"), qPrintable(warning));
-    QCOMPARE(dialog.controlText(IDC_OUTPUT_PATH), before);
+    QCOMPARE(WindowControlText(dialog, "outputPath"), before);
 }
 
 void TestZelmoraDlg::helpShowsItsText() {
@@ -578,7 +579,7 @@ void TestZelmoraDlg::helpShowsItsText() {
         caption = box->windowTitle();
         box->button(QMessageBox::Ok)->click();
     });
-    dialog.GetDlgItem<QPushButton>(IDC_HELP_BUTTON)->click();
+    WindowControl<QPushButton>(dialog, "help")->click();
     QCOMPARE(icon, QMessageBox::Question);
     QCOMPARE(caption, QStringLiteral("Zelmora"));  // the program's name, as every message box
     // The steps of a Linux desktop, in the text's own form.
@@ -595,8 +596,8 @@ void TestZelmoraDlg::screenReadersHearEachControlsName() {
     dialog.OnInitDialog();
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    const auto accessible = [&](int id) {
-        return QAccessible::queryAccessibleInterface(dialog.GetDlgItem(id));
+    const auto accessible = [&](const char* name) {
+        return QAccessible::queryAccessibleInterface(WindowControl(dialog, name));
     };
     // What a screen reader says for a control: its name, and the label that it is labelled by.
     const auto labelOf = [](QAccessibleInterface* control) {
@@ -604,17 +605,67 @@ void TestZelmoraDlg::screenReadersHearEachControlsName() {
         return labels.isEmpty() ? QString() : labels.constFirst().first->text(QAccessible::Name);
     };
     // A drop-down list: Qt names it on Linux by its entry, and screen readers say its label.
-    QCOMPARE(accessible(IDC_INPUT_SOURCE)->text(QAccessible::Name), QStringLiteral("Mic"));
-    QCOMPARE(labelOf(accessible(IDC_INPUT_SOURCE)), QStringLiteral("Input Source"));
-    QCOMPARE(labelOf(accessible(IDC_BITRATE)), QStringLiteral("Bitrate"));
-    QCOMPARE(dialog.GetDlgItem(IDC_BITRATE)->accessibleName(), QStringLiteral("Bitrate"));
-    QCOMPARE(accessible(IDC_OUTPUT_PATH)->text(QAccessible::Name), QStringLiteral("Output file"));
-    QCOMPARE(labelOf(accessible(IDC_OUTPUT_PATH)), QStringLiteral("Output"));
-    QCOMPARE(accessible(IDC_BROWSE)->text(QAccessible::Name), QStringLiteral("Browse..."));
+    QCOMPARE(accessible("inputSource")->text(QAccessible::Name), QStringLiteral("Mic"));
+    QCOMPARE(labelOf(accessible("inputSource")), QStringLiteral("Input Source"));
+    QCOMPARE(labelOf(accessible("bitrate")), QStringLiteral("Bitrate"));
+    QCOMPARE(WindowControl(dialog, "bitrate")->accessibleName(), QStringLiteral("Bitrate"));
+    QCOMPARE(accessible("outputPath")->text(QAccessible::Name), QStringLiteral("Output file"));
+    QCOMPARE(labelOf(accessible("outputPath")), QStringLiteral("Output"));
+    QCOMPARE(accessible("browse")->text(QAccessible::Name), QStringLiteral("Browse..."));
+    auto* page = WindowControl(dialog, "infoPage")->findChild<QTextBrowser*>();
+    QCOMPARE(QAccessible::queryAccessibleInterface(page)->text(QAccessible::Name),
+             QStringLiteral("Information"));
     // The label only screen readers see is no part of the window.
     for (QLabel* label : dialog.findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
         QVERIFY(label->isVisible() != (label->text() == u"Bitrate"));
     }
+}
+
+void TestZelmoraDlg::altLettersReachEachControl() {
+    NamedDevices devices({"Mic"});
+    CZelmoraDlg dialog(devices, m_infoAddress);
+    dialog.OnInitDialog();
+    int records = 0;
+    int stops = 0;
+    connect(&dialog, &CZelmoraDlg::recordRequested, this, [&] { ++records; });
+    connect(&dialog, &CZelmoraDlg::stopRequested, this, [&] { ++stops; });
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    m_opened.clear();
+
+    // A label's letter takes the focus to the control it names.
+    const std::pair<Qt::Key, const char*> labelled[] = {{Qt::Key_I, "inputSource"},
+                                                        {Qt::Key_O, "outputPath"}};
+    for (const auto& [key, name] : labelled) {
+        WindowControl(dialog, "help")->setFocus();
+        QTest::keyClick(&dialog, key, Qt::AltModifier);
+        QCOMPARE(QApplication::focusWidget(), WindowControl(dialog, name));
+    }
+    // A button's letter presses it; the windows Browse and Help open are closed as they come.
+    const std::pair<Qt::Key, const char*> buttons[] = {{Qt::Key_B, "browse"},
+                                                       {Qt::Key_P, "homePage"},
+                                                       {Qt::Key_H, "help"},
+                                                       {Qt::Key_R, "recordStop"}};
+    for (const auto& [key, name] : buttons) {
+        // The window a modal one left is active again, as when the user comes back to it.
+        dialog.activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), &dialog);
+        QSignalSpy pressed(WindowControl<QPushButton>(dialog, name), &QPushButton::clicked);
+        if (qstrcmp(name, "browse") == 0) {
+            OnNextModal<QFileDialog>([](QFileDialog* files) { files->reject(); });
+        } else if (qstrcmp(name, "help") == 0) {
+            OnNextModal<QMessageBox>(
+                [](QMessageBox* box) { box->button(QMessageBox::Ok)->click(); });
+        }
+        QTest::keyClick(&dialog, key, Qt::AltModifier);
+        QTRY_COMPARE(pressed.count(), 1);
+    }
+    QCOMPARE(m_opened, QList<QUrl>({QUrl(QStringLiteral(ZELMORA_HOME_PAGE_URL))}));
+    QCOMPARE(records, 1);
+    // While recording, Stop has a letter of its own.
+    dialog.setState({MainWindowState::Recording::Running, false, {}});
+    QTest::keyClick(&dialog, Qt::Key_S, Qt::AltModifier);
+    QTRY_COMPARE(stops, 1);
 }
 
 void TestZelmoraDlg::homePageOpensTheMakersAddress() {
@@ -622,7 +673,7 @@ void TestZelmoraDlg::homePageOpensTheMakersAddress() {
     CZelmoraDlg dialog(devices, m_infoAddress);
     dialog.OnInitDialog();
     m_opened.clear();
-    dialog.GetDlgItem<QPushButton>(IDC_HOME_PAGE)->click();
+    WindowControl<QPushButton>(dialog, "homePage")->click();
     QCOMPARE(m_opened, QList<QUrl>({QUrl(QStringLiteral(ZELMORA_HOME_PAGE_URL))}));
 }
 
@@ -638,7 +689,7 @@ void TestZelmoraDlg::themeColourInAGrabOfTheWindow() {
     QCOMPARE(grab.pixelColor(grab.width() - 3, grab.height() - 3), theme);
     const QRect label = dialog.findChild<QLabel*>()->geometry();
     QCOMPARE(grab.pixelColor(label.right() - 1, label.bottom() - 1), theme);  // a label
-    const QRect path = dialog.GetDlgItem(IDC_OUTPUT_PATH)->geometry();
+    const QRect path = WindowControl(dialog, "outputPath")->geometry();
     QCOMPARE(grab.pixelColor(path.center().x(), path.top() + 2), theme);  // the path field
 }
 
@@ -648,11 +699,11 @@ void TestZelmoraDlg::enterPressesRecordAndEscEndsTheWindow() {
     dialog.OnInitDialog();
     dialog.show();
     QVERIFY(QTest::qWaitForWindowActive(&dialog));
-    auto* record = dialog.GetDlgItem<QPushButton>(IDOK);
+    auto* record = WindowControl<QPushButton>(dialog, "recordStop");
     QSignalSpy pressed(record, &QPushButton::clicked);
     // Enter reaches Record/Stop from the button itself and from a list.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    dialog.GetDlgItem(IDC_BITRATE)->setFocus();
+    WindowControl(dialog, "bitrate")->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter);
     QCOMPARE(pressed.count(), 2);
 
@@ -736,9 +787,9 @@ void TestZelmoraDlg::windowMenuCommands() {
     menu->hide();
     QTRY_VERIFY(!menu->isVisible());
     // Shift+F10 opens it as the menu key does, from a button and from a list alike.
-    for (int id : {int(IDOK), int(IDC_BITRATE)}) {
-        dialog.GetDlgItem(id)->setFocus();
-        QTest::keyClick(dialog.GetDlgItem(id), Qt::Key_F10, Qt::ShiftModifier);
+    for (const char* name : {"recordStop", "bitrate"}) {
+        WindowControl(dialog, name)->setFocus();
+        QTest::keyClick(WindowControl(dialog, name), Qt::Key_F10, Qt::ShiftModifier);
         QTRY_VERIFY(menu->isVisible());
         menu->hide();
         QTRY_VERIFY(!menu->isVisible());
@@ -800,47 +851,47 @@ void TestZelmoraDlg::recordPressGathersTheJobAndOneStateHandlerFollowsTheRecorde
     NamedDevices devices({"Zeta microphone", "Alpha line in"});
     CZelmoraDlg dialog(devices, m_infoAddress);
     dialog.OnInitDialog();
-    dialog.setControlText(IDC_INPUT_SOURCE, QStringLiteral("Zeta microphone"));
-    dialog.setControlText(IDC_BITRATE, QStringLiteral("16 Kbps"));
-    dialog.setControlText(IDC_OUTPUT_PATH, QDir(m_home.path()).filePath("take.mp3"));
+    SetWindowControlText(dialog, "inputSource", QStringLiteral("Zeta microphone"));
+    SetWindowControlText(dialog, "bitrate", QStringLiteral("16 Kbps"));
+    SetWindowControlText(dialog, "outputPath", QDir(m_home.path()).filePath("take.mp3"));
     std::vector<RecordingJob> jobs;
     int stops = 0;
     connect(&dialog, &CZelmoraDlg::recordRequested, this,
             [&](const RecordingJob& job) { jobs.push_back(job); });
     connect(&dialog, &CZelmoraDlg::stopRequested, this, [&] { ++stops; });
 
-    auto* record = dialog.GetDlgItem<QPushButton>(IDOK);
+    auto* record = WindowControl<QPushButton>(dialog, "recordStop");
     record->click();
     QCOMPARE(jobs.size(), size_t(1));
     QCOMPARE(jobs[0].source, NamedDevices::sourceName(0));  // the first listed, sorted last
     QCOMPARE(jobs[0].bitrate, 16u);
     QCOMPARE(jobs[0].path, QDir(m_home.path()).filePath("take.mp3"));
-    QCOMPARE(dialog.controlText(IDOK), QStringLiteral("Record"));  // until the recorder says
+    QCOMPARE(WindowControlText(dialog, "recordStop"),
+             QStringLiteral("Record"));  // until the recorder says
 
     // The inputs in their order, Record/Stop and the output path never switched.
-    const QList<int> inputs = {IDC_BROWSE,       IDC_HOME_PAGE,       IDC_HELP_BUTTON,
-                               IDC_CONVERT_SAVE, IDC_CONVERT_OPTIONS, IDC_INPUT_SOURCE,
-                               IDC_BITRATE};
+    const QList<const char*> inputs = {"browse",         "homePage",    "help",   "convertAndSave",
+                                       "convertOptions", "inputSource", "bitrate"};
     dialog.setState({MainWindowState::Recording::Running, false, {}});
-    QCOMPARE(dialog.controlText(IDOK), QStringLiteral("Stop"));
-    for (const int id : inputs) {
-        QVERIFY2(!dialog.GetDlgItem(id)->isEnabled(), qPrintable(QString::number(id)));
+    QCOMPARE(WindowControlText(dialog, "recordStop"), QStringLiteral("Stop"));
+    for (const char* name : inputs) {
+        QVERIFY2(!WindowControl(dialog, name)->isEnabled(), name);
     }
     QVERIFY(record->isEnabled());
-    QVERIFY(dialog.GetDlgItem(IDC_OUTPUT_PATH)->isEnabled());
+    QVERIFY(WindowControl(dialog, "outputPath")->isEnabled());
     record->click();
     QCOMPARE(stops, 1);
     QCOMPARE(jobs.size(), size_t(1));
 
     // The take is being finished: Record/Stop says so, within its width, and takes no press.
     dialog.setState({MainWindowState::Recording::Finishing, false, {}});
-    QCOMPARE(dialog.controlText(IDOK), QStringLiteral("Finishing..."));
+    QCOMPARE(WindowControlText(dialog, "recordStop"), QStringLiteral("Finishing..."));
     QVERIFY(!record->isEnabled());
     QVERIFY(record->fontMetrics().horizontalAdvance(record->text()) +
                 record->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, record) <=
             record->width());
-    for (const int id : inputs) {
-        QVERIFY2(!dialog.GetDlgItem(id)->isEnabled(), qPrintable(QString::number(id)));
+    for (const char* name : inputs) {
+        QVERIFY2(!WindowControl(dialog, name)->isEnabled(), name);
     }
     dialog.OnRecordStop();  // Enter, say
     QCOMPARE(stops, 1);
@@ -848,9 +899,9 @@ void TestZelmoraDlg::recordPressGathersTheJobAndOneStateHandlerFollowsTheRecorde
 
     dialog.setState({});
     QVERIFY(record->isEnabled());
-    QCOMPARE(dialog.controlText(IDOK), QStringLiteral("Record"));
-    for (const int id : inputs) {
-        QVERIFY2(dialog.GetDlgItem(id)->isEnabled(), qPrintable(QString::number(id)));
+    QCOMPARE(WindowControlText(dialog, "recordStop"), QStringLiteral("Record"));
+    for (const char* name : inputs) {
+        QVERIFY2(WindowControl(dialog, name)->isEnabled(), name);
     }
     record->click();
     QCOMPARE(jobs.size(), size_t(2));
@@ -908,20 +959,20 @@ void TestZelmoraDlg::eachTakeGetsAFreeName() {
     std::vector<RecordingJob> jobs;
     connect(&dialog, &CZelmoraDlg::recordRequested, this,
             [&](const RecordingJob& job) { jobs.push_back(job); });
-    dialog.setControlText(IDC_OUTPUT_PATH, folder.filePath(shown));
+    SetWindowControlText(dialog, "outputPath", folder.filePath(shown));
     for (const QString& file : since) {
         QFile other(folder.filePath(file));
         QVERIFY(other.open(QIODevice::WriteOnly));
     }
-    dialog.GetDlgItem<QPushButton>(IDOK)->click();
+    WindowControl<QPushButton>(dialog, "recordStop")->click();
     QCOMPARE(jobs.size(), size_t(1));
     QCOMPARE(jobs[0].path, folder.filePath(recorded));
     QCOMPARE(jobs[0].claim, OutputClaim::NewFile);
-    QCOMPARE(dialog.controlText(IDC_OUTPUT_PATH), folder.filePath(recorded));
+    QCOMPARE(WindowControlText(dialog, "outputPath"), folder.filePath(recorded));
     QFile take(jobs[0].path);
     QVERIFY(take.open(QIODevice::WriteOnly) && take.write("take") == 4);
     dialog.takeKept(jobs[0].path);
-    QCOMPARE(dialog.controlText(IDC_OUTPUT_PATH), folder.filePath(next));
+    QCOMPARE(WindowControlText(dialog, "outputPath"), folder.filePath(next));
 }
 
 // A file chosen with Browse, and agreed there to be replaced, goes to the recorder as such
@@ -953,9 +1004,9 @@ void TestZelmoraDlg::browsedFileIsReplacedByTheNextTakeOnly() {
     });
     dialog.OnBrowse();
     QVERIFY2(question.contains("already exists"), qPrintable(question));
-    QCOMPARE(dialog.controlText(IDC_OUTPUT_PATH), chosen);
+    QCOMPARE(WindowControlText(dialog, "outputPath"), chosen);
 
-    auto* record = dialog.GetDlgItem<QPushButton>(IDOK);
+    auto* record = WindowControl<QPushButton>(dialog, "recordStop");
     record->click();
     QCOMPARE(jobs.size(), size_t(1));
     QCOMPARE(jobs[0].path, chosen);
@@ -978,17 +1029,17 @@ void TestZelmoraDlg::conversionButtonsReachTheConverter() {
     // The Options dialog exists from the start, hidden and owned by the window.
     auto* options = dialog.findChild<COptionsDialog*>();
     QVERIFY(options && !options->isVisible());
-    dialog.GetDlgItem<QPushButton>(IDC_CONVERT_OPTIONS)->click();
+    WindowControl<QPushButton>(dialog, "convertOptions")->click();
     QTRY_VERIFY(options->isVisible());
     options->reject();
     // Without a recording there is nothing to convert, and the converter says so.
-    dialog.setControlText(IDC_OUTPUT_PATH, QDir(m_home.path()).filePath("never recorded.mp3"));
+    SetWindowControlText(dialog, "outputPath", QDir(m_home.path()).filePath("never recorded.mp3"));
     QString message;
     OnNextModal<QMessageBox>([&](QMessageBox* box) {
         message = box->text();
         box->button(QMessageBox::Ok)->click();
     });
-    dialog.GetDlgItem<QPushButton>(IDC_CONVERT_SAVE)->click();
+    WindowControl<QPushButton>(dialog, "convertAndSave")->click();
     QCOMPARE(message, QStringLiteral("Please record a file first."));
 }
 
@@ -1022,7 +1073,7 @@ void TestZelmoraDlg::eachCommandEmitsItsIntentOnly() {
     CZelmoraDlg dialog(devices, m_infoAddress);
     dialog.OnInitDialog();
     const QString output = QDir(m_home.path()).filePath("take.mp3");
-    dialog.setControlText(IDC_OUTPUT_PATH, output);
+    SetWindowControlText(dialog, "outputPath", output);
     dialog.setState(
         {recording ? MainWindowState::Recording::Running : MainWindowState::Recording::Idle,
          converting,
@@ -1044,11 +1095,11 @@ void TestZelmoraDlg::eachCommandEmitsItsIntentOnly() {
     connect(&dialog, &CZelmoraDlg::aboutRequested, this, [&] { ++emitted["about"]; });
 
     if (command == "record") {
-        dialog.GetDlgItem<QPushButton>(IDOK)->click();
+        WindowControl<QPushButton>(dialog, "recordStop")->click();
     } else if (command == "convertSave") {
-        dialog.GetDlgItem<QPushButton>(IDC_CONVERT_SAVE)->click();
+        WindowControl<QPushButton>(dialog, "convertAndSave")->click();
     } else if (command == "convertOptions") {
-        dialog.GetDlgItem<QPushButton>(IDC_CONVERT_OPTIONS)->click();
+        WindowControl<QPushButton>(dialog, "convertOptions")->click();
     } else if (command == "menuConvertSave") {
         dialog.OnSysCommand(IDM_CONVERT_SAVE);
     } else if (command == "menuConvertOptions") {
@@ -1082,7 +1133,7 @@ void TestZelmoraDlg::infoPageLoadsWithoutHoldingUpStartup() {
     // Shown and painted while the server has not answered.
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QTRY_COMPARE(server.requests(), QStringList({page}));
-    auto* view = dialog.GetDlgItem<CExplorer1>(IDC_INFO_PAGE);
+    auto* view = WindowControl<CExplorer1>(dialog, "infoPage");
     QVERIFY(view->findChild<QTextBrowser*>()->toPlainText().contains("Zelmora"));
 
     LocalHttpServer answering;
@@ -1090,7 +1141,7 @@ void TestZelmoraDlg::infoPageLoadsWithoutHoldingUpStartup() {
                                                     {{"Content-Type", "text/html"}}));
     CZelmoraDlg second(devices, answering.url(page).toString());
     second.OnInitDialog();
-    auto* secondView = second.GetDlgItem<CExplorer1>(IDC_INFO_PAGE);
+    auto* secondView = WindowControl<CExplorer1>(second, "infoPage");
     QSignalSpy finished(secondView, &CExplorer1::loadFinished);
     second.show();
     QTRY_COMPARE(finished.count(), 1);
@@ -1103,7 +1154,7 @@ void TestZelmoraDlg::infoPageFallsBackWhenNothingAnswers() {
     NamedDevices devices({"Mic"});
     CZelmoraDlg dialog(devices, m_infoAddress);
     dialog.OnInitDialog();
-    auto* view = dialog.GetDlgItem<CExplorer1>(IDC_INFO_PAGE);
+    auto* view = WindowControl<CExplorer1>(dialog, "infoPage");
     QSignalSpy finished(view, &CExplorer1::loadFinished);
     dialog.show();
     QTRY_COMPARE(finished.count(), 1);
