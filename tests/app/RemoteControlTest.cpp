@@ -20,6 +20,7 @@
 #include "ControlIds.h"
 #include "DesktopBusStandIns.h"
 #include "EventLoopWait.h"
+#include "MainWindowProbe.h"
 #include "Recorder.h"
 #include "ZelmoraApp.h"
 #include "ZelmoraDlg.h"
@@ -97,7 +98,7 @@ void TestRemoteControl::init() {
     connect(m_recorder.get(), &Recorder::started, this, [this] { ++m_takes; });
     m_remote = std::make_unique<RemoteControl>(RemoteCommandsFor(*m_window, *m_recorder));
     QVERIFY(m_remote->serve(m_bus->connect(QStringLiteral("zelmora-window"))));
-    m_window->setControlText(IDC_OUTPUT_PATH, path());
+    SetWindowControlText(*m_window, "outputPath", path());
     m_window->show();
 }
 
@@ -146,7 +147,7 @@ void TestRemoteControl::toggleTwiceMakesOneTake() {
 // A message box open over the window, as the window runs it (exec()): --stop stops the take
 // while it stays open, and its answer comes at once.
 void TestRemoteControl::stopActsWhileAMessageBoxIsOpen() {
-    m_window->GetDlgItem<QPushButton>(IDOK)->click();
+    WindowControl<QPushButton>(*m_window, "recordStop")->click();
     QVERIFY(RunEventsUntil([&] { return m_capture->capturing(); }));
     m_capture->advance(kRate);
     QVERIFY(RunEventsUntil([&] { return m_recorder->progress().frames >= kRate; }));
@@ -205,7 +206,7 @@ void TestRemoteControl::refusedCommandsSayWhy() {
     QFETCH(QString, option);
     QFETCH(QString, reason);
     if (recording) {
-        m_window->GetDlgItem<QPushButton>(IDOK)->click();
+        WindowControl<QPushButton>(*m_window, "recordStop")->click();
         QVERIFY(m_window->isRecording());
     }
     if (converting) {

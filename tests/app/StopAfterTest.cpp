@@ -16,6 +16,7 @@
 #include "ClockedCaptureSystem.h"
 #include "ControlIds.h"
 #include "EventLoopWait.h"
+#include "MainWindowProbe.h"
 #include "RecordedSound.h"
 #include "Recorder.h"
 #include "RecordingStatus.h"
@@ -76,7 +77,7 @@ void TestStopAfter::limitArmedInTheDialogEndsTheTake() {
     window.OnInitDialog();
     Recorder recorder(capture);
     ConnectMainWindow(window, recorder, TakePlayer{[](const QString&) {}, [] {}});
-    window.setControlText(IDC_OUTPUT_PATH, path);
+    SetWindowControlText(window, "outputPath", path);
     window.show();
 
     {
@@ -103,9 +104,9 @@ void TestStopAfter::limitArmedInTheDialogEndsTheTake() {
     }
     QCOMPARE(recorder.stopLimits(), (StopLimits{60 * kRate, {}, {}}));
 
-    window.GetDlgItem<QPushButton>(IDOK)->click();
+    WindowControl<QPushButton>(window, "recordStop")->click();
     QVERIFY(RunEventsUntil([&] { return capture.capturing(); }));
-    RecordingStatus& status = *window.recordingStatus();
+    RecordingStatus& status = *window.findChild<RecordingStatus*>();
     QVERIFY(
         RunEventsUntil([&] { return Details(status).endsWith(QStringLiteral("stops in 1:00")); }));
     for (int second = 0; second < 30; ++second) {
@@ -127,7 +128,7 @@ void TestStopAfter::limitArmedInTheDialogEndsTheTake() {
     QCOMPARE(told, QStringLiteral(
                        "The recording was stopped after 1:00 of sound, as set in Stop After."));
     QVERIFY(!window.isRecording());
-    QCOMPARE(window.controlText(IDOK), QStringLiteral("Record"));
+    QCOMPARE(WindowControlText(window, "recordStop"), QStringLiteral("Record"));
     const RecordedSound take = ReadRecording(path);
     QVERIFY(take.ok());
     QVERIFY(std::abs(take.seconds() - 60.0) <= 1152.0 / kRate);

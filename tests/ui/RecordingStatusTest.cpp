@@ -107,7 +107,7 @@ void TestRecordingStatus::withoutPlayer() {
     m_recorder.reset();
     m_dialog = std::make_unique<CZelmoraDlg>(*m_capture, m_infoAddress);
     m_dialog->OnInitDialog();
-    m_dialog->setControlText(IDC_OUTPUT_PATH, m_folder->filePath("Recording.mp3"));
+    SetWindowControlText(*m_dialog, "outputPath", m_folder->filePath("Recording.mp3"));
     m_recorder = std::make_unique<Recorder>(*m_capture);
     ConnectMainWindow(*m_dialog, *m_recorder, TakePlayer{[](const QString&) {}, [] {}});
 }
@@ -231,9 +231,9 @@ void TestRecordingStatus::warnsOfSilenceUntilSoundArrivesAndMarksClipping() {
 void TestRecordingStatus::pauseAndResumeThroughTheButtonTheMenuAndTheKey() {
     withoutPlayer();
     QAction* item = m_dialog->pauseResumeItem();
-    RecordingStatus* status = m_dialog->recordingStatus();
+    RecordingStatus* status = m_dialog->findChild<RecordingStatus*>();
     auto* button = status->findChild<QPushButton*>("pauseResume");
-    auto* recordStop = m_dialog->GetDlgItem<QPushButton>(IDOK);
+    auto* recordStop = WindowControl<QPushButton>(*m_dialog, "recordStop");
     QVERIFY(button != nullptr);
     QCOMPARE(item->text(), QStringLiteral("&Pause Recording"));
     QCOMPARE(item->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
@@ -259,7 +259,7 @@ void TestRecordingStatus::pauseAndResumeThroughTheButtonTheMenuAndTheKey() {
         QList<bool> enabled;
         for (int id : {int(IDC_BROWSE), int(IDC_HOME_PAGE), int(IDC_HELP_BUTTON),
                        int(IDC_INPUT_SOURCE), int(IDC_BITRATE), int(IDOK)}) {
-            enabled << m_dialog->GetDlgItem(id)->isEnabled();
+            enabled << TemplateControl(*m_dialog, id)->isEnabled();
         }
         return enabled;
     };
@@ -279,7 +279,7 @@ void TestRecordingStatus::pauseAndResumeThroughTheButtonTheMenuAndTheKey() {
         item->trigger();
         RunEventsUntil([&] { return m_capture->paused(); });
         seen.afterItem = state();
-        seen.caption = recordStop->text();
+        seen.caption = ControlText(recordStop);
         seen.itemText = item->text();
         seen.buttonText = button->text();
         seen.paused = PausedShown(status);
@@ -328,7 +328,7 @@ void TestRecordingStatus::pauseAndResumeThroughTheButtonTheMenuAndTheKey() {
 // line reminds the user; nothing is told lost.
 void TestRecordingStatus::tenMinutesPausedOnTheStandInsClock() {
     withoutPlayer();
-    RecordingStatus* status = m_dialog->recordingStatus();
+    RecordingStatus* status = m_dialog->findChild<RecordingStatus*>();
     QString beforeTen, atTen, elapsed, describedAtTen, afterResume;
     bool lineGoneOnResume = false;
     double lost = -1;
@@ -433,6 +433,7 @@ void TestRecordingStatus::withTheComputersSoundEachSideHasItsMeterAndWarning() {
     QVERIFY(shownWarnings().isEmpty());
     QVERIFY(status.computerMeter()->isHidden());
     QCOMPARE(AccessibleText(status.meter(), QAccessible::Name), QStringLiteral("Input level"));
+}
 
 void TestRecordingStatus::screenReadersAreAlertedAtStartSilenceAndStop() {
     m_dialog->show();

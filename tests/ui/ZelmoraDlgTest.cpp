@@ -730,20 +730,20 @@ void TestZelmoraDlg::computerSoundIsRememberedAndNeverRecordedTwice() {
         QAction* item = dialog.computerSoundItem();
         QVERIFY(item->isCheckable());
         QVERIFY(!item->isChecked());
-        QCOMPARE(dialog.selectedSourceName(), QString::fromStdString(NamedDevices::sourceName(0)));
+        QCOMPARE(WindowSourceName(dialog), QString::fromStdString(NamedDevices::sourceName(0)));
         QVERIFY(item->isEnabled());
-        dialog.GetDlgItem<QPushButton>(IDOK)->click();
+        WindowControl<QPushButton>(dialog, "recordStop")->click();
         item->trigger();
         QVERIFY(item->isChecked());
-        dialog.GetDlgItem<QPushButton>(IDOK)->click();
+        WindowControl<QPushButton>(dialog, "recordStop")->click();
         dialog.setState({MainWindowState::Recording::Running, false, {}});
         QVERIFY(!item->isEnabled());
         dialog.setState({});
         QVERIFY(item->isEnabled());
-        dialog.GetDlgItem<QComboBox>(IDC_INPUT_SOURCE)->setCurrentIndex(1);  // the monitor
+        WindowControl<QComboBox>(dialog, "inputSource")->setCurrentIndex(1);  // the monitor
         QTRY_VERIFY(!item->isEnabled());
         QVERIFY(item->isChecked());
-        dialog.GetDlgItem<QPushButton>(IDOK)->click();
+        WindowControl<QPushButton>(dialog, "recordStop")->click();
     }
     QCOMPARE(jobs.size(), size_t(3));
     QVERIFY(!jobs[0].withComputerSound);
