@@ -28,6 +28,13 @@
     </message>
 </context>
 <context>
+    <name>COptionsDialog</name>
+    <message>
+        <source>%1 keeps every sample as recorded: it has no bitrate to choose.</source>
+        <translation>%1 behält jeden Abtastwert wie aufgenommen: Eine Bitrate gibt es dafür nicht zu wählen.</translation>
+    </message>
+</context>
+<context>
     <name>CStopAfterDialog</name>
     <message>
         <source>stops in %1</source>
@@ -40,13 +47,6 @@
     <message>
         <source>stops after %1 min of silence</source>
         <translation>endet nach %1 min Stille</translation>
-    </message>
-</context>
-<context>
-    <name>COptionsDialog</name>
-    <message>
-        <source>%1 keeps every sample as recorded: it has no bitrate to choose.</source>
-        <translation>%1 behält jeden Abtastwert wie aufgenommen: Eine Bitrate gibt es dafür nicht zu wählen.</translation>
     </message>
 </context>
 <context>
@@ -172,22 +172,28 @@
         <translation>&amp;Ordner öffnen</translation>
     </message>
     <message>
-        <source>Stop &amp;After...</source>
-        <translation>Beenden &amp;nach...</translation>
         <source>&amp;Pause Recording</source>
         <translation>Aufnahme &amp;pausieren</translation>
     </message>
     <message>
-        <source>&amp;Resume Recording</source>
-        <translation>Aufnahme &amp;fortsetzen</translation>
-        <source>Add the &amp;Computer&apos;s Sound</source>
-        <translation>&amp;Computerton hinzufügen</translation>
         <source>Recording started</source>
         <translation>Aufnahme gestartet</translation>
     </message>
     <message>
         <source>Recording stopped</source>
         <translation>Aufnahme beendet</translation>
+    </message>
+    <message>
+        <source>Stop &amp;After...</source>
+        <translation>Beenden &amp;nach...</translation>
+    </message>
+    <message>
+        <source>Add the &amp;Computer&apos;s Sound</source>
+        <translation>&amp;Computerton hinzufügen</translation>
+    </message>
+    <message>
+        <source>&amp;Resume Recording</source>
+        <translation>Aufnahme &amp;fortsetzen</translation>
     </message>
 </context>
 <context>
@@ -409,16 +415,16 @@ Weitere Informationen mit »%1 --help«.
         <source>Saving...</source>
         <translation>Wird gespeichert...</translation>
     </message>
+    <message>
+        <source>Saving... %1%</source>
+        <translation>Wird gespeichert... %1 %</translation>
+    </message>
 </context>
 <context>
     <name>DefaultOutputPath</name>
     <message>
         <source>Recording</source>
         <translation>Aufnahme</translation>
-    </message>
-    <message>
-        <source>Saving... %1%</source>
-        <translation>Speichern... %1 %</translation>
     </message>
 </context>
 <context>
@@ -730,7 +736,7 @@ Weitere Informationen mit »%1 --help«.
     </message>
     <message>
         <source>Check that the right input is chosen and not muted.</source>
-        <translation>Prüfen Sie, ob der richtige Eingang gewählt und nicht stummgeschaltet ist.</translation>
+        <translation>Ist der richtige Eingang gewählt und nicht stumm?</translation>
     </message>
     <message>
         <source>waiting for sound</source>
@@ -773,8 +779,6 @@ Weitere Informationen mit »%1 --help«.
         <translation>pausiert seit %1</translation>
     </message>
     <message>
-        <source>Paused, %1, %2</source>
-        <translation>Pausiert, %1, %2</translation>
         <source>Level of the computer&apos;s sound</source>
         <translation>Pegel des Computertons</translation>
     </message>
@@ -795,10 +799,16 @@ Weitere Informationen mit »%1 --help«.
         <translation>kein Ton am Mikrofon</translation>
     </message>
     <message>
-        <source>no sound coming from the computer</source>
-        <translation>kein Ton vom Computer</translation>
         <source>more than 99 h left</source>
         <translation>noch mehr als 99 h</translation>
+    </message>
+    <message>
+        <source>no sound coming from the computer</source>
+        <translation>kein Ton vom Computer</translation>
+    </message>
+    <message>
+        <source>Paused, %1, %2</source>
+        <translation>Pausiert, %1, %2</translation>
     </message>
 </context>
 <context>
