@@ -21,6 +21,8 @@ extern "C" const char* __asan_default_options() {
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:PulseSourceWatch::onReady\n"
            "leak:PulseSourceWatch::onServerEvent\n"
+           "leak:PulseDefaultOutputWatch::onReady\n"
+           "leak:PulseDefaultOutputWatch::ask\n"
            "leak:PulseCaptureSystem::sources\n"
            "leak:PulseCaptureSystem::isMonitor\n"
            "leak:PulseCaptureDevice::start\n"
