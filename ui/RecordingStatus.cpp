@@ -62,6 +62,7 @@ RecordingStatus::RecordingStatus(QWidget* parent)
 
 void RecordingStatus::start() {
     m_meter->start();
+    m_metered = 0;
     m_shown.reset();
     showProgress(RecordingProgress{});
 }
@@ -75,7 +76,12 @@ bool RecordingStatus::silenceWarningShown() const {
 }
 
 void RecordingStatus::showProgress(const RecordingProgress& progress) {
-    m_meter->setLevels(progress.peak, progress.clipped);
+    // Progress that brings no new sound (the file's size once a buffer is encoded) holds no
+    // level: taken for one, its empty peak let the bars dip and woke the meter's timer.
+    if (progress.frames != m_metered) {
+        m_metered = progress.frames;
+        m_meter->setLevels(progress.peak, progress.clipped);
+    }
     if (progress.silent() != silenceWarningShown()) {
         m_silence->setVisible(progress.silent());
         m_meter->setVisible(!progress.silent());

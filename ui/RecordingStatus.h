@@ -53,5 +53,6 @@ private:
     LevelMeter* m_meter;
     QLabel* m_silence;
     QString m_description;
+    uint64_t m_metered = 0;  // the sound whose level the meter was given, in frames
     std::optional<ShownFigures> m_shown;
 };
