@@ -109,6 +109,7 @@ int main(int argc, char** argv) {
     runFor(length);
     // Here, while the take's threads still run: they end with it.
     std::map<std::string, double> threads = threadNs();
+    const double cpuAtStop = cpuSeconds();
     const auto pressed = Clock::now();
     recorder.stop();
     RunEventsUntil([&] { return !recorder.isRecording(); }, std::chrono::seconds(30));
@@ -129,6 +130,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "recorder_take_probe: thread %s %.3f ms/s until Stop\n", name.c_str(),
                      ns / 1e6 / recording);
     }
+    std::fprintf(stderr,
+                 "recorder_take_probe: %.1f ms of CPU from the Stop press to the file complete\n",
+                 (cpu - (cpuAtStop - cpuBefore)) * 1e3);
     for (const QString& message : window.messages) {
         std::fprintf(stderr, "recorder_take_probe: told: %s\n", qPrintable(message));
     }
