@@ -489,6 +489,12 @@ void PulseCaptureDevice::readAvailable() {
     if (takenBefore == 0 && m_takenBytes > 0) {
         m_firstSoundAt = monotonicNow();
         m_firstSoundFrames = m_takenBytes / m_frameBytes;
+        if (!m_draining) {
+            // The gap detector's clock starts at the first reading with sound: taken now, not
+            // up to a reading interval later, so that a source that falls silent at once has
+            // all of its silence reckoned.
+            takeReading();
+        }
     }
     if (m_draining && m_takenBytes != takenBefore) {
         m_connection->signal();
