@@ -398,7 +398,13 @@ void Recorder::onFilled(const CaptureEvent& event, uint64_t serial) {
             m_live.soundHeard = true;
         }
     }
-    publish(false, serial);
+    // The sound that completes a buffer is published with the file's size once the buffer is
+    // encoded, right after: one wake-up of the user-interface thread and one change of the
+    // figures shown, not two a few milliseconds apart.
+    const CaptureBuffer& buffer = *event.buffer;
+    if (event.offset + event.bytes < buffer.bufferLength - buffer.bufferLength % kFrameBytes) {
+        publish(false, serial);
+    }
 }
 
 void Recorder::publish(bool always, uint64_t serial) {
