@@ -6,7 +6,8 @@
 // Prints one line on standard output once the file is complete:
 //   cpu_s S recorded_s S progress_per_s N meter_paints_per_s N stop_ms MS messages N
 //   server_ns NS wall_ns NS
-// (the messages the window was told go to standard error). cpu_s is the process's CPU time
+// (the messages the window was told go to standard error, and so does each thread's CPU time per
+// second from the Record press to the Stop press, by name). cpu_s is the process's CPU time
 // from the Record press to the file complete; server_ns the sound server's over the same time,
 // all its threads, when ZELMORA_SERVER_PID names its process (else 0); wall_ns that time.
 #include <sys/resource.h>
@@ -20,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 
 #include "EventLoopWait.h"
@@ -58,6 +60,22 @@ double processNs(const QByteArray& pid) {
     return total;
 }
 
+// Each thread's CPU time in nanoseconds, by name (threads of one name added up).
+std::map<std::string, double> threadNs() {
+    std::map<std::string, double> byName;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+        std::ifstream comm(task.path() / "comm");
+        std::ifstream schedstat(task.path() / "schedstat");
+        std::string name;
+        double ns = 0;
+        if (std::getline(comm, name) && schedstat >> ns) {
+            byName[name] += ns;
+        }
+    }
+    return byName;
+}
+
 void runFor(std::chrono::milliseconds duration) {
     QEventLoop loop;
     QTimer::singleShot(duration, &loop, &QEventLoop::quit);
@@ -86,8 +104,12 @@ int main(int argc, char** argv) {
     const double serverBefore = server.isEmpty() ? 0 : processNs(server);
     const auto before = Clock::now();
     const double cpuBefore = cpuSeconds();
+    const std::map<std::string, double> threadsBefore = threadNs();
     recorder.start({64, QString::fromLocal8Bit(argv[3]), source});
     runFor(length);
+    // Here, while the take's threads still run: they end with it.
+    std::map<std::string, double> threads = threadNs();
+    const double cpuAtStop = cpuSeconds();
     const auto pressed = Clock::now();
     recorder.stop();
     RunEventsUntil([&] { return !recorder.isRecording(); }, std::chrono::seconds(30));
@@ -101,6 +123,16 @@ int main(int argc, char** argv) {
         return 1;
     }
     const double recorded = ReadRecording(window.playerUrls.back()).seconds();
+    const double recording = std::chrono::duration<double>(pressed - before).count();
+    for (auto& [name, ns] : threads) {
+        const auto earlier = threadsBefore.find(name);
+        ns -= earlier != threadsBefore.end() ? earlier->second : 0;
+        std::fprintf(stderr, "recorder_take_probe: thread %s %.3f ms/s until Stop\n", name.c_str(),
+                     ns / 1e6 / recording);
+    }
+    std::fprintf(stderr,
+                 "recorder_take_probe: %.1f ms of CPU from the Stop press to the file complete\n",
+                 (cpu - (cpuAtStop - cpuBefore)) * 1e3);
     for (const QString& message : window.messages) {
         std::fprintf(stderr, "recorder_take_probe: told: %s\n", qPrintable(message));
     }

@@ -29,6 +29,10 @@ constexpr pa_usec_t kMonitorFragment = 100 * PA_USEC_PER_MSEC;
 constexpr pa_usec_t kFilledInterval = 100 * PA_USEC_PER_MSEC;
 // How often the stream's timing is read to find sound that never came.
 constexpr pa_usec_t kReadingInterval = 200 * PA_USEC_PER_MSEC;
+// The same while a monitor records in its long fragments. Each reading wakes the server's main
+// thread and the source's thread, as a delivery does; a gap is still told once it has ended, or
+// at the stop, which takes a reading of its own.
+constexpr pa_usec_t kMonitorReadingInterval = PA_USEC_PER_SEC;
 constexpr uint64_t kNoLimit = std::numeric_limits<uint64_t>::max();
 
 bool sampleFormatOf(const CaptureFormat& format, pa_sample_format_t& sampleFormat) {
@@ -329,8 +333,10 @@ void PulseCaptureDevice::start() {
     m_firstSoundAt.reset();
     m_stopAskedAt.store(0, std::memory_order_release);
     m_gaps->restart();
+    m_readingInterval = kReadingInterval;
     if (m_monitor) {
         setFragment(kMonitorFragment);
+        m_readingInterval = kMonitorReadingInterval;
     }
     corkStream(false);
     takeReading();
@@ -584,6 +590,12 @@ void PulseCaptureDevice::readAvailable() {
     if (takenBefore == 0 && m_takenBytes > 0) {
         m_firstSoundAt = monotonicNow();
         m_firstSoundFrames = m_takenBytes / m_frameBytes;
+        if (!m_draining) {
+            // The gap detector's clock starts at the first reading with sound: taken now, not
+            // up to a reading interval later, so that a source that falls silent at once has
+            // all of its silence reckoned.
+            takeReading();
+        }
     }
     if (m_draining && m_takenBytes != takenBefore) {
         m_connection->signal();
@@ -603,7 +615,7 @@ void PulseCaptureDevice::discardAvailable() {
 void PulseCaptureDevice::scheduleReading(bool enabled) {
     if (m_readingTimer != nullptr) {
         pa_context_rttime_restart(m_connection->context(), m_readingTimer,
-                                  enabled ? pa_rtclock_now() + kReadingInterval : PA_USEC_INVALID);
+                                  enabled ? pa_rtclock_now() + m_readingInterval : PA_USEC_INVALID);
     }
 }
 

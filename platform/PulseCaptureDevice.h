@@ -125,6 +125,7 @@ private:
     uint64_t m_lastPosted = 0;
     uint64_t m_delivered = 0;  // messages whose delivery has ended (Close aside)
     pa_time_event* m_readingTimer = nullptr;
+    pa_usec_t m_readingInterval = 0;  // between two readings while capturing
     bool m_capturing = false;
     bool m_draining = false;
     bool m_paused = false;

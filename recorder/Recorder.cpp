@@ -588,13 +588,20 @@ void Recorder::onFilled(const CaptureEvent& event, uint64_t serial) {
             m_live.soundHeard = true;
         }
     }
-    publish(false, serial);
+    // The sound that completes a buffer is published with the file's size once the buffer is
+    // encoded, right after: one wake-up of the user-interface thread and one change of the
+    // figures shown, not two a few milliseconds apart.
+    const CaptureBuffer& buffer = *event.buffer;
+    if (event.offset + event.bytes < buffer.bufferLength - buffer.bufferLength % kFrameBytes) {
+        publish(false, serial);
+    }
 }
 
 void Recorder::publish(bool always, uint64_t serial) {
-    // A tenth short will do: the sound comes in the server's deliveries, which a source's clock
-    // makes a little shorter or longer than asked for.
-    if (!always && m_live.frames - m_framesPublished < kPublishFrames - kPublishFrames / 10) {
+    // More than four fifths will do: the sound comes in the server's deliveries, which a
+    // monitor's sink renders in pieces of some 85 to 115 ms for the 100 ms asked for (a tenth
+    // short merged one in ten or twenty with the next); 20 ms fragments go five at a time.
+    if (!always && m_live.frames - m_framesPublished <= kPublishFrames * 4 / 5) {
         return;
     }
     m_framesPublished = m_live.frames;

@@ -114,6 +114,7 @@ RecordingStatus::RecordingStatus(QWidget* parent)
 void RecordingStatus::start() {
     m_meter->start();
     m_computerMeter->start();
+    m_metered = 0;
     m_shown.reset();
     setPaused(false);
     setPauseEnabled(true);
@@ -222,7 +223,10 @@ void RecordingStatus::showProgress(const RecordingProgress& progress) {
     if (progress.withComputerSound != m_withComputerSound) {
         arrange(progress.withComputerSound);
     }
-    if (!m_paused) {
+    // Progress that brings no new sound (the file's size once a buffer is encoded) holds no
+    // level: taken for one, its empty peak let the bars dip and woke the meter's timer.
+    if (!m_paused && progress.frames != m_metered) {
+        m_metered = progress.frames;
         m_meter->setLevels(progress.peak, progress.clipped);
         if (m_withComputerSound) {
             m_computerMeter->setLevels(progress.computerPeak, {});

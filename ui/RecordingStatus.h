@@ -89,5 +89,6 @@ private:
     bool m_withComputerSound = false;
     QString m_description;
     QString m_stopNote;
+    uint64_t m_metered = 0;  // the sound whose level the meter was given, in frames
     std::optional<ShownFigures> m_shown;
 };
