@@ -12,6 +12,8 @@ purpose=${1:-run}
 run_packages=(
   # build
   build-essential cmake ninja-build pkg-config git
+  # a faster linker, which the build uses where it is installed
+  mold
   qt6-base-dev qt6-multimedia-dev qt6-svg-dev libqt6opengl6-dev libgl-dev
   libpulse-dev libmp3lame-dev
   libgumbo-dev
