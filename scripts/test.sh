@@ -50,6 +50,28 @@ if (($# > 0)); then
     exit
 fi
 
+# The README's steps in the order it gives them: the run command's build, then the install step
+# (into a scratch prefix here). The normal build's tests then reuse what that build compiled.
+check_install_after_run() {
+    nice -n 19 bash "$root/scripts/run.sh" --build-only
+    local prefix missing=()
+    prefix=$(mktemp -d)
+    if ! cmake --install "$root/build/normal" --prefix "$prefix" >"$prefix.log" 2>&1; then
+        cat "$prefix.log"
+        missing+=("(the install step failed)")
+    fi
+    for path in bin/zelmora share/man/man1/zelmora.1.gz share/applications/com.halvek.Zelmora.desktop; do
+        [[ -s $prefix/$path ]] || missing+=("$path")
+    done
+    rm -rf "$prefix" "$prefix.log"
+    if ((${#missing[@]} > 0)); then
+        echo "=== the README's install step after its run step: missing ${missing[*]}"
+        return 1
+    fi
+    echo "=== the README's install step after its run step: complete"
+}
+check_install_after_run
+
 # Each build's tests run while the next build compiles: the tests spend most of their time
 # waiting on sound played in real time, the compiler on the processors. The compiler runs at
 # the lowest priority, so that a test's sound feed and its program get the processors first.
