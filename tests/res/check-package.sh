@@ -25,7 +25,7 @@ done
 depends=$(dpkg-deb -f "$package" Depends)
 recommends=$(dpkg-deb -f "$package" Recommends)
 names() { tr ',' '\n' <<<"$1" | sed -E 's/^ *//; s/[ (].*//' | grep -v '^$'; }
-for dependency in libmp3lame0 libpulse0 qt6-qpa-plugins gstreamer1.0-plugins-good; do
+for dependency in libmp3lame0 libpulse0 qt6-qpa-plugins qt6-wayland gstreamer1.0-plugins-good; do
     names "$depends" | grep -qx "$dependency" || { echo "no dependency on $dependency"; status=1; }
 done
 # Recording needs nothing of the converter.
