@@ -82,7 +82,7 @@ void Print(std::FILE* stream, const QString& text) {
 
 }  // namespace
 
-std::optional<int> AnswerCommandLine(int argc, char** argv) {
+std::optional<int> AnswerCommandLine(int argc, char** argv, StartOptions* start) {
     // A core application only, gone before the GUI one is made: it opens no display.
     QCoreApplication core(argc, argv);
     QCoreApplication::setApplicationVersion(QStringLiteral(ZELMORA_VERSION));
@@ -99,6 +99,12 @@ std::optional<int> AnswerCommandLine(int argc, char** argv) {
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
+    const QCommandLineOption offline(
+        QStringLiteral("offline"),
+        QCoreApplication::translate("CommandLine",
+                                    "Shows the window's own information page and contacts no "
+                                    "server for it."));
+    parser.addOption(offline);
     const bool helpAll = QCoreApplication::arguments().contains(QStringLiteral("--help-all"));
     AddQtOwnOptions(parser, helpAll);
 
@@ -123,6 +129,9 @@ std::optional<int> AnswerCommandLine(int argc, char** argv) {
                                                   "for more information.\n")
                           .arg(program, parser.positionalArguments().constFirst()));
         return kUsageError;
+    }
+    if (start != nullptr) {
+        start->offline = parser.isSet(offline);
     }
     return std::nullopt;
 }

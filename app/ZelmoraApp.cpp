@@ -6,12 +6,12 @@
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QSessionManager>
+#include <QSettings>
 #include <QStringList>
 #include <memory>
 #include <utility>
 
 #include "AboutDlg.h"
-#include "CommandLine.h"
 #include "MessageBoxTitle.h"
 #include "TerminationSignals.h"
 #include "Translations.h"
@@ -199,13 +199,21 @@ int RunSession(Session& session) {
     return 0;
 }
 
+QString InfoPageAddress(const StartOptions& start) {
+    if (start.offline || QSettings().value(QStringLiteral("offline"), false).toBool()) {
+        return {};
+    }
+    return QStringLiteral(ZELMORA_INFO_URL);
+}
+
 void SetDesktopScaling() {
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
         Qt::HighDpiScaleFactorRoundingPolicy::RoundPreferFloor);
 }
 
 int CZelmoraApp::InitInstance(int& argc, char** argv) {
-    if (const std::optional<int> answered = AnswerCommandLine(argc, argv)) {
+    StartOptions start;
+    if (const std::optional<int> answered = AnswerCommandLine(argc, argv, &start)) {
         return *answered;
     }
     SetDesktopScaling();
@@ -219,6 +227,6 @@ int CZelmoraApp::InitInstance(int& argc, char** argv) {
     QApplication::setDesktopFileName(QStringLiteral("com.halvek.Zelmora"));
     const Translations translations;
 
-    Session session;
+    Session session(InfoPageAddress(start));
     return RunSession(session);
 }

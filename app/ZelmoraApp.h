@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "CommandLine.h"
 #include "ConvertOptions.h"
 #include "Converter.h"
 #include "PulseCaptureSystem.h"
@@ -63,10 +64,13 @@ EndSession ConnectMainWindow(CZelmoraDlg& window, Recorder& recorder,
 
 // What one run of the program owns. Destroyed in reverse: the recorder, whose worker uses the
 // capture system and posts to this thread, ends first; then the converter, which it joins,
-// and the Options dialog; the window last.
+// and the Options dialog; the window last. The window's information page comes from
+// infoAddress; an empty one contacts no server.
 struct Session {
+    explicit Session(const QString& infoAddress = QStringLiteral(ZELMORA_INFO_URL))
+        : window(captureSystem, infoAddress) {}
     PulseCaptureSystem captureSystem;
-    CZelmoraDlg window{captureSystem, QStringLiteral(ZELMORA_INFO_URL)};
+    CZelmoraDlg window;
     SessionConversion conversion{window};
     Recorder recorder{captureSystem};
 };
@@ -78,6 +82,11 @@ struct Session {
 // process ends within TerminationSignals::kEndBound, once the take's file is complete, whatever
 // the sound server does.
 int RunSession(Session& session);
+
+// Where the information page comes from: the build's address (ZELMORA_INFO_URL), or none, so
+// that no connection is made, when the command line says --offline or the user's settings hold
+// offline=true.
+QString InfoPageAddress(const StartOptions& start);
 
 // How the desktop's scale reaches the windows; called before the application object exists.
 // A fractional scale (a desktop font of 144 dpi is 1.5) is taken down to a whole device-pixel

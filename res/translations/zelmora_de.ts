@@ -205,6 +205,10 @@
         <translation>Nimmt Ton von einem Mikrofon, einem Line-Eingang oder der Wiedergabe des Computers auf und kodiert ihn schon während der Aufnahme als MP3.</translation>
     </message>
     <message>
+        <source>Shows the window&apos;s own information page and contacts no server for it.</source>
+        <translation>Zeigt die eigene Informationsseite des Fensters und fragt dafür keinen Server an.</translation>
+    </message>
+    <message>
         <source>%1: %2
 Try &apos;%1 --help&apos; for more information.
 </source>
