@@ -15,6 +15,7 @@
 #include "MessageBoxTitle.h"
 #include "TerminationSignals.h"
 #include "Translations.h"
+#include "UserHome.h"
 
 CZelmoraApp theApp;
 
@@ -212,6 +213,9 @@ void SetDesktopScaling() {
 }
 
 int CZelmoraApp::InitInstance(int& argc, char** argv) {
+    // Before anything reads the home folder: a session started without HOME records to the
+    // user's folders all the same.
+    TakeHomeFromPasswordDatabase();
     StartOptions start;
     if (const std::optional<int> answered = AnswerCommandLine(argc, argv, &start)) {
         return *answered;
