@@ -97,6 +97,10 @@
         <source>Finishing...</source>
         <translation>Schließt ab...</translation>
     </message>
+    <message>
+        <source>The folder %1 cannot be used: its name is not valid UTF-8 text. Choose a file in another folder.</source>
+        <translation>Der Ordner %1 kann nicht verwendet werden: Sein Name ist kein gültiger UTF-8-Text. Wählen Sie eine Datei in einem anderen Ordner.</translation>
+    </message>
 </context>
 <context>
     <name>CommandLine</name>
