@@ -12,6 +12,11 @@ scratch=$(mktemp -d)
 pids=()
 trap 'for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done; wait; rm -rf "$scratch"' EXIT
 export XDG_RUNTIME_DIR=$scratch/runtime
+# Under AddressSanitizer: what the display libraries keep until exit is told apart from our
+# own leaks by the libraries on its whole stack, which the fast unwinder does not see.
+if [[ -n ${ASAN_OPTIONS:-} ]]; then
+    export ASAN_OPTIONS="$ASAN_OPTIONS:fast_unwind_on_malloc=0"
+fi
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 # until_true SECONDS COMMAND...: true once COMMAND succeeds, false if it has not within SECONDS.
