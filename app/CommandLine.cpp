@@ -131,7 +131,7 @@ std::optional<int> Remote(const QString& program, const QString& method, bool st
 
 }  // namespace
 
-std::optional<int> AnswerCommandLine(int argc, char** argv, bool* recordAtOnce) {
+std::optional<int> AnswerCommandLine(int argc, char** argv, StartOptions* start) {
     // A core application only, gone before the GUI one is made: it opens no display.
     QCoreApplication core(argc, argv);
     QCoreApplication::setApplicationVersion(QStringLiteral(ZELMORA_VERSION));
@@ -148,6 +148,12 @@ std::optional<int> AnswerCommandLine(int argc, char** argv, bool* recordAtOnce) 
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
+    const QCommandLineOption offline(
+        QStringLiteral("offline"),
+        QCoreApplication::translate("CommandLine",
+                                    "Shows the window's own information page and contacts no "
+                                    "server for it."));
+    parser.addOption(offline);
     const bool helpAll = QCoreApplication::arguments().contains(QStringLiteral("--help-all"));
     for (const RemoteOption& remote : kRemoteOptions) {
         parser.addOption(
@@ -196,8 +202,9 @@ std::optional<int> AnswerCommandLine(int argc, char** argv, bool* recordAtOnce) 
         command != nullptr ? QString::fromLatin1(command->method) : QStringLiteral("Raise");
     const bool records = method == QLatin1String("Record") || method == QLatin1String("Toggle");
     const std::optional<int> answered = Remote(program, method, command == nullptr || records);
-    if (!answered && recordAtOnce != nullptr) {
-        *recordAtOnce = records;
+    if (!answered && start != nullptr) {
+        start->recordAtOnce = records;
+        start->offline = parser.isSet(offline);
     }
     return answered;
 }

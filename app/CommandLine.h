@@ -11,12 +11,18 @@
 // --status) go to it over the session bus, and so does a plain start, which shows the running
 // window instead of opening a second one.
 //
+// What the command line asks of a run that starts.
+struct StartOptions {
+    bool offline = false;  // --offline: the information page is the window's own, fetched nowhere
+    bool recordAtOnce = false;  // --record, --toggle: the window records as it opens
+};
+
 // Returns the exit status when the command line has been answered (help, version, a command
 // the running program carried out: 0) or refused (an unknown option or an argument, a command
 // the running program refused or one with none running: status 2, with the reason on standard
-// error); nothing when the program is to start, then with `recordAtOnce` set for --record and
-// --toggle.
-std::optional<int> AnswerCommandLine(int argc, char** argv, bool* recordAtOnce = nullptr);
+// error); nothing when the program is to start, with what it asks of the run in `start` where
+// given.
+std::optional<int> AnswerCommandLine(int argc, char** argv, StartOptions* start = nullptr);
 
 // Hands the start over to a program that holds the bus name meanwhile: it shows its window, or
 // records for --record and --toggle. The exit status, as above.

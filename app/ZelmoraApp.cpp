@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSessionManager>
+#include <QSettings>
 #include <QStringList>
 #include <QTimer>
 #include <QUrl>
@@ -27,6 +28,7 @@
 #include "TakeStateFile.h"
 #include "TerminationSignals.h"
 #include "Translations.h"
+#include "UserHome.h"
 
 CZelmoraApp theApp;
 
@@ -473,14 +475,24 @@ int RunSession(Session& session, bool recordAtOnce) {
     return handedOver ? HandOverStart(recordAtOnce) : 0;
 }
 
+QString InfoPageAddress(const StartOptions& start) {
+    if (start.offline || QSettings().value(QStringLiteral("offline"), false).toBool()) {
+        return {};
+    }
+    return QStringLiteral(ZELMORA_INFO_URL);
+}
+
 void SetDesktopScaling() {
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
         Qt::HighDpiScaleFactorRoundingPolicy::RoundPreferFloor);
 }
 
 int CZelmoraApp::InitInstance(int& argc, char** argv) {
-    bool recordAtOnce = false;
-    if (const std::optional<int> answered = AnswerCommandLine(argc, argv, &recordAtOnce)) {
+    // Before anything reads the home folder: a session started without HOME records to the
+    // user's folders all the same.
+    TakeHomeFromPasswordDatabase();
+    StartOptions start;
+    if (const std::optional<int> answered = AnswerCommandLine(argc, argv, &start)) {
         return *answered;
     }
     SetDesktopScaling();
@@ -494,6 +506,6 @@ int CZelmoraApp::InitInstance(int& argc, char** argv) {
     QApplication::setDesktopFileName(QStringLiteral("com.halvek.Zelmora"));
     const Translations translations;
 
-    Session session;
-    return RunSession(session, recordAtOnce);
+    Session session(InfoPageAddress(start));
+    return RunSession(session, start.recordAtOnce);
 }

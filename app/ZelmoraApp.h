@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "CommandLine.h"
 #include "ConvertOptions.h"
 #include "Converter.h"
 #include "PulseCaptureSystem.h"
@@ -87,10 +88,13 @@ void TellInterruptedTake(CZelmoraDlg& window, const InterruptedTake& take);
 
 // What one run of the program owns. Destroyed in reverse: the recorder, whose worker uses the
 // capture system and posts to this thread, ends first; then the converter, which it joins,
-// and the Options dialog; the window last.
+// and the Options dialog; the window last. The window's information page comes from
+// infoAddress; an empty one contacts no server.
 struct Session {
+    explicit Session(const QString& infoAddress = QStringLiteral(ZELMORA_INFO_URL))
+        : window(captureSystem, infoAddress) {}
     PulseCaptureSystem captureSystem;
-    CZelmoraDlg window{captureSystem, QStringLiteral(ZELMORA_INFO_URL)};
+    CZelmoraDlg window;
     SessionConversion conversion{window};
     Recorder recorder{captureSystem};
 };
@@ -107,6 +111,11 @@ struct Session {
 // (HandOverStart). With `recordAtOnce` the window then records at once, as a Record press.
 // A take the last run left unfinished is told then too.
 int RunSession(Session& session, bool recordAtOnce = false);
+
+// Where the information page comes from: the build's address (ZELMORA_INFO_URL), or none, so
+// that no connection is made, when the command line says --offline or the user's settings hold
+// offline=true.
+QString InfoPageAddress(const StartOptions& start);
 
 // How the desktop's scale reaches the windows; called before the application object exists.
 // A fractional scale (a desktop font of 144 dpi is 1.5) is taken down to a whole device-pixel

@@ -22,12 +22,13 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${ZELMORA_HOME_PAGE_URL}")
 # The libraries the program links (Qt, libpulse, libsamplerate) are found by dpkg-shlibdeps and
-# named there alone; these are the ones it loads by name: LAME, Qt's display plugins and the
+# named there alone; these are the ones it loads by name: LAME, Qt's display plugins (Wayland's
+# too, so that the window runs natively in a Wayland session such as Debian's GNOME) and the
 # GStreamer elements the player decodes MP3 with. Recording needs nothing of ffmpeg: it only
 # converts, and the message about a missing converter says what to install.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libmp3lame0, qt6-qpa-plugins, gstreamer1.0-plugins-base, gstreamer1.0-plugins-good")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ffmpeg, gstreamer1.0-libav, qt6-translations-l10n, qt6-wayland, xdg-utils")
+    "libmp3lame0, qt6-qpa-plugins, qt6-wayland, gstreamer1.0-plugins-base, gstreamer1.0-plugins-good")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ffmpeg, gstreamer1.0-libav, qt6-translations-l10n, xdg-utils")
 
 include(CPack)

@@ -12,6 +12,8 @@ purpose=${1:-run}
 run_packages=(
   # build
   build-essential cmake ninja-build pkg-config git
+  # a faster linker, which the build uses where it is installed
+  mold
   qt6-base-dev qt6-multimedia-dev qt6-svg-dev libqt6opengl6-dev libgl-dev
   libpulse-dev libmp3lame-dev libsamplerate0-dev
   libgumbo-dev
@@ -21,6 +23,8 @@ run_packages=(
   libmp3lame0 libsamplerate0 ffmpeg
   libqt6multimedia6 gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   gstreamer1.0-libav qt6-qpa-plugins
+  # Qt's Wayland display plugin: Debian 12's GNOME session is Wayland
+  qt6-wayland
   # Qt's own texts (standard buttons, the file dialog) in the user's language
   qt6-translations-l10n
   # run: Qt D-Bus, to ask the desktop not to sleep while recording (built with qt6-base-dev)
@@ -38,6 +42,8 @@ test_packages=(
   lintian
   # private message buses for the stand-ins of the desktop portal and logind
   dbus-daemon
+  # display servers of the tests' own, headless, for the window on Wayland and on X11
+  weston xvfb x11-utils
 )
 
 case $purpose in

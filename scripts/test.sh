@@ -11,7 +11,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/install-deps.sh" test
 
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:suppressions=$root/tests/sanitizers/asan.supp"
 export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # die_after_fork=0: Qt starts child processes with a vfork-like clone, which ThreadSanitizer
@@ -49,6 +49,28 @@ if (($# > 0)); then
     run_tests "$@"
     exit
 fi
+
+# The README's steps in the order it gives them: the run command's build, then the install step
+# (into a scratch prefix here). The normal build's tests then reuse what that build compiled.
+check_install_after_run() {
+    nice -n 19 bash "$root/scripts/run.sh" --build-only
+    local prefix missing=()
+    prefix=$(mktemp -d)
+    if ! cmake --install "$root/build/normal" --prefix "$prefix" >"$prefix.log" 2>&1; then
+        cat "$prefix.log"
+        missing+=("(the install step failed)")
+    fi
+    for path in bin/zelmora share/man/man1/zelmora.1.gz share/applications/com.halvek.Zelmora.desktop; do
+        [[ -s $prefix/$path ]] || missing+=("$path")
+    done
+    rm -rf "$prefix" "$prefix.log"
+    if ((${#missing[@]} > 0)); then
+        echo "=== the README's install step after its run step: missing ${missing[*]}"
+        return 1
+    fi
+    echo "=== the README's install step after its run step: complete"
+}
+check_install_after_run
 
 # Each build's tests run while the next build compiles: the tests spend most of their time
 # waiting on sound played in real time, the compiler on the processors. The compiler runs at

@@ -416,6 +416,17 @@ void CZelmoraDlg::OnRecordStop() {
         return;
     }
     QString path = controlText(IDC_OUTPUT_PATH);
+    // A folder whose name is not valid UTF-8 (a home named in another encoding) reaches us with
+    // its undecodable bytes replaced, and that name leads nowhere: said plainly, rather than as
+    // a recording that fails over a missing file.
+    if (const QFileInfo target(path);
+        path.contains(QChar::ReplacementCharacter) && !target.absoluteDir().exists()) {
+        QMessageBox::warning(this, MessageBoxTitle(),
+                             tr("The folder %1 cannot be used: its name is not valid UTF-8 text. "
+                                "Choose a file in another folder.")
+                                 .arg(QDir::toNativeSeparators(target.absolutePath())));
+        return;
+    }
     OutputClaim claim = path == m_claimedPath ? m_outputClaim : OutputClaim::NewFile;
     // Another program may have put something at the name since it was shown. A link put at a
     // name chosen with Browse is left for the recorder to refuse, so the user hears of it.

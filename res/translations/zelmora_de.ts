@@ -194,6 +194,8 @@
     <message>
         <source>&amp;Resume Recording</source>
         <translation>Aufnahme &amp;fortsetzen</translation>
+        <source>The folder %1 cannot be used: its name is not valid UTF-8 text. Choose a file in another folder.</source>
+        <translation>Der Ordner %1 kann nicht verwendet werden: Sein Name ist kein gültiger UTF-8-Text. Wählen Sie eine Datei in einem anderen Ordner.</translation>
     </message>
 </context>
 <context>
@@ -301,6 +303,10 @@
     <message>
         <source>Records sound from a microphone, a line input or the computer&apos;s playback and encodes it to MP3 while it records.</source>
         <translation>Nimmt Ton von einem Mikrofon, einem Line-Eingang oder der Wiedergabe des Computers auf und kodiert ihn schon während der Aufnahme als MP3.</translation>
+    </message>
+    <message>
+        <source>Shows the window&apos;s own information page and contacts no server for it.</source>
+        <translation>Zeigt die eigene Informationsseite des Fensters und fragt dafür keinen Server an.</translation>
     </message>
     <message>
         <source>%1: %2

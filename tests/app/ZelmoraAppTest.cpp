@@ -7,11 +7,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QNetworkAccessManager>
 #include <QPushButton>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <vector>
 
+#include "CExplorer1.h"
+#include "ControlIds.h"
 #include "MainWindowProbe.h"
 #include "Mp3Frames.h"
 #include "PlayerBesideCapture.h"
@@ -21,7 +26,15 @@
 
 namespace {
 
-enum class Ending { Esc, CloseBox, WindowMenuClose, Accepted, Failed, AcceptedWhileRecording };
+enum class Ending {
+    Esc,
+    CloseBox,
+    WindowMenuClose,
+    Accepted,
+    Failed,
+    AcceptedWhileRecording,
+    OnceThePageIsAsked
+};
 
 Ending g_ending = Ending::Esc;
 QString g_recording;          // where AcceptedWhileRecording records
@@ -29,7 +42,28 @@ bool g_awaitMessage = false;  // a message is told as the window opens: answered
 QString g_told;
 struct SeenWhileRunning {
     QString name, version, organisation, recordCaption;
+    bool network = false;  // the information view made a network connection
 } g_seen;
+
+bool HasNetwork(const CZelmoraDlg& window) {
+    return !window.findChildren<QNetworkAccessManager*>().isEmpty();
+}
+
+// The information view has ended a load. Watched from its polish, before the window's first
+// paint, which starts the load.
+bool g_pageLoadEnded = false;
+class PageLoadWatch : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Polish) {
+            if (auto* view = qobject_cast<CExplorer1*>(watched)) {
+                connect(view, &CExplorer1::loadFinished, this, [] { g_pageLoadEnded = true; });
+            }
+        }
+        return false;
+    }
+};
 
 void End(CZelmoraDlg& window) {
     switch (g_ending) {
@@ -62,6 +96,20 @@ void End(CZelmoraDlg& window) {
             written->start(10);
             break;
         }
+        case Ending::OnceThePageIsAsked: {
+            // Ended once the information view has begun to fetch its page (it makes its network
+            // at the first fetch), or has ended the load with its own page instead.
+            auto* asked = new QTimer(&window);
+            QObject::connect(asked, &QTimer::timeout, &window, [&window, asked] {
+                if (HasNetwork(window) || g_pageLoadEnded) {
+                    asked->stop();
+                    g_seen.network = HasNetwork(window);
+                    window.done(QDialog::Accepted);
+                }
+            });
+            asked->start(10);
+            break;
+        }
     }
 }
 
@@ -89,6 +137,8 @@ void EndTheMainWindowOnceShown() {
         End(*window);
     });
     poll->start(10);
+    QCoreApplication::instance()->installEventFilter(
+        new PageLoadWatch(QCoreApplication::instance()));
 }
 
 }  // namespace
@@ -101,6 +151,8 @@ private slots:
     void returnsWhenTheWindowEnds_data();
     void returnsWhenTheWindowEnds();
     void tellsAnInterruptedTakeOnce();
+    void offlineAsksNoServer_data();
+    void offlineAsksNoServer();
 };
 
 void TestZelmoraApp::returnsWhenTheWindowEnds_data() {
@@ -167,6 +219,47 @@ void TestZelmoraApp::tellsAnInterruptedTakeOnce() {
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), left);
+}
+
+void TestZelmoraApp::offlineAsksNoServer_data() {
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<bool>("setting");  // offline=true in the user's settings
+    QTest::addColumn<bool>("network");
+    QTest::newRow("by default") << QString() << false << true;
+    QTest::newRow("--offline") << QStringLiteral("--offline") << false << false;
+    QTest::newRow("the setting") << QString() << true << false;
+}
+
+// The information page comes from the maker's server unless the command line or the settings
+// say offline; then the window shows its own page and makes no connection at all.
+void TestZelmoraApp::offlineAsksNoServer() {
+    QFETCH(QString, option);
+    QFETCH(bool, setting);
+    QFETCH(bool, network);
+    if (network && QStringLiteral(ZELMORA_INFO_URL).isEmpty()) {
+        QSKIP("built without an information page's address");
+    }
+    g_ending = Ending::OnceThePageIsAsked;
+    g_seen = {};
+    g_pageLoadEnded = false;
+    {
+        QSettings settings(QStringLiteral("Halvek"), QStringLiteral("Zelmora"));
+        if (setting) {
+            settings.setValue(QStringLiteral("offline"), true);
+        } else {
+            settings.remove(QStringLiteral("offline"));
+        }
+    }
+    QByteArray name("zelmora"), optionBytes = option.toUtf8();
+    std::vector<char*> argv{name.data()};
+    if (!option.isEmpty()) {
+        argv.push_back(optionBytes.data());
+    }
+    int argc = int(argv.size());
+    argv.push_back(nullptr);
+    QCOMPARE(theApp.InitInstance(argc, argv.data()), 0);
+    QCOMPARE(g_seen.recordCaption, QStringLiteral("Record"));
+    QCOMPARE(g_seen.network, network);
 }
 
 QTEST_APPLESS_MAIN(TestZelmoraApp)

@@ -45,6 +45,7 @@ for option in --help -h --help-all; do
     run 0 "$option"
     expect_out "Usage: "
     expect_out "--version"
+    expect_out "--offline"
     expect_out "Records sound"
 done
 # The last was --help-all: Qt's own options too, which --help leaves out.

@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package into a scratch folder and checks what it carries: the desktop files,
 # the program once the build makes it, its documents, the packages it loads or runs by name,
-# each named once, and what lintian says of it: no error and no warning.
+# each named once, and what lintian says of it: no error and no warning, and, where
+# ZELMORA_EXPECT_HARDENED is set, none of its notes on missing hardening.
 #   check-package.sh BUILD_DIR APP_ID [PROGRAM]
 set -euo pipefail
 build=$1 app_id=$2 program=${3:-}
@@ -25,7 +26,8 @@ done
 depends=$(dpkg-deb -f "$package" Depends)
 recommends=$(dpkg-deb -f "$package" Recommends)
 names() { tr ',' '\n' <<<"$1" | sed -E 's/^ *//; s/[ (].*//' | grep -v '^$'; }
-for dependency in libmp3lame0 libpulse0 libsamplerate0 qt6-qpa-plugins gstreamer1.0-plugins-good; do
+for dependency in libmp3lame0 libpulse0 libsamplerate0 qt6-qpa-plugins qt6-wayland \
+    gstreamer1.0-plugins-good; do
     names "$depends" | grep -qx "$dependency" || { echo "no dependency on $dependency"; status=1; }
 done
 # Recording needs nothing of the converter.
@@ -40,4 +42,9 @@ grep -Eq '^.+ <[^@ ]+@[^@ ]+>$' <<<"$(dpkg-deb -f "$package" Maintainer)" ||
 report=$(lintian --pedantic --display-info "$package" 2>&1 | grep -E '^[EWIP]: ' || true)
 [[ -z $report ]] || echo "$report"
 if grep -Eq '^[EW]: ' <<<"$report"; then status=1; fi
+# The hardening Debian gives its own programs, which lintian only notes the want of.
+if [[ -n ${ZELMORA_EXPECT_HARDENED:-} ]] && grep -Eq '^.: [^ ]+: hardening-' <<<"$report"; then
+    echo "the program is not hardened as Debian's are"
+    status=1
+fi
 exit $status

@@ -84,6 +84,15 @@ private:
     qint64 m_longest = 0;
 };
 
+// Stop comes this long into the freeze.
+constexpr auto kStopIntoFreeze = 2s;
+// The longest Stop may take to leave the window idle: the answer bound, then the file written
+// out, which may take a while on a busy disk.
+constexpr auto kStopToIdleBound = kAnswerTimeout + 5s;
+// The server stays frozen until the window has had all of that to go idle, and a second more:
+// a window that waited for the server to answer would go idle only after the bound.
+constexpr auto kFreeze = kStopIntoFreeze + kStopToIdleBound + 1s;
+
 }  // namespace
 
 class TestZelmoraDlgFrozenServer : public QObject {
@@ -104,8 +113,8 @@ void TestZelmoraDlgFrozenServer::stopWhileTheServerIsFrozen_data() {
     QTest::newRow("second take") << true;
 }
 
-// The server stops answering four seconds into a take and stays stopped for 20 s; Stop comes
-// two seconds into the freeze. Stop returns at once and the window says the take is being
+// The server stops answering four seconds into a take and stays stopped for 13 s (kFreeze); Stop
+// comes two seconds into the freeze. Stop returns at once and the window says the take is being
 // finished and goes on serving its events; within the answer bound the take is complete and
 // in the player, and the message tells the two seconds the server never delivered. The player
 // is made on the first take while the server answers; on a second take the first made it.
@@ -183,11 +192,11 @@ void TestZelmoraDlgFrozenServer::stopWhileTheServerIsFrozen() {
               })
         .when([&] { return recorder.progress().seconds() >= 4.0; },
               [&] {
-                  frozen.emplace(20s);
+                  frozen.emplace(kFreeze);
                   froze = frozen->frozen();
                   frozenAt = Clock::now();
               })
-        .when([&] { return Clock::now() - frozenAt >= 2s; },
+        .when([&] { return Clock::now() - frozenAt >= kStopIntoFreeze; },
               [&] {
                   gaps.emplace();
                   stopped = Clock::now();
@@ -198,7 +207,7 @@ void TestZelmoraDlgFrozenServer::stopWhileTheServerIsFrozen() {
         .when([&] { return idle() || Clock::now() - stopped > idleBound; },
               [&] { stopToIdle = idle() ? SecondsSince(stopped) : -1; })
         // Still frozen, the window holds the take in its player and goes on serving.
-        .when([&] { return Clock::now() - frozenAt >= 20s; },
+        .when([&] { return Clock::now() - frozenAt >= kFreeze; },
               [&] {
                   longestGap = gaps->longestSeconds();
                   frozen.reset();
@@ -216,10 +225,11 @@ void TestZelmoraDlgFrozenServer::stopWhileTheServerIsFrozen() {
     qInfo("Stop returned in %.3f s, idle %.3f s after it; the event loop's longest gap %.3f s",
           stopReturned, stopToIdle, longestGap);
     QCOMPARE(caption, QStringLiteral("Finishing..."));
-    // Idle once the answer bound has passed and the file is on the disk, long before the server
-    // answers again (18 s after Stop). Writing the file out may take a while on a busy disk.
-    QVERIFY2(stopToIdle >= 0 && stopToIdle < kAnswerTimeout.count() / 1000.0 + 5.0,
-             qPrintable(QString::number(stopToIdle)));
+    // Idle once the answer bound has passed and the file is on the disk, before the server
+    // answers again.
+    QVERIFY2(
+        stopToIdle >= 0 && stopToIdle < std::chrono::duration<double>(kStopToIdleBound).count(),
+        qPrintable(QString::number(stopToIdle)));
     QCOMPARE(player->settings().URL, path);
 
     const double pressedToStop = std::chrono::duration<double>(stopped - pressed).count();

@@ -2,6 +2,8 @@
 // The main window on real widgets: its own player and information view, Qt's own file dialog
 // and message boxes, a page served on 127.0.0.1. Recording through it is in
 // ZelmoraDlgRecordingTest.cpp.
+#include <sys/stat.h>
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAccessible>
@@ -184,6 +186,8 @@ private slots:
     void defaultPathIsHomeWithoutMusicFolder();
     void defaultPathNeverNamesAnExistingFile_data();
     void defaultPathNeverNamesAnExistingFile();
+    void homeNotNamedInUtf8IsRefusedPlainly_data();
+    void homeNotNamedInUtf8IsRefusedPlainly();
     void layoutAndTabOrderFollowTheTemplate();
     void browseProposesRecordingAndAddsMp3();
     void browseCancelAndMissingFolderKeepThePath();
@@ -458,6 +462,51 @@ void TestZelmoraDlg::defaultPathNeverNamesAnExistingFile() {
     dialog.OnInitDialog();
     qputenv("HOME", QFile::encodeName(m_home.path()));
     QCOMPARE(WindowControlText(dialog, "outputPath"), music.filePath(proposed));
+}
+
+void TestZelmoraDlg::homeNotNamedInUtf8IsRefusedPlainly_data() {
+    QTest::addColumn<QByteArray>("name");  // the home folder's name, as the bytes it has
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("Latin-1") << QByteArray("Aufnahmen-\xe4") << true;
+    // The replacement character itself, in valid UTF-8, is a name like any other.
+    QTest::newRow("U+FFFD in UTF-8") << QByteArray("Aufnahmen-\xef\xbf\xbd") << false;
+}
+
+// A home folder whose name is not valid UTF-8 cannot be named to the file system through Qt:
+// Record says so plainly and records nothing.
+void TestZelmoraDlg::homeNotNamedInUtf8IsRefusedPlainly() {
+    QFETCH(QByteArray, name);
+    QFETCH(bool, refused);
+    QTemporaryDir parent;
+    QVERIFY(parent.isValid());
+    const QByteArray home = QFile::encodeName(parent.path()) + '/' + name;
+    QVERIFY(::mkdir(home.constData(), 0700) == 0);
+    qputenv("HOME", home);
+    NamedDevices devices({"Mic"});
+    CZelmoraDlg dialog(devices, m_infoAddress);
+    dialog.OnInitDialog();
+    qputenv("HOME", QFile::encodeName(m_home.path()));
+    int records = 0;
+    connect(&dialog, &CZelmoraDlg::recordRequested, this, [&] { ++records; });
+    // A box is answered as it opens, whenever that is, its text kept.
+    QString told;
+    QTimer answer;
+    answer.callOnTimeout([&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            box != nullptr && box->isVisible()) {
+            told = box->text();
+            box->accept();
+        }
+    });
+    answer.start(10);
+    dialog.GetDlgItem<QPushButton>(IDOK)->click();
+    if (refused) {
+        QCOMPARE(records, 0);
+        QVERIFY2(told.contains(QStringLiteral("is not valid UTF-8")), qPrintable(told));
+    } else {
+        QCOMPARE(records, 1);
+        QVERIFY2(told.isEmpty(), qPrintable(told));
+    }
 }
 
 void TestZelmoraDlg::layoutAndTabOrderFollowTheTemplate() {
