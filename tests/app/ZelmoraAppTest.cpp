@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "CExplorer1.h"
-#include "ControlIds.h"
 #include "MainWindowProbe.h"
 #include "Mp3Frames.h"
 #include "PlayerBesideCapture.h"

@@ -499,7 +499,7 @@ void TestZelmoraDlg::homeNotNamedInUtf8IsRefusedPlainly() {
         }
     });
     answer.start(10);
-    dialog.GetDlgItem<QPushButton>(IDOK)->click();
+    WindowControl<QPushButton>(dialog, "recordStop")->click();
     if (refused) {
         QCOMPARE(records, 0);
         QVERIFY2(told.contains(QStringLiteral("is not valid UTF-8")), qPrintable(told));
