@@ -194,6 +194,8 @@
     <message>
         <source>&amp;Resume Recording</source>
         <translation>Aufnahme &amp;fortsetzen</translation>
+    </message>
+    <message>
         <source>The folder %1 cannot be used: its name is not valid UTF-8 text. Choose a file in another folder.</source>
         <translation>Der Ordner %1 kann nicht verwendet werden: Sein Name ist kein gültiger UTF-8-Text. Wählen Sie eine Datei in einem anderen Ordner.</translation>
     </message>
