@@ -17,14 +17,16 @@ cleanup() {
 }
 trap cleanup EXIT
 "$root/tests/pulse/private-server.sh" start "$dir/server"
+# The computer's sound of the mixed takes: the default output, a sink of its own with 1 kHz.
+# Made the default before the first feed starts: the server moves a stream that plays into the
+# default output along with it, which would leave the recorded source without its tone.
+pactl load-module module-null-sink sink_name=zelmora_computer rate=44100 channels=2 >/dev/null
+pactl set-default-sink zelmora_computer
 # The feed says "playing" once its tone comes out of the monitor.
 ZELMORA_WAIT_FOR_TONE="$build/tests/wait_for_tone" \
     setsid "$root/tests/pulse/feed-tone.sh" "$dir/server" >"$dir/feed.out" &
 feed=$!
 until grep -q playing "$dir/feed.out"; do sleep 0.1; done
-# The computer's sound of the mixed takes: the default output, a sink of its own with 1 kHz.
-pactl load-module module-null-sink sink_name=zelmora_computer rate=44100 channels=2 >/dev/null
-pactl set-default-sink zelmora_computer
 ZELMORA_WAIT_FOR_TONE="$build/tests/wait_for_tone" \
     setsid "$root/tests/pulse/feed-tone.sh" "$dir/server" 1000 zelmora_computer >"$dir/feed2.out" &
 feed2=$!

@@ -146,17 +146,25 @@ void MixedCapture::stop() {
         voice = m_voice ? m_voice->device.get() : nullptr;
         computer = m_computer ? m_computer->device.get() : nullptr;
     }
-    // The computer's last sound is queued before the voice's last is mixed with it.
-    if (computer != nullptr) {
-        computer->stop();
-    }
+    // The voice, the take's clock, ends at the Stop as a take of one source does; then the
+    // computer's side, whose sound up to then is mixed in after the voice's last (its queue
+    // holds more than the voice's last buffer takes of it).
     if (voice != nullptr) {
         voice->stop();
+    }
+    if (computer != nullptr) {
+        computer->stop();
     }
     std::vector<CaptureEvent> out;
     std::lock_guard emitLock(m_emitMutex);
     {
         std::lock_guard lock(m_mutex);
+        // The computer's side runs behind the voice by its queue: what it made up to the stop
+        // is in the take, after the voice's last sound, rather than lost.
+        if (!m_voiceLost) {
+            m_mix.drainComputer(m_scratch);
+            append(m_scratch.data(), m_scratch.size() / CaptureFormat::kChannels, out, true);
+        }
         tellComputerLost(out);
         if (!m_queue.empty() && m_queue.front()->bytesRecorded > 0) {
             handBackFront(out);
@@ -219,6 +227,7 @@ void MixedCapture::stopAsked() {
 }
 
 void MixedCapture::pause() {
+    std::lock_guard hold(m_holdMutex);
     CaptureDevice* voice = nullptr;
     CaptureDevice* computer = nullptr;
     {
@@ -250,6 +259,7 @@ void MixedCapture::pause() {
 }
 
 void MixedCapture::resume() {
+    std::lock_guard hold(m_holdMutex);
     CaptureDevice* voice = nullptr;
     CaptureDevice* computer = nullptr;
     {
@@ -470,6 +480,7 @@ void MixedCapture::follow(const std::string& monitor, bool afterTheVoice) {
         }
         return;  // the old output, if it still plays, goes on being recorded
     }
+    std::lock_guard hold(m_holdMutex);
     CaptureDevice* old = nullptr;
     {
         std::lock_guard lock(m_sidesMutex);
@@ -509,7 +520,8 @@ void MixedCapture::follow(const std::string& monitor, bool afterTheVoice) {
     }
 }
 
-void MixedCapture::append(const int16_t* samples, size_t frames, std::vector<CaptureEvent>& out) {
+void MixedCapture::append(const int16_t* samples, size_t frames, std::vector<CaptureEvent>& out,
+                          bool told) {
     const char* from = reinterpret_cast<const char*>(samples);
     size_t bytes = frames * kFrameBytes;
     m_framesOut += frames;
@@ -519,6 +531,12 @@ void MixedCapture::append(const int16_t* samples, size_t frames, std::vector<Cap
             (buffer->bufferLength - buffer->bytesRecorded) / kFrameBytes * kFrameBytes;
         const size_t taken = std::min(room, bytes);
         std::memcpy(buffer->data + buffer->bytesRecorded, from, taken);
+        if (told && taken > 0) {
+            CaptureEvent filled =
+                CaptureEvent::filled(buffer, buffer->bytesRecorded, static_cast<uint32_t>(taken));
+            filled.side = CaptureSide::Computer;
+            out.push_back(std::move(filled));
+        }
         buffer->bytesRecorded += static_cast<uint32_t>(taken);
         from += taken;
         bytes -= taken;

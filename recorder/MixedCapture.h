@@ -78,7 +78,10 @@ private:
     // No following from here on: waits for a change under way.
     void endFollowing();
     // With m_mutex held: mixed sound into the queued buffers; full ones are handed back.
-    void append(const int16_t* samples, size_t frames, std::vector<CaptureEvent>& out);
+    // told: the sound is told as it is written (Filled, the computer's side, timed), for sound
+    // that no side's own buffers told as the take's time.
+    void append(const int16_t* samples, size_t frames, std::vector<CaptureEvent>& out,
+                bool told = false);
     void handBackFront(std::vector<CaptureEvent>& out);
     void deliver(std::vector<CaptureEvent>& events);
     void relayFilled(const CaptureEvent& event, CaptureSide side, bool timed);
@@ -118,6 +121,10 @@ private:
     bool m_stopped = false;
     bool m_paused = false;
     bool m_cutShort = false;
+    // Held by pause() and resume() throughout, and by follow() while it swaps the computer's
+    // side: neither then reaches a side the other is replacing, nor leaves the new one running
+    // in a paused take.
+    std::mutex m_holdMutex;
     // Last: gone first; its listener is follow().
     std::unique_ptr<CaptureSourceWatch> m_output;
 };

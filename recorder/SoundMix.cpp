@@ -166,19 +166,24 @@ void SoundMix::mix(const int16_t* voice, size_t frames, int16_t* out, double now
 
 void SoundMix::computerAlone(const int16_t* samples, size_t frames, std::vector<int16_t>& out) {
     // What is queued and what the resampler holds come out first, in order, then this.
+    drainComputer(out);
+    out.insert(out.end(), samples, samples + frames * kChannels);
+}
+
+void SoundMix::drainComputer(std::vector<int16_t>& out) {
     const size_t held = static_cast<size_t>(queuedFrames() * m_ratio);
     out.clear();
-    if (held > 0) {
-        const size_t made = resample(held);
-        out.reserve((made + frames) * kChannels);
-        for (size_t i = 0; i < made * kChannels; ++i) {
-            out.push_back(static_cast<int16_t>(
-                std::clamp(std::lrint(limit(m_resampled[i]) * kScale), -static_cast<long>(kHighest),
-                           static_cast<long>(kHighest))));
-        }
-        m_fifo.clear();
-        m_head = 0;
-        m_played = m_takenIn;
+    if (held == 0) {
+        return;
     }
-    out.insert(out.end(), samples, samples + frames * kChannels);
+    const size_t made = resample(held);
+    out.reserve(made * kChannels);
+    for (size_t i = 0; i < made * kChannels; ++i) {
+        out.push_back(static_cast<int16_t>(std::clamp(std::lrint(limit(m_resampled[i]) * kScale),
+                                                      -static_cast<long>(kHighest),
+                                                      static_cast<long>(kHighest))));
+    }
+    m_fifo.clear();
+    m_head = 0;
+    m_played = m_takenIn;
 }

@@ -54,6 +54,9 @@ public:
     // The computer's sound alone, when the voice has gone: it is the clock now. What was
     // queued of it comes first.
     void computerAlone(const int16_t* samples, size_t frames, std::vector<int16_t>& out);
+    // What is queued of the computer's sound, alone, into `out`: at the stop it is the sound the
+    // computer made in the last moments before it, which the voice's clock has not reached.
+    void drainComputer(std::vector<int16_t>& out);
 
     // Frames of the computer's sound queued now: taken in and not yet played, whether they wait
     // here or inside the resampler.

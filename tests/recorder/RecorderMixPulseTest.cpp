@@ -11,11 +11,13 @@
 #include <numbers>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "PulseCaptureSystem.h"
 #include "PulseServer.h"
 #include "RecordedSound.h"
 #include "RecorderFixture.h"
+#include "SoundMix.h"
 
 namespace {
 
@@ -40,22 +42,49 @@ double LevelAt(const DecodedMp3& sound, size_t first, size_t n, double frequency
     return 2 * std::hypot(re, im) / static_cast<double>(n);
 }
 
-// The 100 ms windows of [from, to) seconds without `frequency` (its level under a quarter of
-// the feed's), as "at 1.3 s" lines; empty when it is in every one.
-std::string WindowsWithout(const RecordedSound& mp3, double frequency, double from, double to) {
+// Where the 100 ms windows of [from, to) seconds without `frequency` (its level under a
+// quarter of the feed's) start, in seconds.
+std::vector<double> StartsWithout(const RecordedSound& mp3, double frequency, double from,
+                                  double to) {
     const DecodedMp3& sound = mp3.decoded;
     const auto window = static_cast<size_t>(sound.sampleRate / 10);
     const size_t frames = sound.samples.size() / sound.channels;
-    std::string missing;
+    std::vector<double> starts;
     for (auto first = static_cast<size_t>(from * sound.sampleRate);
          first + window <= frames && first < to * sound.sampleRate; first += window) {
         if (LevelAt(sound, first, window, frequency) < 0.125 / 4) {
-            missing +=
-                " at " + std::to_string(static_cast<double>(first) / sound.sampleRate) + " s";
+            starts.push_back(static_cast<double>(first) / sound.sampleRate);
         }
+    }
+    return starts;
+}
+
+// The same as "at 1.3 s" lines; empty when it is in every one.
+std::string WindowsWithout(const RecordedSound& mp3, double frequency, double from, double to) {
+    std::string missing;
+    for (const double start : StartsWithout(mp3, frequency, from, to)) {
+        missing += " at " + std::to_string(start) + " s";
     }
     return missing;
 }
+
+// Where `frequency` ends in the take, in seconds: the end of the last 50 ms that hold it,
+// to 10 ms.
+double ToneEnd(const RecordedSound& mp3, double frequency) {
+    const DecodedMp3& sound = mp3.decoded;
+    const auto window = static_cast<size_t>(sound.sampleRate / 20);
+    const auto step = static_cast<size_t>(sound.sampleRate / 100);
+    const size_t frames = sound.samples.size() / sound.channels;
+    for (size_t end = frames; end >= window; end -= std::min(step, end)) {
+        if (LevelAt(sound, end - window, window, frequency) >= 0.125 / 4) {
+            return static_cast<double>(end) / sound.sampleRate;
+        }
+    }
+    return 0;
+}
+
+// How far the computer's side runs behind the voice, in seconds: its queue.
+constexpr double kComputerLag = static_cast<double>(SoundMix::kTargetFrames) / CaptureFormat::kRate;
 
 // The sinks and their feeds are the test program's, made as a case first needs them (a feed
 // takes some two seconds to come through a new sink) and kept for the next; a case that
@@ -164,14 +193,59 @@ TEST_F(MixRecording, BothTonesInEveryWindowAndTheInputsTime) {
         << "no progress told both sides' levels: at most " << loudest << " and " << loudestComputer;
     const RecordedSound mp3 = ReadRecording(path());
     ASSERT_TRUE(mp3.ok());
-    EXPECT_GE(mp3.seconds(), shortest - 0.1);
-    EXPECT_LE(mp3.seconds(), wall + 0.1);
-    // The input's time, to the encoder's last frame (1152 frames of padding at most).
+    // The input's time, then what the computer made before the Stop: its side runs a quarter
+    // of a second behind, so that its deliveries never run dry, and its last sound comes after
+    // the input's, its tone reaching to within a fragment of the Stop.
+    const double voiceEnd = ToneEnd(mp3, kVoiceTone);
+    const double computerEnd = ToneEnd(mp3, kComputerTone);
+    EXPECT_GE(voiceEnd, shortest - 0.1);
+    EXPECT_GE(computerEnd - voiceEnd, kComputerLag - 0.1)
+        << "the input to " << voiceEnd << " s, the computer to " << computerEnd << " s";
+    EXPECT_LE(mp3.seconds(), wall + kComputerLag + 0.1);
+    // The take's time as told, to the encoder's last frame (1152 frames of padding at most).
     EXPECT_NEAR(mp3.seconds(), recordedSeconds(), 1152.0 / kRate);
-    EXPECT_EQ(WindowsWithout(mp3, kVoiceTone, 0, 1e9), "");
-    // The computer's side is a quarter of a second behind the input at the start: it is kept
-    // that far back so that its deliveries never run dry.
+    EXPECT_EQ(WindowsWithout(mp3, kVoiceTone, 0, voiceEnd - 0.1), "");
     EXPECT_EQ(WindowsWithout(mp3, kComputerTone, 0.3, 1e9), "");
+}
+
+// Pause and Resume in a mixed take: both sides are held together and go on together. Both
+// tones on both sides of the cut, nothing of the pause in the file, no loss told.
+TEST_F(MixRecording, PausedAndResumedBothSidesGoOnTogether) {
+    pressUntilTheSound();
+    ASSERT_TRUE(RunEventsUntil([this] { return recorder->progress().seconds() >= 1.0; }));
+    recorder->pause();
+    ASSERT_TRUE(recorder->isPaused());
+    const double cut = recorder->progress().seconds();
+    // Both streams held: their sinks render no further ahead meanwhile.
+    EXPECT_TRUE(RunEventsUntil([] {
+        return Pactl({"list", "source-outputs"}).value_or(QString()).count("Corked: yes") == 2;
+    })) << Pactl({"list", "source-outputs"}).value_or(QString()).toStdString();
+    runFor(500ms);
+    const Clock::time_point resumedAt = Clock::now();
+    recorder->resume();
+    ASSERT_TRUE(RunEventsUntil([&] { return recorder->progress().seconds() >= cut + 1.0; }));
+    const double resumedFor = std::chrono::duration<double>(Clock::now() - resumedAt).count();
+    stop();
+    EXPECT_TRUE(window.messages.isEmpty()) << window.messages.join("|").toStdString();
+    const RecordedSound mp3 = ReadRecording(path());
+    ASSERT_TRUE(mp3.ok());
+    // The take's time as told, then at most the encoder's last frame's padding, delayed by the
+    // decoder.
+    EXPECT_GE(mp3.seconds(), recordedSeconds() - 1e-3);
+    EXPECT_LE(mp3.seconds(), recordedSeconds() + (1152.0 + 529) / kRate);
+    // The two stretches and the computer's last quarter of a second; a monitor may hand over a
+    // fragment its sink rendered ahead at each edge.
+    EXPECT_GE(mp3.seconds(), cut + 1.0 + kComputerLag - 0.1);
+    EXPECT_LE(mp3.seconds(), cut + resumedFor + kComputerLag + 0.2);
+    // Each tone in every window but the one across its own cut, where its phase jumps: the
+    // input's at the cut, the computer's its lag later.
+    for (const double start : StartsWithout(mp3, kVoiceTone, 0, mp3.seconds() - kComputerLag)) {
+        EXPECT_NEAR(start, cut - 0.05, 0.1) << WindowsWithout(mp3, kVoiceTone, 0, 1e9);
+    }
+    for (const double start : StartsWithout(mp3, kComputerTone, 0.3, 1e9)) {
+        EXPECT_NEAR(start, cut + kComputerLag - 0.05, 0.15)
+            << WindowsWithout(mp3, kComputerTone, 0.3, 1e9);
+    }
 }
 
 // Headphones plugged in: the default output changes mid-take and the computer's side follows
@@ -183,6 +257,7 @@ TEST_F(MixRecording, FollowsTheDefaultOutputWithNoGapInTheInput) {
     const double changedAt = window.progress.back().seconds();
     ASSERT_TRUE(Pactl({"set-default-sink", "zelmora_other"}));
     runFor(1500ms);
+    const double voiced = recordedSeconds();  // the input's time so far
     stop();
     // A fragment of the computer's sound may go missing in the change unsaid; a busy machine may
     // take longer, and then says so.
@@ -192,7 +267,7 @@ TEST_F(MixRecording, FollowsTheDefaultOutputWithNoGapInTheInput) {
         << window.messages.join("|").toStdString();
     const RecordedSound mp3 = ReadRecording(path());
     ASSERT_TRUE(mp3.ok());
-    EXPECT_EQ(WindowsWithout(mp3, kVoiceTone, 0, 1e9), "");
+    EXPECT_EQ(WindowsWithout(mp3, kVoiceTone, 0, voiced - 0.1), "");
     EXPECT_EQ(WindowsWithout(mp3, kComputerTone, 0.3, changedAt - 0.1), "");
     // Some of a second for the server's event and the new stream, then the new output only.
     EXPECT_EQ(WindowsWithout(mp3, kOtherOutputTone, changedAt + 1.0, 1e9), "");
@@ -244,6 +319,7 @@ TEST_F(MixRecording, APlayerWithTheDefaultBufferIsRecordedBesideTheWholeVoice) {
     RunEventsUntil(
         [&] { return Clock::now() - soundBy > std::chrono::duration<double>(toneAt + 1); }, 10s);
     const double shortest = std::chrono::duration<double>(Clock::now() - soundBy).count();
+    const double voiced = recordedSeconds();  // the input's time so far
     stop();
     const double wall = std::chrono::duration<double>(Clock::now() - pressed).count();
     player.reset();
@@ -255,8 +331,8 @@ TEST_F(MixRecording, APlayerWithTheDefaultBufferIsRecordedBesideTheWholeVoice) {
     const RecordedSound mp3 = ReadRecording(path());
     ASSERT_TRUE(mp3.ok());
     EXPECT_GE(mp3.seconds(), shortest - 0.1);
-    EXPECT_LE(mp3.seconds(), wall + 0.1);
-    EXPECT_EQ(WindowsWithout(mp3, kVoiceTone, 0, 1e9), "");
+    EXPECT_LE(mp3.seconds(), wall + kComputerLag + 0.1);
+    EXPECT_EQ(WindowsWithout(mp3, kVoiceTone, 0, voiced - 0.1), "");
     // The computer's side a quarter of a second behind, as it is kept.
     EXPECT_EQ(WindowsWithout(mp3, kPlayerTone, toneAt + 0.4, 1e9), "") << "the tone at " << toneAt;
 }
