@@ -100,8 +100,16 @@ for stage in "${stages[@]}"; do
         cp "$root/build/normal/$costs" "$root/build/$name/$costs"
         order=
     fi
+    # Alone at the end, the last stage's tests leave a small machine's processors more than
+    # half idle at four at a time (each waits on sound in real time): six then, where fewer
+    # would run.
+    jobs_now=
+    if [[ $stage == "${stages[-1]}" ]] && ((test_jobs < 6)) &&
+        ! kill -0 "${pids[@]}" 2>/dev/null; then
+        jobs_now=-j6
+    fi
     # shellcheck disable=SC2086
-    run_tests $stage $order >"$root/build/$name/test.log" 2>&1 &
+    run_tests $stage $order $jobs_now >"$root/build/$name/test.log" 2>&1 &
     pids+=($!)
 done
 for i in "${!stages[@]}"; do
