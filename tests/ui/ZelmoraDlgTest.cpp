@@ -37,6 +37,7 @@
 #include "MainWindowProbe.h"
 #include "Recorder.h"
 #include "SystemMenu.h"
+#include "WindowScript.h"
 #include "ZelmoraApp.h"
 #include "ZelmoraConfig.h"
 #include "ZelmoraDialogTemplate.h"
@@ -697,21 +698,28 @@ void TestZelmoraDlg::enterPressesRecordAndEscEndsTheWindow() {
     NamedDevices devices({"Mic"});
     CZelmoraDlg dialog(devices, m_infoAddress);
     dialog.OnInitDialog();
-    dialog.show();
-    QVERIFY(QTest::qWaitForWindowActive(&dialog));
     auto* record = WindowControl<QPushButton>(dialog, "recordStop");
     QSignalSpy pressed(record, &QPushButton::clicked);
-    // Enter reaches Record/Stop from the button itself and from a list.
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    WindowControl(dialog, "bitrate")->setFocus();
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter);
-    QCOMPARE(pressed.count(), 2);
-
+    int pressedByEnter = 0;
+    bool modal = false;
     // Esc asks to close; the session grants it when nothing runs, as it does here.
     const QSignalSpy asked(&dialog, &CZelmoraDlg::closeRequested);
     connect(&dialog, &CZelmoraDlg::closeRequested, &dialog, &CZelmoraDlg::quit);
-    QTimer::singleShot(0, &dialog, [&] { QTest::keyClick(&dialog, Qt::Key_Escape); });
+    Script script;
+    script.when([&] { return dialog.isActiveWindow() && QApplication::focusWidget() != nullptr; },
+                [&] {
+                    modal = RunsModally(dialog);
+                    // Enter reaches Record/Stop from the button itself and from a list.
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+                    WindowControl(dialog, "bitrate")->setFocus();
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter);
+                    pressedByEnter = pressed.count();
+                    QTest::keyClick(&dialog, Qt::Key_Escape);
+                });
+    script.start();
     QCOMPARE(dialog.exec(), int(QDialog::Rejected));
+    QVERIFY(modal);
+    QCOMPARE(pressedByEnter, 2);
     QCOMPARE(asked.count(), 1);
     QVERIFY(!dialog.isVisible());
 }
