@@ -394,8 +394,8 @@ Weitere Informationen mit »%1 --help«.
         <translation>Bitte nehmen Sie zuerst eine Datei auf.</translation>
     </message>
     <message>
-        <source>The folder &quot;%1&quot; does not exist.</source>
-        <translation>Den Ordner „%1“ gibt es nicht.</translation>
+        <source>The folder %1 does not exist.</source>
+        <translation>Den Ordner %1 gibt es nicht.</translation>
     </message>
     <message>
         <source>The recording cannot be converted into itself. Please choose another file.</source>
