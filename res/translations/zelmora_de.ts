@@ -602,6 +602,10 @@ Weitere Informationen mit »%1 --help«.
         <translation>Das Eingabegerät liefert keinen Ton mehr (%1), daher wurde die Aufnahme beendet. Was bis dahin aufgenommen wurde, ist erhalten.</translation>
     </message>
     <message>
+        <source>The input was unplugged or switched off, so the recording was stopped. What was recorded until then has been kept.</source>
+        <translation>Der Eingang wurde ausgesteckt oder ausgeschaltet, daher wurde die Aufnahme beendet. Was bis dahin aufgenommen wurde, ist erhalten.</translation>
+    </message>
+    <message>
         <source>Writing to %1 failed (%2), so the recording was stopped. What was written until then has been kept and can be played.</source>
         <translation>Das Schreiben nach %1 ist fehlgeschlagen (%2), daher wurde die Aufnahme beendet. Was bis dahin geschrieben wurde, ist erhalten und kann abgespielt werden.</translation>
     </message>
@@ -616,6 +620,10 @@ Weitere Informationen mit »%1 --help«.
     <message>
         <source>The recording holds only silence: check that the right input is chosen and not muted. The recording has been kept.</source>
         <translation>Die Aufnahme enthält nur Stille: Prüfen Sie, ob der richtige Eingang gewählt und nicht stummgeschaltet ist. Die Aufnahme wurde behalten.</translation>
+    </message>
+    <message>
+        <source>The recording holds only silence: check that the right input is chosen and not muted.</source>
+        <translation>Die Aufnahme enthält nur Stille: Prüfen Sie, ob der richtige Eingang gewählt und nicht stummgeschaltet ist.</translation>
     </message>
     <message>
         <source>a folder</source>
