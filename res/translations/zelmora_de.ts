@@ -116,6 +116,10 @@
         <translation>Den Ordner %1 gibt es nicht.</translation>
     </message>
     <message>
+        <source>%1 could not be opened: no web browser was found to show it.</source>
+        <translation>%1 konnte nicht geöffnet werden: Es wurde kein Webbrowser gefunden, der die Seite anzeigt.</translation>
+    </message>
+    <message>
         <source>A recording is running. Stop it and quit?</source>
         <translation>Eine Aufnahme läuft. Beenden und Programm schließen?</translation>
     </message>
