@@ -428,8 +428,10 @@ Weitere Informationen mit »%1 --help«.
 <context>
     <name>IDD_ABOUTBOX</name>
     <message>
-        <source>This software uses MP3 Lame Encoder located at https://lame.sourceforge.io/</source>
-        <translation>Diese Software verwendet den MP3-Encoder LAME, zu finden unter https://lame.sourceforge.io/</translation>
+        <source>This software uses MP3 Lame Encoder located at
+https://lame.sourceforge.io/</source>
+        <translation>Diese Software verwendet den MP3-Encoder LAME, zu finden unter
+https://lame.sourceforge.io/</translation>
     </message>
     <message>
         <source>About Zelmora</source>
