@@ -75,8 +75,8 @@ void Converter::convertAndSave(QWidget& window, const QString& recording,
     }
     const QDir folder = QFileInfo(target).absoluteDir();
     if (!folder.exists()) {
-        ShowOwnedMessage(
-            window, Converter::tr("The folder \"%1\" does not exist.").arg(folder.absolutePath()));
+        ShowOwnedMessage(window, Converter::tr("The folder %1 does not exist.")
+                                     .arg(QDir::toNativeSeparators(folder.absolutePath())));
         return;
     }
     // By device and inode: ffmpeg, handed the same file under another name, would read what

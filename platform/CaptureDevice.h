@@ -65,6 +65,7 @@ struct CaptureEvent {
     uint32_t bytes = 0;               // Filled: how much of it
     uint64_t frames = 0;              // FramesLost: frames lost in a gap
     std::string reason;               // Failed
+    bool sourceGone = false;          // Failed: the source was unplugged or switched off
     // Filled, FramesLost, SideLost: which of two sources recorded together. SideLost: `frames`
     // is when, into the recorded sound, and `reason` why.
     CaptureSide side = CaptureSide::Only;
@@ -94,9 +95,10 @@ struct CaptureEvent {
         event.frames = frames;
         return event;
     }
-    static CaptureEvent failed(std::string reason) {
+    static CaptureEvent failed(std::string reason, bool sourceGone = false) {
         CaptureEvent event = of(CaptureMessage::Failed);
         event.reason = std::move(reason);
+        event.sourceGone = sourceGone;
         return event;
     }
 };

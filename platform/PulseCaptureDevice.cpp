@@ -27,6 +27,14 @@ constexpr pa_usec_t kMonitorFragment = 100 * PA_USEC_PER_MSEC;
 // together), enough for a level meter's 10 refreshes a second: a message per fragment would wake
 // the notification thread 50 times a second, and each wake-up costs more than what it tells.
 constexpr pa_usec_t kFilledInterval = 100 * PA_USEC_PER_MSEC;
+// Whether what the server last refused or ended was the source itself: its device unplugged or
+// switched off ends the stream with "Entity killed", and a stream opened again after a pause
+// finds "No such entity".
+bool SourceGone(const PulseConnection& connection) {
+    const int error = pa_context_errno(connection.context());
+    return !connection.failed() && (error == PA_ERR_KILLED || error == PA_ERR_NOENTITY);
+}
+
 // How often the stream's timing is read to find sound that never came.
 constexpr pa_usec_t kReadingInterval = 200 * PA_USEC_PER_MSEC;
 // The same while a monitor records in its long fragments. Each reading wakes the server's main
@@ -483,8 +491,9 @@ void PulseCaptureDevice::resume() {
     PulseLock lock(*m_connection);
     if (!connected) {
         // The source went while paused, or the server: the stream has ended.
+        const bool sourceGone = SourceGone(*m_connection);
         closeStream();
-        fail(error);
+        fail(error, sourceGone);
         return;
     }
     if (m_failed) {
@@ -689,12 +698,12 @@ void PulseCaptureDevice::onStreamState(pa_stream* stream, void* self) {
     auto* device = static_cast<PulseCaptureDevice*>(self);
     const pa_stream_state_t state = pa_stream_get_state(stream);
     if (state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED) {
-        device->fail(device->m_connection->lastError());
+        device->fail(device->m_connection->lastError(), SourceGone(*device->m_connection));
     }
     device->m_connection->signal();
 }
 
-void PulseCaptureDevice::fail(const std::string& reason) {
+void PulseCaptureDevice::fail(const std::string& reason, bool sourceGone) {
     if (!m_ready || m_failed || m_closing) {
         return;  // while opening, open() reports it
     }
@@ -704,7 +713,7 @@ void PulseCaptureDevice::fail(const std::string& reason) {
     if (!m_queue.empty() && m_filled > 0) {
         handBackFront();
     }
-    post(CaptureEvent::failed(reason));
+    post(CaptureEvent::failed(reason, sourceGone));
 }
 
 uint64_t PulseCaptureDevice::post(CaptureEvent event) {

@@ -104,7 +104,8 @@ private:
     void tellFilled(bool all);
     void handBackFront();
     void reportLost(uint64_t frames);
-    void fail(const std::string& reason);
+    // `sourceGone`: the source was unplugged or switched off, as against the server going.
+    void fail(const std::string& reason, bool sourceGone = false);
     uint64_t post(CaptureEvent event);
 
     std::unique_ptr<PulseConnection> m_connection;

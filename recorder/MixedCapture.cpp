@@ -342,7 +342,7 @@ void MixedCapture::onVoice(CaptureDevice& device, const CaptureEvent& event) {
                 m_voiceLost = true;
                 if (m_computerLost) {
                     tellComputerLost(out);
-                    out.push_back(CaptureEvent::failed(event.reason));
+                    out.push_back(CaptureEvent::failed(event.reason, event.sourceGone));
                 } else {
                     m_voiceIsClock = false;
                     CaptureEvent lost = CaptureEvent::of(CaptureMessage::SideLost);
@@ -433,7 +433,7 @@ void MixedCapture::onComputer(CaptureDevice& device, const CaptureEvent& event, 
                 m_computerGoneSince = std::chrono::steady_clock::now();
                 m_mix.restartComputer();
                 if (m_voiceLost) {
-                    out.push_back(CaptureEvent::failed(event.reason));
+                    out.push_back(CaptureEvent::failed(event.reason, event.sourceGone));
                 }
             }
             deliver(out);

@@ -226,7 +226,7 @@ void Recorder::end(bool handToPlayer) {
         std::lock_guard lock(m_liveMutex);
         // Said at Stop, where the take is played; not at finish(), when the program ends.
         if (handToPlayer && m_live.frames > 0 && !m_live.soundHeard) {
-            problems.push_back(OnlySilenceProblem());
+            problems.push_back(OnlySilenceProblem(endedOnItsOwn));
         }
         m_progress = m_live;
     }
@@ -465,7 +465,8 @@ void Recorder::onCaptureEvent(CaptureDevice& device, const CaptureEvent& event,
         case CaptureMessage::Failed: {
             std::lock_guard lock(m_mutex);
             if (m_capturing) {
-                m_problems.push_back(DeviceFailedProblem(QString::fromStdString(event.reason)));
+                m_problems.push_back(
+                    DeviceFailedProblem(QString::fromStdString(event.reason), event.sourceGone));
                 endOnItsOwn();
             }
             break;

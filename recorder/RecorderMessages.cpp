@@ -57,7 +57,13 @@ QString DeviceOpenProblem(const std::string& reason) {
         .arg(QString::fromStdString(reason));
 }
 
-QString DeviceFailedProblem(const QString& reason) {
+QString DeviceFailedProblem(const QString& reason, bool sourceGone) {
+    if (sourceGone) {
+        return QCoreApplication::translate(
+            "Recorder",
+            "The input was unplugged or switched off, so the recording was stopped. What was "
+            "recorded until then has been kept.");
+    }
     return QCoreApplication::translate(
                "Recorder",
                "The input device stopped delivering sound (%1), so the recording was stopped. "
@@ -144,7 +150,12 @@ QString WorkerNotStartedProblem(const char* reason) {
         .arg(reason);
 }
 
-QString OnlySilenceProblem() {
+QString OnlySilenceProblem(bool keptTold) {
+    if (keptTold) {
+        return QCoreApplication::translate("Recorder",
+                                           "The recording holds only silence: check that the "
+                                           "right input is chosen and not muted.");
+    }
     return QCoreApplication::translate(
         "Recorder",
         "The recording holds only silence: check that the right input is chosen and not "

@@ -10,7 +10,9 @@
 // What the user is told when a recording cannot start or ends early.
 QString EncoderOpenProblem(const EncoderResult& result, const QString& path);
 QString DeviceOpenProblem(const std::string& reason);
-QString DeviceFailedProblem(const QString& reason);
+// `sourceGone`: the input was unplugged or switched off, which is said in words rather than by
+// the server's reason.
+QString DeviceFailedProblem(const QString& reason, bool sourceGone);
 // `somethingKept`: the file still holds sound written before the failure.
 QString WriteFailedProblem(const QString& reason, const QString& path, bool somethingKept);
 QString FramesLostProblem(uint64_t frames, uint32_t framesPerSecond);
@@ -22,8 +24,9 @@ QString ComputerFramesLostProblem(uint64_t frames, uint32_t framesPerSecond);
 QString SideLostProblem(bool computer, uint64_t frames, uint32_t framesPerSecond,
                         const QString& reason);
 QString WorkerNotStartedProblem(const char* reason);
-// The recording holds sound, all of it silence: the take is kept all the same.
-QString OnlySilenceProblem();
+// The recording holds sound, all of it silence: the take is kept all the same, which is said
+// unless `keptTold` (a failure that ended the take has said what came of it).
+QString OnlySilenceProblem(bool keptTold);
 // The take got no sound: what stood at `path` was left as it was, or there was nothing and no
 // file was made.
 QString NoSoundProblem(const QString& path, bool leftAsItWas);

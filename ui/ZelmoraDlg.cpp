@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QSettings>
 #include <QShortcut>
@@ -580,7 +581,38 @@ void CZelmoraDlg::OnBrowse() {
 }
 
 void CZelmoraDlg::OnHomePage() {
-    QDesktopServices::openUrl(QUrl(QStringLiteral(ZELMORA_HOME_PAGE_URL)));
+    // The desktop's opener is run and its exit waited for on the event loop: QDesktopServices
+    // reports success once it has started it, before it finds no browser to show the page.
+    const QString address = QUrl(QStringLiteral(ZELMORA_HOME_PAGE_URL)).toString();
+    auto* opener = new QProcess(this);
+    opener->setProgram(QStringLiteral("xdg-open"));
+    opener->setArguments({address});
+    opener->setProcessChannelMode(QProcess::ForwardedChannels);
+    opener->setStandardInputFile(QProcess::nullDevice());
+    // An opener still running after this long is showing the page (a browser it waits for):
+    // how it ends later is no longer news of the button press.
+    auto* heard = new QTimer(opener);
+    heard->setSingleShot(true);
+    heard->start(10000);
+    const auto ended = [this, opener, heard, address](bool opened) {
+        const bool told = heard->isActive();
+        heard->stop();
+        opener->deleteLater();
+        if (!opened && told) {
+            QMessageBox::warning(
+                this, MessageBoxTitle(),
+                tr("%1 could not be opened: no web browser was found to show it.").arg(address));
+        }
+    };
+    connect(opener, &QProcess::finished, this, [ended](int code, QProcess::ExitStatus status) {
+        ended(status == QProcess::NormalExit && code == 0);
+    });
+    connect(opener, &QProcess::errorOccurred, this, [ended](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart) {  // no finished() follows
+            ended(false);
+        }
+    });
+    opener->start();
 }
 
 void CZelmoraDlg::OnHelpButton() {

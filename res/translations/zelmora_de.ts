@@ -116,6 +116,10 @@
         <translation>Den Ordner %1 gibt es nicht.</translation>
     </message>
     <message>
+        <source>%1 could not be opened: no web browser was found to show it.</source>
+        <translation>%1 konnte nicht geöffnet werden: Es wurde kein Webbrowser gefunden, der die Seite anzeigt.</translation>
+    </message>
+    <message>
         <source>A recording is running. Stop it and quit?</source>
         <translation>Eine Aufnahme läuft. Beenden und Programm schließen?</translation>
     </message>
@@ -408,8 +412,8 @@ Weitere Informationen mit »%1 --help«.
         <translation>Bitte nehmen Sie zuerst eine Datei auf.</translation>
     </message>
     <message>
-        <source>The folder &quot;%1&quot; does not exist.</source>
-        <translation>Den Ordner „%1“ gibt es nicht.</translation>
+        <source>The folder %1 does not exist.</source>
+        <translation>Den Ordner %1 gibt es nicht.</translation>
     </message>
     <message>
         <source>The recording cannot be converted into itself. Please choose another file.</source>
@@ -438,8 +442,10 @@ Weitere Informationen mit »%1 --help«.
 <context>
     <name>IDD_ABOUTBOX</name>
     <message>
-        <source>This software uses MP3 Lame Encoder located at https://lame.sourceforge.io/</source>
-        <translation>Diese Software verwendet den MP3-Encoder LAME, zu finden unter https://lame.sourceforge.io/</translation>
+        <source>This software uses MP3 Lame Encoder located at
+https://lame.sourceforge.io/</source>
+        <translation>Diese Software verwendet den MP3-Encoder LAME, zu finden unter
+https://lame.sourceforge.io/</translation>
     </message>
     <message>
         <source>About Zelmora</source>
@@ -616,6 +622,10 @@ Weitere Informationen mit »%1 --help«.
         <translation>Das Eingabegerät liefert keinen Ton mehr (%1), daher wurde die Aufnahme beendet. Was bis dahin aufgenommen wurde, ist erhalten.</translation>
     </message>
     <message>
+        <source>The input was unplugged or switched off, so the recording was stopped. What was recorded until then has been kept.</source>
+        <translation>Der Eingang wurde ausgesteckt oder ausgeschaltet, daher wurde die Aufnahme beendet. Was bis dahin aufgenommen wurde, ist erhalten.</translation>
+    </message>
+    <message>
         <source>Writing to %1 failed (%2), so the recording was stopped. What was written until then has been kept and can be played.</source>
         <translation>Das Schreiben nach %1 ist fehlgeschlagen (%2), daher wurde die Aufnahme beendet. Was bis dahin geschrieben wurde, ist erhalten und kann abgespielt werden.</translation>
     </message>
@@ -630,6 +640,10 @@ Weitere Informationen mit »%1 --help«.
     <message>
         <source>The recording holds only silence: check that the right input is chosen and not muted. The recording has been kept.</source>
         <translation>Die Aufnahme enthält nur Stille: Prüfen Sie, ob der richtige Eingang gewählt und nicht stummgeschaltet ist. Die Aufnahme wurde behalten.</translation>
+    </message>
+    <message>
+        <source>The recording holds only silence: check that the right input is chosen and not muted.</source>
+        <translation>Die Aufnahme enthält nur Stille: Prüfen Sie, ob der richtige Eingang gewählt und nicht stummgeschaltet ist.</translation>
     </message>
     <message>
         <source>a folder</source>

@@ -4,11 +4,41 @@
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
+#include <QTextLayout>
 #include <QTimer>
+#include <algorithm>
 
 #include "AboutDlg.h"
 #include "DialogTheme.h"
 #include "SystemMenu.h"
+
+namespace {
+
+// The lines a word-wrapped label shows its text in.
+QStringList LinesShown(const QLabel& label) {
+    // A line break in a plain text is a line separator to the label's layout.
+    QString text = label.text();
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(text, label.font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QStringList lines;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(label.contentsRect().width());
+        lines << text.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return lines;
+}
+
+bool AddressStandsWhole(const QLabel& label, const QString& address) {
+    return std::ranges::any_of(LinesShown(label),
+                               [&](const QString& line) { return line.contains(address); });
+}
+
+}  // namespace
 
 class TestAboutDlg : public QObject {
     Q_OBJECT
@@ -26,10 +56,13 @@ void TestAboutDlg::textEndsWithTheEncodersAddressAndShowsWhole() {
     QVERIFY(about.OnInitDialog());
     QCOMPARE(about.windowTitle(), QStringLiteral("About Zelmora"));
     const auto* label = about.findChild<QLabel*>();
-    QVERIFY(label->text().startsWith("This software uses MP3 Lame Encoder located at "));
-    QVERIFY(label->text().endsWith("https://lame.sourceforge.io/"));
-    // The whole text fits the label, the address included.
+    QCOMPARE(label->text(),
+             QStringLiteral(
+                 "This software uses MP3 Lame Encoder located at\nhttps://lame.sourceforge.io/"));
+    // The whole text fits the label, the address included, and the address is never broken.
     QVERIFY(label->heightForWidth(label->width()) <= label->height());
+    QVERIFY2(AddressStandsWhole(*label, "https://lame.sourceforge.io/"),
+             qPrintable(LinesShown(*label).join('|')));
     QVERIFY(about.geometry().contains(label->geometry().translated(about.pos())));
     QCOMPARE(about.palette().color(QPalette::Window), QColor(kDialogThemeColour));
 }

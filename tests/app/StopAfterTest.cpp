@@ -22,6 +22,7 @@
 #include "RecordingStatus.h"
 #include "StopAfterDialog.h"
 #include "StopAfterDialogTemplate.h"
+#include "WindowScript.h"
 #include "ZelmoraApp.h"
 #include "ZelmoraDlg.h"
 
@@ -78,60 +79,74 @@ void TestStopAfter::limitArmedInTheDialogEndsTheTake() {
     Recorder recorder(capture);
     ConnectMainWindow(window, recorder, TakePlayer{[](const QString&) {}, [] {}});
     SetWindowControlText(window, "outputPath", path);
-    window.show();
+    // All of it from the window's own modal run, as the program runs the window.
+    const auto body = [&] {
+        {
+            // A minute of sound, and the other boxes left empty: no limit of theirs.
+            Answer<CStopAfterDialog> arm([](CStopAfterDialog& dialog) {
+                QTest::keyClicks(dialog.controls().item(IDC_STOP_MINUTES), QStringLiteral("1"));
+                dialog.controls().item<QPushButton>(IDOK)->click();
+            });
+            window.OnSysCommand(IDM_STOP_AFTER);
+            QVERIFY(arm.answered);
+        }
+        QCOMPARE(recorder.stopLimits(), (StopLimits{60 * kRate, {}, {}}));
+        {
+            // Cancel changes nothing; the dialog shows what is armed.
+            QString shown;
+            Answer<CStopAfterDialog> cancel([&](CStopAfterDialog& dialog) {
+                shown = dialog.controls().item<QLineEdit>(IDC_STOP_MINUTES)->text();
+                dialog.controls().item<QLineEdit>(IDC_STOP_SILENCE)->setText(QStringLiteral("5"));
+                dialog.controls().item<QPushButton>(IDC_STOP_CANCEL)->click();
+            });
+            window.OnSysCommand(IDM_STOP_AFTER);
+            QVERIFY(cancel.answered);
+            QCOMPARE(shown, QStringLiteral("1"));
+        }
+        QCOMPARE(recorder.stopLimits(), (StopLimits{60 * kRate, {}, {}}));
 
-    {
-        // A minute of sound, and the other boxes left empty: no limit of theirs.
-        Answer<CStopAfterDialog> arm([](CStopAfterDialog& dialog) {
-            QTest::keyClicks(dialog.controls().item(IDC_STOP_MINUTES), QStringLiteral("1"));
-            dialog.controls().item<QPushButton>(IDOK)->click();
+        WindowControl<QPushButton>(window, "recordStop")->click();
+        QVERIFY(RunEventsUntil([&] { return capture.capturing(); }));
+        RecordingStatus& status = *window.findChild<RecordingStatus*>();
+        QVERIFY(RunEventsUntil(
+            [&] { return Details(status).endsWith(QStringLiteral("stops in 1:00")); }));
+        for (int second = 0; second < 30; ++second) {
+            capture.advance(kRate);
+        }
+        QVERIFY2(RunEventsUntil(
+                     [&] { return Details(status).endsWith(QStringLiteral("stops in 0:30")); }),
+                 qPrintable(Details(status)));
+
+        QString told;
+        Answer<QMessageBox> answer([&](QMessageBox& box) {
+            told = box.text();
+            box.button(QMessageBox::Ok)->click();
         });
-        window.OnSysCommand(IDM_STOP_AFTER);
-        QVERIFY(arm.answered);
-    }
-    QCOMPARE(recorder.stopLimits(), (StopLimits{60 * kRate, {}, {}}));
-    {
-        // Cancel changes nothing; the dialog shows what is armed.
-        QString shown;
-        Answer<CStopAfterDialog> cancel([&](CStopAfterDialog& dialog) {
-            shown = dialog.controls().item<QLineEdit>(IDC_STOP_MINUTES)->text();
-            dialog.controls().item<QLineEdit>(IDC_STOP_SILENCE)->setText(QStringLiteral("5"));
-            dialog.controls().item<QPushButton>(IDC_STOP_CANCEL)->click();
-        });
-        window.OnSysCommand(IDM_STOP_AFTER);
-        QVERIFY(cancel.answered);
-        QCOMPARE(shown, QStringLiteral("1"));
-    }
-    QCOMPARE(recorder.stopLimits(), (StopLimits{60 * kRate, {}, {}}));
-
-    WindowControl<QPushButton>(window, "recordStop")->click();
-    QVERIFY(RunEventsUntil([&] { return capture.capturing(); }));
-    RecordingStatus& status = *window.findChild<RecordingStatus*>();
-    QVERIFY(
-        RunEventsUntil([&] { return Details(status).endsWith(QStringLiteral("stops in 1:00")); }));
-    for (int second = 0; second < 30; ++second) {
-        capture.advance(kRate);
-    }
-    QVERIFY2(
-        RunEventsUntil([&] { return Details(status).endsWith(QStringLiteral("stops in 0:30")); }),
-        qPrintable(Details(status)));
-
-    QString told;
-    Answer<QMessageBox> answer([&](QMessageBox& box) {
-        told = box.text();
-        box.button(QMessageBox::Ok)->click();
-    });
-    for (int second = 30; second < 62 && capture.capturing(); ++second) {
-        capture.advance(kRate);
-    }
-    QVERIFY(RunEventsUntil([&] { return answer.answered; }));
-    QCOMPARE(told, QStringLiteral(
-                       "The recording was stopped after 1:00 of sound, as set in Stop After."));
-    QVERIFY(!window.isRecording());
-    QCOMPARE(WindowControlText(window, "recordStop"), QStringLiteral("Record"));
-    const RecordedSound take = ReadRecording(path);
-    QVERIFY(take.ok());
-    QVERIFY(std::abs(take.seconds() - 60.0) <= 1152.0 / kRate);
+        for (int second = 30; second < 62 && capture.capturing(); ++second) {
+            capture.advance(kRate);
+        }
+        QVERIFY(RunEventsUntil([&] { return answer.answered; }));
+        QCOMPARE(told, QStringLiteral(
+                           "The recording was stopped after 1:00 of sound, as set in Stop After."));
+        QVERIFY(!window.isRecording());
+        QCOMPARE(WindowControlText(window, "recordStop"), QStringLiteral("Record"));
+        const RecordedSound take = ReadRecording(path);
+        QVERIFY(take.ok());
+        QVERIFY(std::abs(take.seconds() - 60.0) <= 1152.0 / kRate);
+    };
+    bool ran = false, modal = false;
+    Script script;
+    script.when([&] { return window.isActiveWindow(); },
+                [&] {
+                    modal = RunsModally(window);
+                    body();
+                    ran = true;
+                    window.quit();
+                });
+    script.start();
+    window.exec();
+    QVERIFY(ran);
+    QVERIFY(modal);
 }
 
 QTEST_MAIN(TestStopAfter)

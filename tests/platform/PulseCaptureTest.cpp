@@ -328,6 +328,7 @@ TEST_F(PulseCapture, SourceThatGoesAwayEndsTheStreamWithoutSwitchingSources) {
         return e.message == CaptureMessage::Failed;
     });
     EXPECT_EQ(failed->reason, "Entity killed");
+    EXPECT_TRUE(failed->sourceGone);
     EXPECT_EQ(failed + 1, entries.end()) << "nothing may follow the failure";
     ASSERT_NE(failed, entries.begin());
     const auto held = failed - 1;
@@ -356,6 +357,7 @@ TEST_F(PulseCapture, ServerThatGoesAwayEndsTheStreamAndNothingHangs) {
     const auto entries = log.entries();
     ASSERT_GE(entries.size(), 2u);
     EXPECT_EQ(entries.back().reason, "Connection terminated");
+    EXPECT_FALSE(entries.back().sourceGone);
     EXPECT_EQ(entries[entries.size() - 2].message, CaptureMessage::Data);
     EXPECT_GT(entries[entries.size() - 2].bytes, 0u);
 

@@ -299,15 +299,38 @@ TEST_F(Recording, FileThatCannotBeCreatedIsReportedWithTheSystemsReason) {
     EXPECT_FALSE(capture.deviceOpen());
 }
 
+// An input unplugged is said in words, not the server's; that the take is kept, once.
 TEST_F(Recording, SourceThatGoesAwayEndsTheRecordingAsStopWould) {
-    ASSERT_TRUE(record());
-    capture.advance(kRate * 3 / 2);
-    capture.fail("Entity killed");
-    ASSERT_TRUE(idle());
-    ASSERT_EQ(window.messages.size(), 1);
-    EXPECT_TRUE(window.messages[0].contains("stopped delivering sound (Entity killed)"));
-    EXPECT_EQ(window.playerUrls.back(), path());
-    EXPECT_NEAR(ReadRecording(path()).seconds(), 1.5, 1152.0 / kRate);
+    const QString unplugged = QStringLiteral(
+        "The input was unplugged or switched off, so the recording was stopped. What was "
+        "recorded until then has been kept.");
+    const struct {
+        const char* name;
+        const char* reason;
+        bool sourceGone;
+        double amplitude;
+        QString told;
+    } cases[] = {
+        {"unplugged", "Entity killed", true, 12000, unplugged},
+        {"unplugged, silent until then", "Entity killed", true, 0,
+         unplugged + "\n\nThe recording holds only silence: check that the right input is "
+                     "chosen and not muted."},
+        {"server gone", "Connection terminated", false, 12000,
+         "The input device stopped delivering sound (Connection terminated), so the recording "
+         "was stopped. What was recorded until then has been kept."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.messages.clear();
+        capture.setAmplitude(c.amplitude);
+        ASSERT_TRUE(record());
+        capture.advance(kRate * 3 / 2);
+        capture.fail(c.reason, c.sourceGone);
+        ASSERT_TRUE(idle());
+        EXPECT_EQ(window.messages.join("\n\n"), c.told);
+        EXPECT_EQ(window.playerUrls.back(), path());
+        EXPECT_NEAR(ReadRecording(path()).seconds(), 1.5, 1152.0 / kRate);
+    }
 }
 
 TEST_F(Recording, LostSoundIsReportedWithItsLength) {

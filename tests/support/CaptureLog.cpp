@@ -39,6 +39,7 @@ void CaptureLog::take(CaptureDevice& device, const CaptureEvent& event) {
         case CaptureMessage::Failed:
         case CaptureMessage::SideLost:
             entry.reason = event.reason;
+            entry.sourceGone = event.sourceGone;
             break;
         case CaptureMessage::Open:
         case CaptureMessage::Close:

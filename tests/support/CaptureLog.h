@@ -21,6 +21,7 @@ public:
         uint32_t bytes = 0;
         uint64_t frames = 0;
         std::string reason;
+        bool sourceGone = false;  // Failed
         std::thread::id thread;
     };
 

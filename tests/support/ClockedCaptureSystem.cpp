@@ -98,15 +98,15 @@ public:
         });
     }
 
-    void fail(const std::string& reason) {
-        command([this, reason] {
+    void fail(const std::string& reason, bool sourceGone) {
+        command([this, reason, sourceGone] {
             if (m_failed) {
                 return;
             }
             m_started = false;
             m_failed = true;
             handBackFilling();
-            notify(CaptureEvent::failed(reason));
+            notify(CaptureEvent::failed(reason, sourceGone));
         });
     }
 
@@ -345,8 +345,8 @@ void ClockedCaptureSystem::drop(uint64_t frames) {
     withDevice([frames](ClockedCaptureDevice& d) { d.drop(frames); });
 }
 
-void ClockedCaptureSystem::fail(const std::string& reason) {
-    withDevice([&reason](ClockedCaptureDevice& d) { d.fail(reason); });
+void ClockedCaptureSystem::fail(const std::string& reason, bool sourceGone) {
+    withDevice([&reason, sourceGone](ClockedCaptureDevice& d) { d.fail(reason, sourceGone); });
 }
 
 void ClockedCaptureSystem::runFreely(double speed) {

@@ -57,8 +57,9 @@ public:
     void advance(uint64_t frames);
     // Moves the clock of the open device by `frames` whose sound is lost and reported.
     void drop(uint64_t frames);
-    // The open device's stream ends with `reason`, as when its source goes away.
-    void fail(const std::string& reason);
+    // The open device's stream ends with `reason`, as when its source goes away (`sourceGone`)
+    // or the server does.
+    void fail(const std::string& reason, bool sourceGone = false);
     // The open device's clock runs on its own at `speed` times real time until it closes.
     void runFreely(double speed);
     // Frames the open (or last) device handed back in buffers, and frames it lost.

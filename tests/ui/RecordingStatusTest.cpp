@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QLayout>
@@ -240,7 +241,7 @@ void TestRecordingStatus::pauseAndResumeThroughTheButtonTheMenuAndTheKey() {
     QVERIFY(item->isShortcutVisibleInContextMenu());
 
     struct Seen {
-        bool idleOff = false, runningOn = false;
+        bool idleOff = false, runningOn = false, modal = false;
         QString afterItem, afterKey, afterButton, caption, itemText, buttonText, paused;
         bool controlsAsRunning = false, sizeKept = false, meterStopped = false, endedOff = false;
         double frozenAt = -1, stillAt = -1;
@@ -270,6 +271,7 @@ void TestRecordingStatus::pauseAndResumeThroughTheButtonTheMenuAndTheKey() {
             m_dialog->quit();
             return;
         }
+        seen.modal = QGuiApplication::modalWindow() == m_dialog->windowHandle();
         m_capture->advance(kRate);
         RunEventsUntil([&] { return m_recorder->state() == Recorder::State::Recording; });
         seen.runningOn = item->isEnabled() && button->isEnabled();
@@ -302,10 +304,10 @@ void TestRecordingStatus::pauseAndResumeThroughTheButtonTheMenuAndTheKey() {
         seen.endedOff = !item->isEnabled() && item->text() == "&Pause Recording";
         m_dialog->quit();
     });
-    m_dialog->show();
     m_dialog->exec();
 
     QVERIFY(seen.idleOff);
+    QVERIFY(seen.modal);
     QVERIFY(seen.runningOn);
     QCOMPARE(seen.afterItem, QStringLiteral("paused"));
     QCOMPARE(seen.caption, QStringLiteral("Stop"));
@@ -367,7 +369,6 @@ void TestRecordingStatus::tenMinutesPausedOnTheStandInsClock() {
         RunEventsUntil([&] { return !m_dialog->isRecording() && !m_recorder->isRecording(); });
         m_dialog->quit();
     });
-    m_dialog->show();
     m_dialog->exec();
 
     QCOMPARE(beforeTen, QStringLiteral("Paused 9:59"));

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QTimer>
@@ -48,6 +49,12 @@ private:
     bool m_acting = false;  // a step is on its way
     QTimer m_poll;
 };
+
+// Whether the window runs application-modal, as exec() runs a window that was not shown first.
+inline bool RunsModally(const QWidget& window) {
+    return QGuiApplication::modalWindow() != nullptr &&
+           QGuiApplication::modalWindow() == window.windowHandle();
+}
 
 // The message box open over the window, if one is.
 inline QMessageBox* OpenBox() {

@@ -152,7 +152,7 @@ void TestZelmoraDlgFrozenServer::stopWhileTheServerIsFrozen() {
     std::chrono::system_clock::time_point pressedAt;
     Clock::time_point pressed, soundBy, frozenAt, stopped;
     std::optional<FreezeFor> frozen;
-    bool froze = false;
+    bool froze = false, modal = false;
     std::optional<EventLoopGaps> gaps;
     double stopReturned = 0, stopToIdle = -1, longestGap = 0;
     QString caption;
@@ -160,6 +160,7 @@ void TestZelmoraDlgFrozenServer::stopWhileTheServerIsFrozen() {
     Script script;
     script.when([&] { return dialog.isActiveWindow(); },
                 [&] {
+                    modal = RunsModally(dialog);
                     if (earlierTake) {
                         SetWindowControlText(dialog, "outputPath", earlier);
                         recordStop->click();
@@ -214,9 +215,9 @@ void TestZelmoraDlgFrozenServer::stopWhileTheServerIsFrozen() {
                   dialog.done(QDialog::Accepted);
               });
     script.start();
-    dialog.show();
     QCOMPARE(dialog.exec(), int(QDialog::Accepted));
     QCOMPARE(script.done(), size_t(earlierTake ? 9 : 7));
+    QVERIFY(modal);
     if (earlierTake) {
         QCOMPARE(earlierPlayed, earlier);
         QVERIFY2(toldOfEarlier.isEmpty(), qPrintable(toldOfEarlier.join('|')));

@@ -180,7 +180,7 @@ void TestZelmoraDlgRecording::enterRecordsAndEscAsksBeforeFinishing() {
     // Each question stays open for a second of sound, as far as the recorder has counted it.
     QStringList asked;
     QString captionWhileRecording;
-    bool recordingAfterNo = false;
+    bool recordingAfterNo = false, modal = false;
     double secondsAtQuestion = 0;
     double secondsAtYes = 0;
     QElapsedTimer wall;
@@ -200,6 +200,7 @@ void TestZelmoraDlgRecording::enterRecordsAndEscAsksBeforeFinishing() {
     script
         .when([&] { return dialog.isActiveWindow() && dialog.focusWidget() != nullptr; },
               [&] {
+                  modal = RunsModally(dialog);
                   wall.start();
                   QTest::keyClick(dialog.focusWidget(), Qt::Key_Return);
                   captionWhileRecording = WindowControlText(dialog, "recordStop");
@@ -221,9 +222,9 @@ void TestZelmoraDlgRecording::enterRecordsAndEscAsksBeforeFinishing() {
             OpenBox()->button(QMessageBox::Yes)->click();
         });
     script.start();
-    dialog.show();
     QCOMPARE(dialog.exec(), int(QDialog::Rejected));
     QCOMPARE(script.done(), size_t(5));
+    QVERIFY(modal);
     QCOMPARE(captionWhileRecording, QStringLiteral("Stop"));
     QCOMPARE(asked, QStringList(2, QStringLiteral("A recording is running. Stop it and quit?")));
     QVERIFY(recordingAfterNo);

@@ -165,7 +165,6 @@ void TestZelmoraDlgTakes::recordStopRecordStopKeepsBothTakes() {
         }
         dialog.reject();
     });
-    dialog.show();
     QCOMPARE(dialog.exec(), int(QDialog::Rejected));
     QVERIFY(bothTaken);
 
@@ -353,7 +352,6 @@ void TestZelmoraDlgTakes::nothingAtTheNameIsLostOrFollowed() {
         run();
         dialog.reject();
     });
-    dialog.show();
     QCOMPARE(dialog.exec(), int(QDialog::Rejected));
     if (QTest::currentTestFailed()) {
         return;

@@ -9,13 +9,13 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStyle>
@@ -39,6 +39,7 @@
 #include "MainWindowProbe.h"
 #include "Recorder.h"
 #include "SystemMenu.h"
+#include "WindowScript.h"
 #include "ZelmoraApp.h"
 #include "ZelmoraConfig.h"
 #include "ZelmoraDialogTemplate.h"
@@ -172,12 +173,8 @@ void OnNextModal(std::function<void(Window*)> handle, QWidget* besides = nullptr
 class TestZelmoraDlg : public QObject {
     Q_OBJECT
 
-public:
-    Q_INVOKABLE void openedByDesktop(const QUrl& url) { m_opened.append(url); }
-
 private slots:
     void initTestCase();
-    void cleanupTestCase();
     void startupTextsSelectionsAndSortedDevices();
     void noDeviceMessageComesBeforeTheWindow();
     void inputListFollowsTheSourcesAndKeepsTheChoice();
@@ -212,25 +209,46 @@ private slots:
 private:
     QString m_infoAddress;  // a port where nothing listens, unless a test serves a page
     QTemporaryDir m_home;
-    QList<QUrl> m_opened;
+    // The desktop's opener, a stand-in on PATH: it notes each address it is given, or fails as
+    // xdg-open does with no browser to be found while `failing` exists.
+    QTemporaryDir m_bin;
+    QString m_openedLog, m_failing;
+    QList<QUrl> opened() const;
 };
+
+QList<QUrl> TestZelmoraDlg::opened() const {
+    QFile log(m_openedLog);
+    QList<QUrl> urls;
+    if (log.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : log.readAll().split('\n')) {
+            if (!line.isEmpty()) {
+                urls << QUrl(QString::fromUtf8(line));
+            }
+        }
+    }
+    return urls;
+}
 
 void TestZelmoraDlg::initTestCase() {
     QVERIFY(m_home.isValid());
     qputenv("HOME", QFile::encodeName(m_home.path()));
     qunsetenv("XDG_CONFIG_HOME");
     QVERIFY(QDir(m_home.path()).mkdir("Music"));
-    QDesktopServices::setUrlHandler("https", this, "openedByDesktop");
-    QDesktopServices::setUrlHandler("http", this, "openedByDesktop");
+    QVERIFY(m_bin.isValid());
+    m_openedLog = m_bin.filePath("opened");
+    m_failing = m_bin.filePath("failing");
+    QFile opener(m_bin.filePath("xdg-open"));
+    QVERIFY(opener.open(QIODevice::WriteOnly));
+    opener.write(QStringLiteral("#!/bin/sh\n[ -e '%1' ] && exit 3\nprintf '%s\\n' \"$1\" >> '%2'\n")
+                     .arg(m_failing, m_openedLog)
+                     .toUtf8());
+    opener.close();
+    QVERIFY(opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    qputenv("PATH", QFile::encodeName(m_bin.path()) + ':' + qgetenv("PATH"));
     QTcpServer closed;
     QVERIFY(closed.listen(QHostAddress::LocalHost));
     m_infoAddress =
         QStringLiteral("http://127.0.0.1:%1/info.php?n=zelmora").arg(closed.serverPort());
-}
-
-void TestZelmoraDlg::cleanupTestCase() {
-    QDesktopServices::unsetUrlHandler("https");
-    QDesktopServices::unsetUrlHandler("http");
 }
 
 void TestZelmoraDlg::startupTextsSelectionsAndSortedDevices() {
@@ -680,7 +698,7 @@ void TestZelmoraDlg::altLettersReachEachControl() {
     connect(&dialog, &CZelmoraDlg::stopRequested, this, [&] { ++stops; });
     dialog.show();
     QVERIFY(QTest::qWaitForWindowActive(&dialog));
-    m_opened.clear();
+    QFile::remove(m_openedLog);
 
     // A label's letter takes the focus to the control it names.
     const std::pair<Qt::Key, const char*> labelled[] = {{Qt::Key_I, "inputSource"},
@@ -709,7 +727,7 @@ void TestZelmoraDlg::altLettersReachEachControl() {
         QTest::keyClick(&dialog, key, Qt::AltModifier);
         QTRY_COMPARE(pressed.count(), 1);
     }
-    QCOMPARE(m_opened, QList<QUrl>({QUrl(QStringLiteral(ZELMORA_HOME_PAGE_URL))}));
+    QTRY_COMPARE(opened(), QList<QUrl>({QUrl(QStringLiteral(ZELMORA_HOME_PAGE_URL))}));
     QCOMPARE(records, 1);
     // While recording, Stop has a letter of its own.
     dialog.setState({MainWindowState::Recording::Running, false, {}});
@@ -717,13 +735,46 @@ void TestZelmoraDlg::altLettersReachEachControl() {
     QTRY_COMPARE(stops, 1);
 }
 
+// Home Page hands the maker's address to the desktop's opener; with no browser to show it,
+// the window says which address could not be opened, in a box that can be answered over it.
 void TestZelmoraDlg::homePageOpensTheMakersAddress() {
     NamedDevices devices({"Mic"});
     CZelmoraDlg dialog(devices, m_infoAddress);
     dialog.OnInitDialog();
-    m_opened.clear();
-    WindowControl<QPushButton>(dialog, "homePage")->click();
-    QCOMPARE(m_opened, QList<QUrl>({QUrl(QStringLiteral(ZELMORA_HOME_PAGE_URL))}));
+    QFile::remove(m_openedLog);
+    auto* homePage = WindowControl<QPushButton>(dialog, "homePage");
+    const auto openerEnded = [&] {
+        return dialog.findChild<QProcess*>(QString(), Qt::FindDirectChildrenOnly) == nullptr;
+    };
+    const QList<QUrl> address{QUrl(QStringLiteral(ZELMORA_HOME_PAGE_URL))};
+    QList<QUrl> openedFirst;
+    bool quietWhenOpened = false;
+    QString told;
+    Script script;
+    script.when([&] { return RunsModally(dialog); }, [&] { homePage->click(); })
+        .when([&] { return !opened().isEmpty() && openerEnded(); },
+              [&] {
+                  openedFirst = opened();
+                  quietWhenOpened = OpenBox() == nullptr;
+                  QFile failing(m_failing);
+                  QVERIFY(failing.open(QIODevice::WriteOnly));
+                  homePage->click();
+              })
+        .when([&] { return OpenBox() != nullptr; },
+              [&] {
+                  told = OpenBox()->text();
+                  OpenBox()->button(QMessageBox::Ok)->click();
+              })
+        .when([&] { return OpenBox() == nullptr && openerEnded(); }, [&] { dialog.quit(); });
+    script.start();
+    dialog.exec();
+    QFile::remove(m_failing);
+    QCOMPARE(script.done(), size_t(4));
+    QCOMPARE(openedFirst, address);
+    QVERIFY(quietWhenOpened);
+    QCOMPARE(told, QStringLiteral("%1 could not be opened: no web browser was found to show it.")
+                       .arg(ZELMORA_HOME_PAGE_URL));
+    QCOMPARE(opened(), address);
 }
 
 void TestZelmoraDlg::themeColourInAGrabOfTheWindow() {
@@ -746,21 +797,28 @@ void TestZelmoraDlg::enterPressesRecordAndEscEndsTheWindow() {
     NamedDevices devices({"Mic"});
     CZelmoraDlg dialog(devices, m_infoAddress);
     dialog.OnInitDialog();
-    dialog.show();
-    QVERIFY(QTest::qWaitForWindowActive(&dialog));
     auto* record = WindowControl<QPushButton>(dialog, "recordStop");
     QSignalSpy pressed(record, &QPushButton::clicked);
-    // Enter reaches Record/Stop from the button itself and from a list.
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    WindowControl(dialog, "bitrate")->setFocus();
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter);
-    QCOMPARE(pressed.count(), 2);
-
+    int pressedByEnter = 0;
+    bool modal = false;
     // Esc asks to close; the session grants it when nothing runs, as it does here.
     const QSignalSpy asked(&dialog, &CZelmoraDlg::closeRequested);
     connect(&dialog, &CZelmoraDlg::closeRequested, &dialog, &CZelmoraDlg::quit);
-    QTimer::singleShot(0, &dialog, [&] { QTest::keyClick(&dialog, Qt::Key_Escape); });
+    Script script;
+    script.when([&] { return dialog.isActiveWindow() && QApplication::focusWidget() != nullptr; },
+                [&] {
+                    modal = RunsModally(dialog);
+                    // Enter reaches Record/Stop from the button itself and from a list.
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+                    WindowControl(dialog, "bitrate")->setFocus();
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter);
+                    pressedByEnter = pressed.count();
+                    QTest::keyClick(&dialog, Qt::Key_Escape);
+                });
+    script.start();
     QCOMPARE(dialog.exec(), int(QDialog::Rejected));
+    QVERIFY(modal);
+    QCOMPARE(pressedByEnter, 2);
     QCOMPARE(asked.count(), 1);
     QVERIFY(!dialog.isVisible());
 }
