@@ -183,7 +183,7 @@ TEST_F(PulseRecording, SourceUnloadedMidRecordingEndsItCleanly) {
 
     ASSERT_TRUE(ended);
     ASSERT_EQ(window.messages.size(), 1);
-    EXPECT_TRUE(window.messages[0].contains("stopped delivering sound"))
+    EXPECT_TRUE(window.messages[0].contains("The input was unplugged or switched off"))
         << window.messages[0].toStdString();
     EXPECT_EQ(window.playerUrls.back(), path());
     const RecordedSound mp3 = ReadRecording(path());
@@ -669,7 +669,7 @@ TEST_F(PulseServerRecording, PauseSourceUnpluggedMeanwhileEndsTheTakeAtResume) {
     recorder->resume();
     ASSERT_TRUE(idle());
     ASSERT_EQ(window.messages.size(), 1);
-    EXPECT_TRUE(window.messages[0].contains("stopped delivering sound"))
+    EXPECT_TRUE(window.messages[0].contains("The input was unplugged or switched off"))
         << window.messages[0].toStdString();
     EXPECT_EQ(window.playerUrls.back(), path());
     const RecordedSound mp3 = ReadRecording(path());
