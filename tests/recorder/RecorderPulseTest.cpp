@@ -193,12 +193,22 @@ TEST_F(PulseRecording, SourceUnloadedMidRecordingEndsItCleanly) {
     EXPECT_LT(mp3.toneLevel(880), 0.01 * mp3.toneLevel(440));
 }
 
+// The take holds all the sound captured before the server went: from the sound's beginning (a
+// loaded machine begins it well after the press, and no file can hold what came before) up to
+// the kill. Checked against the press alone, a start half a second late looked like a lost
+// half-filled buffer.
 TEST_F(PulseRecording, ServerKilledMidRecordingEndsItCleanly) {
-    press();
-    runFor(1500ms);
+    using Clock = std::chrono::steady_clock;
+    const auto pressed = Clock::now();
+    Clock::time_point soundBy;
+    ASSERT_NO_FATAL_FAILURE(pressUntilTheSound(soundBy));
+    runFor(
+        std::chrono::duration_cast<std::chrono::milliseconds>(1500ms - (Clock::now() - soundBy)));
     const long server = PulseServerPid();
     ASSERT_GT(server, 0);
+    const double shortest = std::chrono::duration<double>(Clock::now() - soundBy).count();
     ::kill(static_cast<pid_t>(server), SIGKILL);
+    const double wall = std::chrono::duration<double>(Clock::now() - pressed).count();
     const bool ended = idle();
     feed.reset();
     const bool restarted = StartPulseServer();
@@ -209,7 +219,9 @@ TEST_F(PulseRecording, ServerKilledMidRecordingEndsItCleanly) {
         << window.messages[0].toStdString();
     const RecordedSound mp3 = ReadRecording(path());
     ASSERT_TRUE(mp3.ok());
-    EXPECT_NEAR(mp3.seconds(), 1.5, 0.2);
+    // Less the fragment the server held when it went, which it took with it.
+    EXPECT_GE(mp3.seconds(), shortest - 0.2) << "the sound ran at least " << shortest << " s";
+    EXPECT_LE(mp3.seconds(), wall + 0.15) << "the press was " << wall << " s before the kill";
     EXPECT_TRUE(HoldsTheTone(path(), pressedAt));
     EXPECT_TRUE(restarted);
 }
