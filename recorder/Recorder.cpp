@@ -360,8 +360,7 @@ void Recorder::capture(std::stop_token stopToken, std::stop_token hurry, const R
         std::lock_guard lock(m_mutex);
         m_takePath = m_encoder.path();
     }
-    // Should the program not get to close the file, the next start finds the take again.
-    WriteTakeState({m_encoder.path(), job.bitrate});
+    const QString takePath = m_encoder.path();
     for (size_t i = 0; i < buffers.size(); ++i) {
         storage[i].assign(format.avgBytesPerSec, 0);
         buffers[i] = CaptureBuffer{storage[i].data(), format.avgBytesPerSec, 0, 0};
@@ -375,6 +374,10 @@ void Recorder::capture(std::stop_token stopToken, std::stop_token hurry, const R
         m_measuring = true;
     }
     device->start();
+    // Should the program not get to close the file, the next start finds the take again. After
+    // the start: the state file is synced to the disk, which may take its time, and the sound
+    // meanwhile is the take's.
+    WriteTakeState({takePath, job.bitrate});
     {
         // Stop is asked for on the user-interface thread; this thread may get to it only once the
         // sound being encoded is.
