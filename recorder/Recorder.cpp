@@ -454,6 +454,11 @@ void Recorder::onCaptureEvent(CaptureDevice& device, const CaptureEvent& event,
             break;
         case CaptureMessage::FramesLost: {
             std::lock_guard lock(m_mutex);
+            // Past a stop limit the sound is no longer the take's: what the device could not
+            // hand back meanwhile is not missing from it.
+            if (m_stoppedBy != StopCause::None) {
+                break;
+            }
             (event.side == CaptureSide::Computer ? m_computerFramesLost : m_framesLost) +=
                 event.frames;
             break;

@@ -659,6 +659,9 @@ private slots:
             convertAndSave(Way::Button);
             QVERIFY(!runningConverter().isEmpty());
 
+            // The question whether to replace the older copy was answered on the way: only the
+            // close question may release the converter.
+            answers.question.clear();
             answers.questionAnswer = QMessageBox::NoButton;
             bool ended = false;
             bool questionWent = false;

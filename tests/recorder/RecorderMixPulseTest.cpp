@@ -204,8 +204,8 @@ TEST_F(MixRecording, BothTonesInEveryWindowAndTheInputsTime) {
     EXPECT_GE(computerEnd - voiceEnd, kComputerLag - 0.15)
         << "the input to " << voiceEnd << " s, the computer to " << computerEnd << " s";
     EXPECT_LE(mp3.seconds(), wall + kComputerLag + 0.1);
-    // The take's time as told, to the encoder's last frame (1152 frames of padding at most).
-    EXPECT_NEAR(mp3.seconds(), recordedSeconds(), 1152.0 / kRate);
+    // The take's time as told, to the encoder's end padding and the decoder's delay.
+    EXPECT_NEAR(mp3.seconds(), recordedSeconds(), (1152.0 + 529) / kRate);
     EXPECT_EQ(WindowsWithout(mp3, kVoiceTone, 0, voiceEnd - 0.1), "");
     EXPECT_EQ(WindowsWithout(mp3, kComputerTone, 0.3, 1e9), "");
 }
