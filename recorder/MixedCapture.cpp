@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -143,8 +144,7 @@ void MixedCapture::stop() {
     {
         std::lock_guard lock(m_sidesMutex);
         m_stopped = true;
-        voice = m_voice ? m_voice->device.get() : nullptr;
-        computer = m_computer ? m_computer->device.get() : nullptr;
+        std::tie(voice, computer) = sideDevices();
     }
     // The voice, the take's clock, ends at the Stop as a take of one source does; then the
     // computer's side, whose sound up to then is mixed in after the voice's last (its queue
@@ -180,8 +180,7 @@ void MixedCapture::reset() {
     {
         std::lock_guard lock(m_sidesMutex);
         m_stopped = true;
-        voice = m_voice ? m_voice->device.get() : nullptr;
-        computer = m_computer ? m_computer->device.get() : nullptr;
+        std::tie(voice, computer) = sideDevices();
     }
     {
         std::lock_guard lock(m_mutex);
@@ -226,6 +225,11 @@ void MixedCapture::stopAsked() {
     }
 }
 
+std::pair<CaptureDevice*, CaptureDevice*> MixedCapture::sideDevices() const {
+    return {m_voice ? m_voice->device.get() : nullptr,
+            m_computer ? m_computer->device.get() : nullptr};
+}
+
 void MixedCapture::pause() {
     std::lock_guard hold(m_holdMutex);
     CaptureDevice* voice = nullptr;
@@ -236,8 +240,7 @@ void MixedCapture::pause() {
             return;
         }
         m_paused = true;
-        voice = m_voice ? m_voice->device.get() : nullptr;
-        computer = m_computer ? m_computer->device.get() : nullptr;
+        std::tie(voice, computer) = sideDevices();
     }
     // As at a stop: the computer's sound up to the pause is queued before the voice's last is
     // mixed with it, and the mix held so far is handed back.
@@ -268,8 +271,7 @@ void MixedCapture::resume() {
             return;
         }
         m_paused = false;
-        voice = m_voice ? m_voice->device.get() : nullptr;
-        computer = m_computer ? m_computer->device.get() : nullptr;
+        std::tie(voice, computer) = sideDevices();
     }
     if (computer != nullptr) {
         computer->resume();

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CaptureDevice.h"
@@ -69,6 +70,9 @@ private:
     std::unique_ptr<Side> openSide(const std::string& source, CaptureSide side, uint64_t stream,
                                    std::string& error);
     void queueAll(Side& side);
+    // With m_sidesMutex held: the sides' devices, the voice's first; nullptr for a side that
+    // is not there. Used outside the lock only while the sides cannot be swapped.
+    std::pair<CaptureDevice*, CaptureDevice*> sideDevices() const;
     void onVoice(CaptureDevice& device, const CaptureEvent& event);
     void onComputer(CaptureDevice& device, const CaptureEvent& event, uint64_t stream);
     // The default output's monitor changed: the computer's side follows it, from the watch's
