@@ -108,8 +108,11 @@ for stage in "${stages[@]}"; do
         ! kill -0 "${pids[@]}" 2>/dev/null; then
         jobs_now=-j6
     fi
+    echo "=== $name build: compiled, $SECONDS s into the run"
     # shellcheck disable=SC2086
-    run_tests $stage $order $jobs_now >"$root/build/$name/test.log" 2>&1 &
+    { rc=0; run_tests $stage $order $jobs_now || rc=$?
+      echo "=== $name build: tests ended, $SECONDS s into the run"; exit $rc; } \
+        >"$root/build/$name/test.log" 2>&1 &
     pids+=($!)
 done
 for i in "${!stages[@]}"; do
