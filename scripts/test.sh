@@ -68,7 +68,7 @@ check_install_after_run() {
         echo "=== the README's install step after its run step: missing ${missing[*]}"
         return 1
     fi
-    echo "=== the README's install step after its run step: complete"
+    echo "=== the README's install step after its run step: complete, $SECONDS s into the run"
 }
 check_install_after_run
 
