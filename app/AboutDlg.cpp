@@ -28,3 +28,5 @@ void CAboutDlg::keyPressEvent(QKeyEvent* event) {
     }
     QDialog::keyPressEvent(event);
 }
+
+#include "moc_AboutDlg.cpp"

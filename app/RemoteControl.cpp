@@ -132,3 +132,5 @@ RemoteReply SendRemoteCommand(const QString& method) {
     QDBusConnection::disconnectFromBus(name);
     return reply;
 }
+
+#include "moc_RemoteControl.cpp"

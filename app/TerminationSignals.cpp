@@ -132,3 +132,5 @@ void TerminationSignals::readPipe() {
         m_requested(last);
     }
 }
+
+#include "moc_TerminationSignals.cpp"

@@ -142,3 +142,5 @@ void COptionsDialog::hideEvent(QHideEvent* event) {
 void OnConvertOptions(COptionsDialog& options) {
     options.show();
 }
+
+#include "moc_ConvertOptions.cpp"

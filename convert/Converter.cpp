@@ -144,3 +144,5 @@ void Converter::finish(const ConversionOutcome& outcome) {
     }
     ShowEndMessage(m_window, outcome);
 }
+
+#include "moc_Converter.cpp"

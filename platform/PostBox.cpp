@@ -28,3 +28,5 @@ void PostBox::drain() {
         call();
     }
 }
+
+#include "moc_PostBox.cpp"

@@ -668,3 +668,5 @@ void Recorder::endOnItsOwn() {
     m_ended = true;
     m_wake.notify_all();
 }
+
+#include "moc_Recorder.cpp"

@@ -204,3 +204,5 @@ void CExplorer1::dropLoad() {
     reply->deleteLater();
     m_body.clear();
 }
+
+#include "moc_CExplorer1.cpp"

@@ -159,3 +159,5 @@ void COcx1::changeMuting(bool muted) {
         m_output->setMuted(muted);
     }
 }
+
+#include "moc_COcx1.cpp"

@@ -170,3 +170,5 @@ QString InputSourceList::selectedName() const {
 QComboBox& InputSourceList::list() const {
     return *m_controls.item<QComboBox>(m_listId);
 }
+
+#include "moc_InputSourceList.cpp"

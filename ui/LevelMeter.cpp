@@ -159,3 +159,5 @@ void LevelMeter::describe() {
         setAccessibleDescription(description);
     }
 }
+
+#include "moc_LevelMeter.cpp"

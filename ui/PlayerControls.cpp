@@ -198,3 +198,5 @@ void PlayerControls::showTime() {
         m_position->setAccessibleDescription(where);
     }
 }
+
+#include "moc_PlayerControls.cpp"

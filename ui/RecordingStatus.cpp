@@ -304,3 +304,5 @@ void RecordingStatus::describe(const RecordingProgress& progress) {
         setAccessibleDescription(text);
     }
 }
+
+#include "moc_RecordingStatus.cpp"

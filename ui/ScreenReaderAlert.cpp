@@ -40,3 +40,5 @@ void ScreenReaderAlert::announce(const QString& message) {
     QAccessibleEvent alert(this, QAccessible::Alert);
     QAccessible::updateAccessibility(&alert);
 }
+
+#include "moc_ScreenReaderAlert.cpp"

@@ -96,3 +96,5 @@ std::optional<StopLimits> CStopAfterDialog::choose() {
     }
     return limits();
 }
+
+#include "moc_StopAfterDialog.cpp"

@@ -644,3 +644,5 @@ void CZelmoraDlg::setControlText(int id, const QString& text) {
 QString CZelmoraDlg::selectedSourceName() const {
     return m_inputSources ? m_inputSources->selectedName() : QString();
 }
+
+#include "moc_ZelmoraDlg.cpp"
