@@ -117,8 +117,11 @@ void InputSourceList::socketFolderChanged() {
 void InputSourceList::apply(const CaptureSourceEvent& event) {
     using Kind = CaptureSourceEvent::Kind;
     if (event.kind == Kind::Ended) {
-        // Every source was reported removed before this; the watch is not called from here.
+        // Every source the watch knew was reported removed before this; the watch is not called
+        // from here. What the first listing showed and the watch never told of goes too: a
+        // server that went while the watch was starting took those sources with it.
         m_watch.reset();
+        list().clear();
         if (m_watchTold) {  // it had been watching: the server went, and may soon be back
             m_retryDelay = kRetryMilliseconds;
         }

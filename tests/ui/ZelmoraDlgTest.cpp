@@ -26,6 +26,7 @@
 #include <QTimer>
 #include <functional>
 #include <map>
+#include <set>
 
 #include "AboutDlg.h"
 #include "CExplorer1.h"
@@ -89,24 +90,32 @@ public:
                                                      std::string&) override {
         ++m_watchesStarted;
         m_listener = std::move(listener);
-        for (const auto& [name, description] : m_present) {
-            m_listener({SourceKind::Added, {name, description}, {}});
+        m_known.clear();
+        if (watchListsAtStart) {
+            for (const auto& [name, description] : m_present) {
+                m_listener({SourceKind::Added, {name, description}, {}});
+                m_known.insert(name);
+            }
         }
         return std::make_unique<Watch>(*this);
     }
 
     static std::string sourceName(std::size_t number) { return "source-" + std::to_string(number); }
-    // What the watch tells, if one runs; Ended goes after a Removed for every source.
+    // What the watch tells, if one runs; Ended goes after a Removed for every source it told of.
     void tell(SourceKind kind, const std::string& name = {}, const std::string& description = {}) {
         if (kind == SourceKind::Ended) {
             const auto present = m_present;
             for (const auto& [gone, text] : present) {
-                tell(SourceKind::Removed, gone, text);
+                if (m_known.contains(gone)) {
+                    tell(SourceKind::Removed, gone, text);
+                }
             }
         } else if (kind == SourceKind::Removed) {
             m_present.erase(name);
+            m_known.erase(name);
         } else {
             m_present[name] = description;
+            m_known.insert(name);
         }
         if (m_listener) {
             m_listener({kind, {name, description}, {}});
@@ -116,6 +125,8 @@ public:
         }
     }
     bool watching() const { return m_listener != nullptr; }
+    // false: a watch starts without telling what is there, as one whose server has yet to answer.
+    bool watchListsAtStart = true;
     int watchesStarted() const { return m_watchesStarted; }
     // The default output's monitor, told to a watch of it as it starts.
     std::string outputMonitor;
@@ -134,6 +145,7 @@ private:
 
     std::vector<std::string> m_descriptions;
     std::map<std::string, std::string> m_present;  // by source name, while the watch runs
+    std::set<std::string> m_known;                 // what the current watch has told of
     CaptureSourceListener m_listener;
     int m_watchesStarted = 0;
 };
@@ -180,6 +192,7 @@ private slots:
     void inputListFollowsTheSourcesAndKeepsTheChoice();
     void inputListFollowsTheSourcesDuringARecording();
     void inputListEmptiesWithTheServerAndWatchesAgain();
+    void inputListEmptiesWhenTheServerGoesBeforeTheWatchHasListed();
     void defaultPathIsHomeWithoutMusicFolder();
     void defaultPathNeverNamesAnExistingFile_data();
     void defaultPathNeverNamesAnExistingFile();
@@ -432,6 +445,20 @@ void TestZelmoraDlg::inputListEmptiesWithTheServerAndWatchesAgain() {
                              5 * InputSourceList::kRetryMilliseconds);
     QTRY_COMPARE(EntriesOf(dialog), QStringList({"Mic B"}));
     QCOMPARE(WindowControlText(dialog, "inputSource"), QStringLiteral("Mic B"));
+}
+
+// The server goes while the window starts: the first listing showed its sources, and the watch
+// ends before it told of any. Nothing of that listing stays.
+void TestZelmoraDlg::inputListEmptiesWhenTheServerGoesBeforeTheWatchHasListed() {
+    NamedDevices devices({"Mic B", "Line D"});
+    devices.watchListsAtStart = false;
+    CZelmoraDlg dialog(devices, m_infoAddress);
+    dialog.OnInitDialog();
+    QCOMPARE(EntriesOf(dialog), QStringList({"Line D", "Mic B"}));
+    devices.tell(SourceKind::Ended);
+    QTRY_COMPARE(EntriesOf(dialog), QStringList());
+    QCOMPARE(WindowControlText(dialog, "inputSource"), QString());
+    QCOMPARE(WindowSourceName(dialog), QString());
 }
 
 void TestZelmoraDlg::defaultPathIsHomeWithoutMusicFolder() {
