@@ -600,12 +600,21 @@ TEST_P(PulsePause, GoesOnInTheSameFileWithNothingOfThePause) {
     const auto since = [](Clock::time_point from) {
         return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - from);
     };
+    const auto pressed = Clock::now();
     recorder->start(job());
     ASSERT_TRUE(RunEventsUntil([this] { return !window.progress.empty(); }));
     const auto soundBy =
         Clock::now() - std::chrono::duration_cast<Clock::duration>(
                            std::chrono::duration<double>(window.progress.front().seconds()));
     RunEventsUntil([] { return false; }, 2000ms - since(soundBy));
+    // The sound began after the Record press and no later than the first progress tells: the
+    // cut lies between the two reckonings of the moment the Pause is pressed (measured, not the
+    // one aimed at: a busy machine presses late).
+    const auto secondsSince = [](Clock::time_point from) {
+        return std::chrono::duration<double>(Clock::now() - from).count();
+    };
+    const double atLeast = secondsSince(soundBy);
+    const double atMost = secondsSince(pressed);
     recorder->pause();
     EXPECT_TRUE(recorder->isPaused());
     // Held, the monitor's stream stays, corked, so that its sink renders no further ahead.
@@ -617,7 +626,12 @@ TEST_P(PulsePause, GoesOnInTheSameFileWithNothingOfThePause) {
     player = playHeard(880);
     RunEventsUntil([] { return false; }, 3000ms - since(pausedAt));
     const double cut = recorded();
-    EXPECT_NEAR(cut, 2.0, std::string(GetParam()) == "default" ? 0.2 : 0.1);
+    // A monitor hands over what its sink renders ahead, a fragment (100 ms) at most, which a
+    // player with the server's default buffer has it render: at each press the edge may move by
+    // that much, as a take's start and end do.
+    const double slack = std::string(GetParam()) == "default" ? 0.2 : 0.1;
+    EXPECT_GE(cut, atLeast - slack);
+    EXPECT_LE(cut, atMost + slack);
     const auto resumedAt = Clock::now();
     recorder->resume();
     EXPECT_EQ(recorder->state(), Recorder::State::Recording);
@@ -633,12 +647,10 @@ TEST_P(PulsePause, GoesOnInTheSameFileWithNothingOfThePause) {
     ASSERT_TRUE(mp3.ok());
     // As long as the sound recorded, the two stretches, but for the last frame's padding.
     EXPECT_TRUE(LastsAsLongAs(mp3, window.progress.back().seconds()));
-    // Against the presses. A monitor hands over what its sink renders ahead, a fragment
-    // (100 ms) at most, which a player with the server's default buffer has it render: at each
-    // press the edge may move by that much, as a take's start and end do.
-    const double slack = std::string(GetParam()) == "default" ? 0.2 : 0.1;
+    // Against the presses.
     EXPECT_NEAR(mp3.seconds(), cut + resumedFor, slack) << "resumed for " << resumedFor << " s";
-    EXPECT_NEAR(mp3.seconds(), 4.0, slack);
+    EXPECT_GE(mp3.seconds(), atLeast + resumedFor - slack);
+    EXPECT_LE(mp3.seconds(), atMost + resumedFor + slack);
     // 440 Hz up to the cut, 880 Hz after it, the window across the cut aside; no silence.
     const TonePresence first = mp3.tonePresence(440);
     const TonePresence second = mp3.tonePresence(880);
