@@ -9,14 +9,22 @@ set -euo pipefail
 action=$1
 dir=$2
 
+# Whether the process runs: one that has ended counts as gone while it waits to be reaped,
+# which a container's first process may leave for a second or two.
+running() {
+    local state
+    state=$(awk '/^State:/ {print $2}' "/proc/$1/status" 2>/dev/null) || return 1
+    [[ -n $state && $state != Z ]]
+}
+
 stop_server() {
     if [[ -f "$dir/pulse/pid" ]]; then
         local pid
         pid=$(cat "$dir/pulse/pid")
         kill "$pid" 2>/dev/null || true
-        for _ in $(seq 50); do
-            kill -0 "$pid" 2>/dev/null || break
-            sleep 0.1
+        for _ in $(seq 250); do
+            running "$pid" || break
+            sleep 0.02
         done
         kill -9 "$pid" 2>/dev/null || true
         rm -f "$dir/pulse/pid"
