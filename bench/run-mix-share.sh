@@ -114,7 +114,7 @@ echo "ms of CPU per recorded s: the recorder's process (Record press to file com
 echo "server's beyond its rate with the feeds alone (srv) and in all (raw), their total;"
 echo "ratio = mix total / one total; wk: the recorder's wake-ups per s; stop: Stop to file complete"
 printf "%-4s" med
-for column in $(seq 2 15); do
+for column in $(seq 2 14); do
     sort -g -k"$column,$column" "$results" | awk '{ v[NR] = $c } END {
         printf " %8s", (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }' c="$column"
 done
