@@ -3,12 +3,14 @@
 // recording's status and level meter shown), for bench/run-server-share.sh, which holds the
 // sound server's CPU time beside it.
 //   recorder_take_probe SOURCE SECONDS OUTPUT
+// ZELMORA_BENCH_MIX=1: the default output's monitor is mixed in (the window's "Add the
+// Computer's Sound").
 // Prints one line on standard output once the file is complete:
 //   cpu_s S recorded_s S progress_per_s N meter_paints_per_s N stop_ms MS messages N
 //   server_ns NS wall_ns NS
-// (the messages the window was told go to standard error, and so does each thread's CPU time per
-// second from the Record press to the Stop press, by name). cpu_s is the process's CPU time
-// from the Record press to the file complete; server_ns the sound server's over the same time,
+// (the messages the window was told go to standard error, and so does each thread's CPU time and
+// wake-ups per second from the Record press to the Stop press, by name). cpu_s is the process's CPU
+// time from the Record press to the file complete; server_ns the sound server's over the same time,
 // all its threads, when ZELMORA_SERVER_PID names its process (else 0); wall_ns that time.
 #include <sys/resource.h>
 
@@ -60,17 +62,28 @@ double processNs(const QByteArray& pid) {
     return total;
 }
 
-// Each thread's CPU time in nanoseconds, by name (threads of one name added up).
-std::map<std::string, double> threadNs() {
-    std::map<std::string, double> byName;
+// Each thread's CPU time in nanoseconds and how often it went to sleep (how often it was woken),
+// by name (threads of one name added up).
+struct ThreadTime {
+    double ns = 0;
+    double sleeps = 0;
+};
+std::map<std::string, ThreadTime> threadTimes() {
+    std::map<std::string, ThreadTime> byName;
     std::error_code error;
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
         std::ifstream comm(task.path() / "comm");
         std::ifstream schedstat(task.path() / "schedstat");
+        std::ifstream status(task.path() / "status");
         std::string name;
         double ns = 0;
         if (std::getline(comm, name) && schedstat >> ns) {
-            byName[name] += ns;
+            byName[name].ns += ns;
+            for (std::string line; std::getline(status, line);) {
+                if (line.starts_with("voluntary_ctxt_switches:")) {
+                    byName[name].sleeps += std::stod(line.substr(line.find(':') + 1));
+                }
+            }
         }
     }
     return byName;
@@ -104,11 +117,13 @@ int main(int argc, char** argv) {
     const double serverBefore = server.isEmpty() ? 0 : processNs(server);
     const auto before = Clock::now();
     const double cpuBefore = cpuSeconds();
-    const std::map<std::string, double> threadsBefore = threadNs();
-    recorder.start({64, QString::fromLocal8Bit(argv[3]), source});
+    const std::map<std::string, ThreadTime> threadsBefore = threadTimes();
+    RecordingJob job{64, QString::fromLocal8Bit(argv[3]), source};
+    job.withComputerSound = qEnvironmentVariableIntValue("ZELMORA_BENCH_MIX") == 1;
+    recorder.start(job);
     runFor(length);
     // Here, while the take's threads still run: they end with it.
-    std::map<std::string, double> threads = threadNs();
+    std::map<std::string, ThreadTime> threads = threadTimes();
     const double cpuAtStop = cpuSeconds();
     const auto pressed = Clock::now();
     recorder.stop();
@@ -124,11 +139,12 @@ int main(int argc, char** argv) {
     }
     const double recorded = ReadRecording(window.playerUrls.back()).seconds();
     const double recording = std::chrono::duration<double>(pressed - before).count();
-    for (auto& [name, ns] : threads) {
+    for (auto& [name, time] : threads) {
         const auto earlier = threadsBefore.find(name);
-        ns -= earlier != threadsBefore.end() ? earlier->second : 0;
-        std::fprintf(stderr, "recorder_take_probe: thread %s %.3f ms/s until Stop\n", name.c_str(),
-                     ns / 1e6 / recording);
+        const ThreadTime start = earlier != threadsBefore.end() ? earlier->second : ThreadTime{};
+        std::fprintf(stderr, "recorder_take_probe: thread %s %.3f ms/s %.1f wakes/s until Stop\n",
+                     name.c_str(), (time.ns - start.ns) / 1e6 / recording,
+                     (time.sleeps - start.sleeps) / recording);
     }
     std::fprintf(stderr,
                  "recorder_take_probe: %.1f ms of CPU from the Stop press to the file complete\n",

@@ -34,6 +34,8 @@ test_packages=(
   # test and benchmark frameworks, a decoder, the source format check; LAME's command line,
   # the anchor of the sound server's share benchmark (bench/run-server-share.sh)
   libgtest-dev libbenchmark-dev libmpg123-dev clang-format lame
+  # the other converter the resampler benchmark compares (bench/ResamplerBench.cpp)
+  libspeexdsp-dev
   # a private sound server and its tools, a fault injector
   pulseaudio pulseaudio-utils fiu-utils xauth
   # the desktop's validators of the menu entry and the metainfo
