@@ -41,6 +41,7 @@
 #include "InputSourceList.h"
 #include "LocalHttpServer.h"
 #include "MainWindowProbe.h"
+#include "PlayerControls.h"
 #include "Recorder.h"
 #include "SystemMenu.h"
 #include "WindowScript.h"
@@ -695,7 +696,8 @@ void TestZelmoraDlg::screenReadersHearEachControlsName() {
 
 // What a screen reader is told over the accessibility bus, asked from a process of its own as
 // a reader asks, while the window runs as the program runs it. The Output box is read-only text,
-// not editable and offering no way to rewrite it, whose path, caret and selection still read.
+// not editable and offering no way to rewrite it, whose path, caret and selection still read;
+// the position bar counts in seconds and says where playback stands as the player shows it.
 void TestZelmoraDlg::screenReadersReadTheWindowOverTheBus() {
     if (QGuiApplication::platformName() != u"xcb" ||
         qEnvironmentVariableIsEmpty("QT_LINUX_ACCESSIBILITY_ALWAYS_ON")) {
@@ -712,6 +714,9 @@ void TestZelmoraDlg::screenReadersReadTheWindowOverTheBus() {
         .when([&] { return RunsModally(dialog); },
               [&] {
                   output->setSelection(2, 3);  // the caret goes to the selection's end
+                  auto* player = dialog.findChild<PlayerControls*>();
+                  player->setDuration(125'000);
+                  player->setPosition(65'000);
                   reader.start(QStringLiteral("/usr/bin/python3"),
                                {QStringLiteral(ZELMORA_ATSPI_TREE),
                                 QString::number(QCoreApplication::applicationPid())});
@@ -746,6 +751,15 @@ void TestZelmoraDlg::screenReadersReadTheWindowOverTheBus() {
     QCOMPARE(box[u"characterCount"].toInt(), output->text().size());
     QCOMPARE(box[u"caret"].toInt(), 5);
     QCOMPARE(box[u"selections"].toArray(), QJsonArray({QJsonArray({2, 5})}));
+
+    const QJsonObject position = node(QStringLiteral("Position"));
+    QCOMPARE(position[u"role"].toString(), QStringLiteral("slider"));
+    QCOMPARE(position[u"description"].toString(), QStringLiteral("1:05 of 2:05"));
+    const QJsonObject value = position[u"value"].toObject();
+    QCOMPARE(value[u"current"].toDouble(), 65.0);
+    QCOMPARE(value[u"minimum"].toDouble(), 0.0);
+    QCOMPARE(value[u"maximum"].toDouble(), 125.0);
+    QCOMPARE(value[u"increment"].toDouble(), 1.0);
 }
 
 void TestZelmoraDlg::altLettersReachEachControl() {
