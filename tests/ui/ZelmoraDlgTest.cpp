@@ -711,7 +711,9 @@ void TestZelmoraDlg::screenReadersReadTheWindowOverTheBus() {
     reader.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     Script script;
     script
-        .when([&] { return RunsModally(dialog); },
+        // Once the window is active: as it becomes so, a box without the focus drops its
+        // selection.
+        .when([&] { return RunsModally(dialog) && dialog.isActiveWindow(); },
               [&] {
                   output->setSelection(2, 3);  // the caret goes to the selection's end
                   auto* player = dialog.findChild<PlayerControls*>();
