@@ -719,6 +719,7 @@ void TestZelmoraDlg::screenReadersReadTheWindowOverTheBus() {
                   auto* player = dialog.findChild<PlayerControls*>();
                   player->setDuration(125'000);
                   player->setPosition(65'000);
+                  // Debian's pyatspi is the system Python's, whatever else is on PATH.
                   reader.start(QStringLiteral("/usr/bin/python3"),
                                {QStringLiteral(ZELMORA_ATSPI_TREE),
                                 QString::number(QCoreApplication::applicationPid())});
@@ -753,6 +754,10 @@ void TestZelmoraDlg::screenReadersReadTheWindowOverTheBus() {
     QCOMPARE(box[u"characterCount"].toInt(), output->text().size());
     QCOMPARE(box[u"caret"].toInt(), 5);
     QCOMPARE(box[u"selections"].toArray(), QJsonArray({QJsonArray({2, 5})}));
+    for (const QJsonValue& pair : box[u"offsetsAtCharacters"].toArray()) {
+        QCOMPARE(pair[1].toInt(), pair[0].toInt());  // each character where the box draws it
+    }
+    QCOMPARE(box[u"offsetsAtCharacters"].toArray().size(), 3);
 
     const QJsonObject position = node(QStringLiteral("Position"));
     QCOMPARE(position[u"role"].toString(), QStringLiteral("slider"));

@@ -3,7 +3,7 @@
 # What a screen reader is told of a program, asked as one asks: over the accessibility bus,
 # from a process of its own. Prints, as JSON, every named object of the application whose
 # process is PID: its role, states, interfaces, description, and what its Text and Value
-# interfaces give. Waits for the application to show a window, for at most SECONDS.
+# interfaces give (for text, also the offset found at the middle of a few of its characters). Waits for the application to show a window, for at most SECONDS.
 #   atspi-tree.py PID [SECONDS]
 import json
 import sys
@@ -33,6 +33,14 @@ def describe(node):
         entry["characterCount"] = text.characterCount
         entry["caret"] = text.caretOffset
         entry["selections"] = [list(text.getSelection(i)) for i in range(text.getNSelections())]
+        # Where the first, middle and last characters are, as the offsets found at their middles:
+        # what a magnifier follows.
+        found = []
+        for offset in sorted({0, text.characterCount // 2, text.characterCount - 1}):
+            box = text.getCharacterExtents(offset, pyatspi.DESKTOP_COORDS)
+            found.append([offset, text.getOffsetAtPoint(box[0] + box[2] // 2, box[1] + box[3] // 2,
+                                                        pyatspi.DESKTOP_COORDS)])
+        entry["offsetsAtCharacters"] = found
     if "Value" in entry["interfaces"]:
         value = node.queryValue()
         entry["value"] = {
