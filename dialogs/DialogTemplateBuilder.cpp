@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "DialogUnits.h"
+#include "ReadOnlyLineEditAccessible.h"
 
 namespace {
 
@@ -79,6 +80,11 @@ QWidget* MakeControl(const ControlTemplate& control, const char* context, QWidge
         case ControlKind::ComboBox:
             return new QComboBox(&parent);
         case ControlKind::Edit: {
+            if (control.style & ReadOnly) {
+                // Before the box turns read-only: that change is when Qt first asks for the
+                // box's accessible interface, which it keeps.
+                InstallReadOnlyLineEditAccessible();
+            }
             auto* edit = new QLineEdit(text, &parent);
             edit->setReadOnly(control.style & ReadOnly);
             edit->setFrame(control.style & Border);

@@ -46,6 +46,8 @@ test_packages=(
   dbus-daemon
   # display servers of the tests' own, headless, for the window on Wayland and on X11
   weston xvfb x11-utils
+  # the accessibility bus and a screen reader's side of it, for what screen readers are told
+  at-spi2-core python3-pyatspi
 )
 
 case $purpose in

@@ -14,6 +14,7 @@
 
 #include "ElapsedTime.h"
 #include "PlayerGlyphs.h"
+#include "PositionSlider.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ PlayerControls::PlayerControls(QWidget* parent)
     : QWidget(parent),
       m_playPause(makeButton(this, QStringLiteral("playPause"))),
       m_stop(makeButton(this, QStringLiteral("stop"))),
-      m_position(new QSlider(Qt::Horizontal, this)),
+      m_position(new PositionSlider(this)),
       m_time(new QLabel(this)),
       m_mute(makeButton(this, QStringLiteral("mute"))),
       m_volume(new QSlider(Qt::Horizontal, this)) {
@@ -191,8 +192,8 @@ void PlayerControls::showTime() {
     const QString duration = FormatElapsed(m_duration / 1000.0);
     m_time->setText(m_status.isEmpty() ? QStringLiteral("%1 / %2").arg(elapsed, duration)
                                        : m_status);
-    // A screen reader gives the slider's value as the milliseconds it counts: the description
-    // says where playback stands as the window shows it.
+    // A screen reader gives the slider's value in seconds: the description says where playback
+    // stands as the window shows it, and how long the take is.
     const QString where = tr("%1 of %2").arg(elapsed, duration);
     if (m_position->accessibleDescription() != where) {
         m_position->setAccessibleDescription(where);

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <QAccessible>
 #include <QApplication>
 #include <QAudioOutput>
 #include <QDir>
@@ -352,6 +353,11 @@ void PlayerWidgetTest::aClickGoesWhereItLandsAndStopGoesBackToTheStart() {
     QTest::mouseClick(position, Qt::LeftButton, {},
                       QPoint(position->width() * 3 / 4, position->height() / 2));
     QTRY_VERIFY2(media()->position() > duration / 2 && media()->position() < duration * 9 / 10,
+                 qPrintable(QString::number(media()->position())));
+    // A screen reader sets the bar in the seconds it reads: a quarter along, there.
+    QAccessible::queryAccessibleInterface(position)->valueInterface()->setCurrentValue(duration /
+                                                                                       4 / 1000.0);
+    QTRY_VERIFY2(media()->position() > duration / 8 && media()->position() < duration * 3 / 8,
                  qPrintable(QString::number(media()->position())));
 
     QTest::mouseClick(control<QToolButton>(*m_player, "stop"), Qt::LeftButton);

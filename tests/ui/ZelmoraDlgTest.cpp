@@ -11,6 +11,10 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -38,6 +42,7 @@
 #include "InputSourceList.h"
 #include "LocalHttpServer.h"
 #include "MainWindowProbe.h"
+#include "PlayerControls.h"
 #include "Recorder.h"
 #include "SystemMenu.h"
 #include "WindowScript.h"
@@ -203,6 +208,7 @@ private slots:
     void browseCancelAndMissingFolderKeepThePath();
     void helpShowsItsText();
     void screenReadersHearEachControlsName();
+    void screenReadersReadTheWindowOverTheBus();
     void altLettersReachEachControl();
     void homePageOpensTheMakersAddress();
     void themeColourInAGrabOfTheWindow();
@@ -713,6 +719,81 @@ void TestZelmoraDlg::screenReadersHearEachControlsName() {
     for (QLabel* label : dialog.findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
         QVERIFY(label->isVisible() != (label->text() == u"Bitrate"));
     }
+}
+
+// What a screen reader is told over the accessibility bus, asked from a process of its own as
+// a reader asks, while the window runs as the program runs it. The Output box is read-only text,
+// not editable and offering no way to rewrite it, whose path, caret and selection still read;
+// the position bar counts in seconds and says where playback stands as the player shows it.
+void TestZelmoraDlg::screenReadersReadTheWindowOverTheBus() {
+    if (QGuiApplication::platformName() != u"xcb" ||
+        qEnvironmentVariableIsEmpty("QT_LINUX_ACCESSIBILITY_ALWAYS_ON")) {
+        QSKIP("needs a display and an accessibility bus: ui_zelmora_dlg_atspi runs it there");
+    }
+    NamedDevices devices({"Mic"});
+    CZelmoraDlg dialog(devices, m_infoAddress);
+    QVERIFY(dialog.OnInitDialog());
+    auto* output = WindowControl<QLineEdit>(dialog, "outputPath");
+    QProcess reader;
+    reader.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    Script script;
+    script
+        // Once the window is active: as it becomes so, a box without the focus drops its
+        // selection.
+        .when([&] { return RunsModally(dialog) && dialog.isActiveWindow(); },
+              [&] {
+                  output->setSelection(2, 3);  // the caret goes to the selection's end
+                  auto* player = dialog.findChild<PlayerControls*>();
+                  player->setDuration(125'000);
+                  player->setPosition(65'000);
+                  // Debian's pyatspi is the system Python's, whatever else is on PATH.
+                  reader.start(QStringLiteral("/usr/bin/python3"),
+                               {QStringLiteral(ZELMORA_ATSPI_TREE),
+                                QString::number(QCoreApplication::applicationPid())});
+              })
+        .when([&] { return reader.state() == QProcess::NotRunning; }, [&] { dialog.quit(); });
+    script.start();
+    dialog.exec();
+    QCOMPARE(reader.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(reader.exitCode(), 0);
+
+    const QJsonArray tree = QJsonDocument::fromJson(reader.readAllStandardOutput()).array();
+    const auto node = [&](const QString& name) {
+        for (const QJsonValue& entry : tree) {
+            if (entry[u"name"].toString() == name) {
+                return entry.toObject();
+            }
+        }
+        return QJsonObject();
+    };
+    const auto has = [](const QJsonObject& entry, const char* list, const char* item) {
+        return entry[QLatin1String(list)].toArray().contains(QLatin1String(item));
+    };
+    const QJsonObject box = node(QStringLiteral("Output file"));
+    QCOMPARE(box[u"role"].toString(), QStringLiteral("text"));
+    QVERIFY2(has(box, "states", "read only") && !has(box, "states", "editable") &&
+                 has(box, "states", "focusable"),
+             qPrintable(QJsonDocument(box[u"states"].toArray()).toJson(QJsonDocument::Compact)));
+    QVERIFY(has(box, "interfaces", "Text"));
+    QVERIFY(!has(box, "interfaces", "EditableText"));
+    QCOMPARE(box[u"text"].toString(), output->text());
+    QVERIFY(output->text().endsWith(u"/Music/Recording.mp3"));
+    QCOMPARE(box[u"characterCount"].toInt(), output->text().size());
+    QCOMPARE(box[u"caret"].toInt(), 5);
+    QCOMPARE(box[u"selections"].toArray(), QJsonArray({QJsonArray({2, 5})}));
+    for (const QJsonValue& pair : box[u"offsetsAtCharacters"].toArray()) {
+        QCOMPARE(pair[1].toInt(), pair[0].toInt());  // each character where the box draws it
+    }
+    QCOMPARE(box[u"offsetsAtCharacters"].toArray().size(), 3);
+
+    const QJsonObject position = node(QStringLiteral("Position"));
+    QCOMPARE(position[u"role"].toString(), QStringLiteral("slider"));
+    QCOMPARE(position[u"description"].toString(), QStringLiteral("1:05 of 2:05"));
+    const QJsonObject value = position[u"value"].toObject();
+    QCOMPARE(value[u"current"].toDouble(), 65.0);
+    QCOMPARE(value[u"minimum"].toDouble(), 0.0);
+    QCOMPARE(value[u"maximum"].toDouble(), 125.0);
+    QCOMPARE(value[u"increment"].toDouble(), 1.0);
 }
 
 void TestZelmoraDlg::altLettersReachEachControl() {
