@@ -68,3 +68,5 @@ PositionSlider::PositionSlider(QWidget* parent) : QSlider(Qt::Horizontal, parent
     }();
     Q_UNUSED(installed);
 }
+
+#include "moc_PositionSlider.cpp"
