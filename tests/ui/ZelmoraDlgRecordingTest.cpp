@@ -376,7 +376,9 @@ void TestZelmoraDlgRecording::refusedRecordPlaysNothing() {
     });
     answer.start(10);
     recorder.start({64, path, monitor, OutputClaim::Replace});
-    QTRY_VERIFY_WITH_TIMEOUT(!recorder.isRecording() && !dialog.isRecording(), 15000);
+    // The window tells the refusal once the take has ended: both are waited for.
+    QTRY_VERIFY_WITH_TIMEOUT(!told.isEmpty() && !recorder.isRecording() && !dialog.isRecording(),
+                             15000);
     QCOMPARE(told.size(), 1);
     QVERIFY2(told[0].contains(path + " is being recorded by another program"), qPrintable(told[0]));
     QCOMPARE(player->settings().URL, QString());
