@@ -24,21 +24,14 @@
 #include <vector>
 
 #include "DesktopBusStandIns.h"
+#include "EventLoopWait.h"
 #include "SleepInhibitor.h"
 
 namespace {
 
 // Runs the event loop until done() holds; false after the timeout.
 bool waitUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
+    return RunEventsUntil(done, std::chrono::milliseconds(timeoutMs));
 }
 
 int g_casesRun = 0;
