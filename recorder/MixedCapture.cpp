@@ -308,6 +308,10 @@ void MixedCapture::onVoice(CaptureDevice& device, const CaptureEvent& event) {
             {
                 std::lock_guard lock(m_mutex);
                 if ((buffer.flags & kCaptureBufferDone) != 0 && buffer.bytesRecorded > 0) {
+                    if (!m_voiceBegun) {
+                        m_voiceBegun = true;
+                        leadWithTheComputer(out);
+                    }
                     const size_t frames = buffer.bytesRecorded / kFrameBytes;
                     m_scratch.resize(frames * CaptureFormat::kChannels);
                     m_mix.mix(reinterpret_cast<const int16_t*>(buffer.data), frames,
@@ -444,6 +448,14 @@ void MixedCapture::onComputer(CaptureDevice& device, const CaptureEvent& event, 
         default:
             return;
     }
+}
+
+void MixedCapture::leadWithTheComputer(std::vector<CaptureEvent>& out) {
+    // The server may start the voice's stream seconds after the computer's: what the computer
+    // played meanwhile opens the take, beside the voice's silence, told as the take's time,
+    // rather than the computer's side running that far behind the voice for the whole take.
+    m_mix.leadComputer(m_scratch);
+    append(m_scratch.data(), m_scratch.size() / CaptureFormat::kChannels, out, true);
 }
 
 void MixedCapture::follow(const std::string& monitor, bool afterTheVoice) {

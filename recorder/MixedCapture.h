@@ -91,6 +91,8 @@ private:
     void relayFilled(const CaptureEvent& event, CaptureSide side, bool timed);
     // With m_mutex held: the computer's side, lost and not come back, is told.
     void tellComputerLost(std::vector<CaptureEvent>& out);
+    // With m_mutex held, at the voice's first sound: the computer's sound that came before it.
+    void leadWithTheComputer(std::vector<CaptureEvent>& out);
 
     CaptureSystem& m_system;
     const std::string m_voiceSource;
@@ -107,6 +109,7 @@ private:
     std::string m_computerSource;   // its monitor; empty: none
     bool m_requeueing = true;
     bool m_voiceLost = false;
+    bool m_voiceBegun = false;      // its first sound is in the take
     bool m_computerOpened = false;  // its first stream is open: it began with the take
     bool m_computerLost = false;
     bool m_computerLostTold = false;

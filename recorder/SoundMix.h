@@ -57,6 +57,11 @@ public:
     // What is queued of the computer's sound, alone, into `out`: at the stop it is the sound the
     // computer made in the last moments before it, which the voice's clock has not reached.
     void drainComputer(std::vector<int16_t>& out);
+    // What is queued of the computer's sound beyond the target, alone, into `out`: at the
+    // voice's first sound, what the computer made before the server started the voice's stream
+    // (which it may do seconds late), so that the take opens with it and the two then play in
+    // step. Played at the ratio as it stands, unsteered: it is no excess to steer away.
+    void leadComputer(std::vector<int16_t>& out);
 
     // Frames of the computer's sound queued now: taken in and not yet played, whether they wait
     // here or inside the resampler.
@@ -77,6 +82,8 @@ private:
     void steer(size_t frames, double now);
     // Resamples up to `frames` of the computer's sound into m_resampled; returns how many came.
     size_t resample(size_t frames);
+    // The first `frames` of m_resampled, alone (limited, as the mix is), after what `out` holds.
+    void appendResampled(size_t frames, std::vector<int16_t>& out) const;
     void compact();
     size_t fifoFrames() const { return (m_fifo.size() - m_head) / CaptureFormat::kChannels; }
 
