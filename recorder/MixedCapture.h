@@ -113,8 +113,9 @@ private:
     bool m_computerOpened = false;  // its first stream is open: it began with the take
     bool m_computerLost = false;
     bool m_computerLostTold = false;
-    uint64_t m_computerLostAt = 0;  // frames into the take
-    std::string m_computerLostReason;
+    uint64_t m_computerLostAt = 0;     // frames into the take
+    std::string m_computerLostReason;  // the server's words, or ours marked for translation
+    bool m_computerLostGone = false;   // its output was unplugged or switched off
     std::optional<std::chrono::steady_clock::time_point> m_computerGoneSince;
     std::atomic<bool> m_voiceIsClock = true;  // read by Filled, beside the lock
 

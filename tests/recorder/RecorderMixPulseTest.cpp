@@ -106,6 +106,36 @@ QStringList InputsOf(const QString& sink) {
     return inputs;
 }
 
+// Either side going away mid-take (its sink unloaded): the take goes on with the other and
+// says, at Stop, in plain words, what was lost and when.
+struct SideUnplugged {
+    QString voice;  // the input's sink
+    int voiceTone;
+    QString unplugged;  // the sink taken away a second in
+    int lostTone;       // its tone, up to then
+    int staysTone;      // the other side's, in every window to the end
+    QString told;
+};
+
+const SideUnplugged kComputerUnplugged{
+    "zelmora_voice",
+    kVoiceTone,
+    "zelmora_computer",
+    kComputerTone,
+    kVoiceTone,
+    "The computer's sound was lost at 0:01 (its output was unplugged or switched off); the "
+    "recording went on with the input alone."};
+// The input is the monitor of the default-output case's sink, made already, so that the sinks
+// the next cases need are all still there.
+const SideUnplugged kVoiceUnplugged{
+    "zelmora_other",
+    kOtherOutputTone,
+    "zelmora_other",
+    kOtherOutputTone,
+    kComputerTone,
+    "The input was lost at 0:01 (it was unplugged or switched off); the recording went on with "
+    "the computer's sound alone."};
+
 // The sinks and their feeds are the test program's, made as a case first needs them (a feed
 // takes some two seconds to come through a new sink) and kept for the next; a case that
 // unplugs one has it made again by the next that needs it.
@@ -169,6 +199,8 @@ protected:
     }
 
     CaptureSystem& captureSystem() override { return pulse; }
+
+    void sideUnplugged(const SideUnplugged& row);
 
     // Record pressed with the computer's sound; returns when the first sound has come, by
     // then the time that sound tells ago.
@@ -311,24 +343,41 @@ TEST_F(MixRecording, FollowsTheDefaultOutputWithNoGapInTheInput) {
               0.01);
 }
 
-// The computer's output goes away (its sink unloaded) and the default falls back to the
-// input's own sink, which would record the input twice: the take goes on with the input alone
-// and says, at Stop, what was lost and when.
-TEST_F(MixRecording, TheComputersSideUnpluggedTheTakeGoesOn) {
-    pressUntilTheSound();
+void MixRecording::sideUnplugged(const SideUnplugged& row) {
+    ASSERT_TRUE(play(row.voice, row.voiceTone));
+    source = (row.voice + ".monitor").toStdString();
+    const Clock::time_point pressed = Clock::now();
+    const Clock::time_point soundBy = pressUntilTheSound();
     runFor(1000ms);
-    ASSERT_TRUE(Pactl({"set-default-sink", "zelmora_voice"}));
-    unplug("zelmora_computer");
+    if (row.unplugged == "zelmora_computer") {
+        ASSERT_TRUE(Pactl({"set-default-sink", row.voice}));
+    }
+    unplug(row.unplugged);
     runFor(1000ms);
     ASSERT_TRUE(window.recording) << "the take went on";
+    const double shortest = std::chrono::duration<double>(Clock::now() - soundBy).count();
     stop();
+    const double wall = std::chrono::duration<double>(Clock::now() - pressed).count();
     ASSERT_EQ(window.messages.size(), 1);
-    EXPECT_TRUE(window.messages[0].contains("The computer's sound was lost at 0:01"))
-        << window.messages[0].toStdString();
+    EXPECT_EQ(window.messages[0], row.told);
     const RecordedSound mp3 = ReadRecording(path());
     ASSERT_TRUE(mp3.ok());
-    EXPECT_NEAR(mp3.seconds(), 2.0, 0.3);
-    EXPECT_EQ(WindowsWithout(mp3, kVoiceTone, 0, 1e9), "");
+    EXPECT_NEAR(mp3.seconds(), recordedSeconds(), (1152.0 + 529) / kRate);
+    EXPECT_GE(mp3.seconds(), shortest - 0.1);
+    EXPECT_LE(mp3.seconds(), wall + kComputerLag + 0.1);
+    EXPECT_EQ(WindowsWithout(mp3, row.lostTone, 0.3, 0.9), "");
+    EXPECT_EQ(WindowsWithout(mp3, row.staysTone, 0.3, 1e9), "");
+}
+
+// The computer's output goes away and the default falls back to the input's own sink, which
+// would record the input twice: the take goes on with the input alone.
+TEST_F(MixRecording, TheComputersSideUnpluggedTheTakeGoesOn) {
+    sideUnplugged(kComputerUnplugged);
+}
+
+// The input goes away: the take goes on with the computer's sound, its clock now.
+TEST_F(MixRecording, TheVoiceUnpluggedTheTakeGoesOnWithTheComputersSound) {
+    sideUnplugged(kVoiceUnplugged);
 }
 
 // The computer's sound from a player with the server's default buffer, for which its sink
