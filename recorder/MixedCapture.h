@@ -20,11 +20,12 @@
 // The voice (the chosen input) and the computer's sound (the monitor of the default output)
 // recorded together, as one device: each on a stream of its own, the voice the clock, the
 // computer's sound resampled to follow it (SoundMix). The computer's side follows the default
-// output to its new monitor; the voice side goes on meanwhile. Either side going away, the
-// other goes on (SideLost; for the computer's side, told at the stop, as the default output
-// may bring it back); both gone, the device fails. The level of each side is told as its sound
-// comes (Filled, with its side), from the side's own buffers; the mix itself only comes back in
-// the queued buffers (Data).
+// output to its new monitor; the voice side goes on meanwhile. A voice stream that the server
+// starts late is joined in step: the computer's sound from before it opens the take, beside the
+// voice's silence. Either side going away, the other goes on (SideLost; for the computer's
+// side, told at the stop, as the default output may bring it back); both gone, the device
+// fails. The level of each side is told as its sound comes (Filled, with its side), from the
+// side's own buffers; the mix itself only comes back in the queued buffers (Data).
 //
 // Locks: m_emitMutex is held while the receiver is called with a message (one at a time, in
 // order, whichever side's thread it is on), and before m_mutex, which guards the mix, the queue
