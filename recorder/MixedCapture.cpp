@@ -397,7 +397,15 @@ void MixedCapture::onComputer(CaptureDevice& device, const CaptureEvent& event, 
                         append(m_scratch.data(), m_scratch.size() / CaptureFormat::kChannels, out,
                                true);
                     } else {
+                        // What a burst let go of (SoundMix::kMostFrames) is missing, and told.
+                        const uint64_t dropped = m_mix.droppedFrames();
                         m_mix.addComputer(sound, frames, Now());
+                        if (m_mix.droppedFrames() > dropped) {
+                            CaptureEvent lost =
+                                CaptureEvent::framesLost(m_mix.droppedFrames() - dropped);
+                            lost.side = CaptureSide::Computer;
+                            out.push_back(std::move(lost));
+                        }
                     }
                     if (m_computerGoneSince) {
                         // The new output's first sound: what went missing since the old one

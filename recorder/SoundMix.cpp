@@ -70,7 +70,7 @@ void SoundMix::addComputer(const int16_t* samples, size_t frames, double now) {
         m_fifo[at + i] = static_cast<float>(samples[i]) / kScale;
     }
     m_takenIn += static_cast<double>(frames);
-    if (const size_t queued = queuedFrames(); queued > kMostFrames) {
+    if (const size_t queued = queuedFrames(); queued > (m_mixed ? kMostFrames : kMostLeadFrames)) {
         const size_t excess = std::min(queued - kTargetFrames, fifoFrames());
         m_head += excess * kChannels;
         m_played += static_cast<double>(excess);
@@ -147,6 +147,7 @@ void SoundMix::compact() {
 }
 
 void SoundMix::mix(const int16_t* voice, size_t frames, int16_t* out, double now) {
+    m_mixed = true;
     size_t made = 0;
     if (m_running || queuedFrames() > 0) {
         steer(frames, now);

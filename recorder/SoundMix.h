@@ -25,6 +25,11 @@ public:
     // Beyond this much the oldest is let go (the computer's sound came in a burst after a
     // freeze): the two would otherwise drift apart for minutes while the ratio catches up.
     static constexpr size_t kMostFrames = 2 * CaptureFormat::kRate;
+    // Before the voice's first sound there is no freeze to recover from: the queue is the
+    // computer's sound since the take began, which opens it (leadComputer) once the server
+    // starts the voice's stream, up to a sink's two-second rendering late, and later on a busy
+    // machine. This much of it is kept.
+    static constexpr size_t kMostLeadFrames = 3 * CaptureFormat::kRate;
     // The ratio's adjustment, at most: far beyond any two sound cards' clocks, yet below
     // what an ear hears as a change of pitch.
     static constexpr double kMostCorrection = 0.002;
@@ -92,6 +97,7 @@ private:
     size_t m_head = 0;
     std::vector<float> m_resampled;
     bool m_running = false;  // started: the computer's sound plays, or is missing
+    bool m_mixed = false;    // the voice's first sound has been mixed
     double m_ratio = 1.0;
     // The computer's sound taken in, and how far the output has played through it, in its
     // frames: the resampler takes in more than it plays at once, so the queue is their

@@ -218,15 +218,15 @@ TEST(MixLead, TheComputersSoundBeforeTheVoicesFirstOpensTheMixWithoutASeam) {
     constexpr double kAmplitude = 8000;
     uint64_t phase = 0;
     double now = 0;
-    for (int i = 0; i < 15; ++i, now += 0.1) {  // 1.5 s before the voice
+    for (int i = 0; i < 24; ++i, now += 0.1) {  // 2.4 s before the voice: none let go
         const std::vector<int16_t> computer = Tone(1000, kAmplitude, kFragment, phase);
         mix.addComputer(computer.data(), kFragment, now);
     }
     std::vector<int16_t> out;
     mix.leadComputer(out);
-    // All but the target of the queue: the silence before the first sound, then 1.5 s of it.
+    // All but the target of the queue: the silence before the first sound, then 2.4 s of it.
     const size_t lead = out.size() / 2;
-    EXPECT_NEAR(static_cast<double>(lead), 1.5 * kRate - kFragment, 2);
+    EXPECT_NEAR(static_cast<double>(lead), 2.4 * kRate - kFragment, 2);
     EXPECT_NEAR(static_cast<double>(mix.queuedFrames()), SoundMix::kTargetFrames, 2);
     for (int i = 0; i < 10; ++i, now += 0.1) {  // then both, the voice silent
         const std::vector<int16_t> computer = Tone(1000, kAmplitude, kFragment, phase);
