@@ -67,7 +67,7 @@ struct CaptureEvent {
     std::string reason;               // Failed
     bool sourceGone = false;          // Failed: the source was unplugged or switched off
     // Filled, FramesLost, SideLost: which of two sources recorded together. SideLost: `frames`
-    // is when, into the recorded sound, and `reason` why.
+    // is when, into the recorded sound, and `reason` why (`sourceGone` as for Failed).
     CaptureSide side = CaptureSide::Only;
     // Filled: this sound makes the recording's time; the other side of two recorded together
     // does not, its sound is only measured.

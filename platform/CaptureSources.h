@@ -32,4 +32,7 @@ using CaptureSourceListener = std::function<void(const CaptureSourceEvent&)>;
 class CaptureSourceWatch {
 public:
     virtual ~CaptureSourceWatch() = default;
+    // From any thread: the watch has ended on its own (the server went away, or never
+    // answered), before its last call of the listener; a new one is needed to go on watching.
+    virtual bool ended() const { return false; }
 };

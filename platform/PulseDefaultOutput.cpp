@@ -61,6 +61,7 @@ std::unique_ptr<PulseDefaultOutputWatch> PulseDefaultOutputWatch::start(
     server.setFailureHandler([self] {
         if (!self->m_ended) {
             self->m_ended = true;
+            self->m_gone = true;
             self->m_delivery.post({});
         }
     });
@@ -69,6 +70,7 @@ std::unique_ptr<PulseDefaultOutputWatch> PulseDefaultOutputWatch::start(
                                       self);
     if (pa_context_connect(server.context(), nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
         self->m_ended = true;
+        self->m_gone = true;
         self->m_delivery.post({});
     }
     return watch;

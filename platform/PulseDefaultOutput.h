@@ -3,6 +3,7 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -19,13 +20,14 @@ std::string PulseDefaultOutputMonitor(std::chrono::milliseconds answerTimeout = 
 // server answers, then each time the default output changes (a server change event), or its
 // sink goes and another takes its place. Starting waits for nothing; the loop's thread only asks
 // and compares, a thread of the watch's own tells the listener. The server going away is told as
-// an empty name, and ends the watch.
+// an empty name, and ends the watch (ended()).
 class PulseDefaultOutputWatch final : public CaptureSourceWatch {
 public:
     static std::unique_ptr<PulseDefaultOutputWatch> start(
         OutputMonitorListener listener, std::string& error,
         std::chrono::milliseconds answerTimeout = kAnswerTimeout);
     ~PulseDefaultOutputWatch() override;
+    bool ended() const override { return m_gone; }
 
 private:
     struct Key {  // only start() makes watches
@@ -48,5 +50,6 @@ private:
     std::string m_told;  // the loop's lock
     bool m_toldOnce = false;
     bool m_ended = false;
+    std::atomic<bool> m_gone = false;        // ended by the server, not by the destructor
     DeliveryThread<std::string> m_delivery;  // last: ends first
 };

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "MixedCapture.h"
 
+#include <QtGlobal>
 #include <algorithm>
 #include <cstring>
 #include <tuple>
@@ -46,7 +47,8 @@ MixedCapture::MixedCapture(Key, CaptureSystem& system, std::string voiceSource,
     }
     // Until the computer's side comes, the take is the voice's alone.
     m_computerLost = true;
-    m_computerLostReason = "its output did not answer before the end";
+    m_computerLostReason =
+        QT_TRANSLATE_NOOP("Recorder", "its output did not answer before the end");
     m_voice = openSide(m_voiceSource, CaptureSide::Voice, 0, error);
     if (!m_voice) {
         return;
@@ -308,6 +310,10 @@ void MixedCapture::onVoice(CaptureDevice& device, const CaptureEvent& event) {
             {
                 std::lock_guard lock(m_mutex);
                 if ((buffer.flags & kCaptureBufferDone) != 0 && buffer.bytesRecorded > 0) {
+                    if (!m_voiceBegun) {
+                        m_voiceBegun = true;
+                        leadWithTheComputer(out);
+                    }
                     const size_t frames = buffer.bytesRecorded / kFrameBytes;
                     m_scratch.resize(frames * CaptureFormat::kChannels);
                     m_mix.mix(reinterpret_cast<const int16_t*>(buffer.data), frames,
@@ -351,6 +357,7 @@ void MixedCapture::onVoice(CaptureDevice& device, const CaptureEvent& event) {
                     lost.side = CaptureSide::Voice;
                     lost.frames = m_framesOut;
                     lost.reason = event.reason;
+                    lost.sourceGone = event.sourceGone;
                     out.push_back(std::move(lost));
                 }
             }
@@ -366,7 +373,11 @@ void MixedCapture::onComputer(CaptureDevice& device, const CaptureEvent& event, 
     std::vector<CaptureEvent> out;
     switch (event.message) {
         case CaptureMessage::Filled:
-            relayFilled(event, CaptureSide::Computer, !m_voiceIsClock);
+            // Its level only; once the voice has gone, its sound is told as it is written into
+            // the take instead (a buffer told here just before may then be measured twice).
+            if (m_voiceIsClock) {
+                relayFilled(event, CaptureSide::Computer, false);
+            }
             return;
         case CaptureMessage::Data: {
             CaptureBuffer& buffer = *event.buffer;
@@ -380,10 +391,21 @@ void MixedCapture::onComputer(CaptureDevice& device, const CaptureEvent& event, 
                     const size_t frames = buffer.bytesRecorded / kFrameBytes;
                     const auto* sound = reinterpret_cast<const int16_t*>(buffer.data);
                     if (m_voiceLost) {
+                        // What was queued of it first, then this: told as the take's time as it
+                        // is written, so that the time counts exactly what the take holds.
                         m_mix.computerAlone(sound, frames, m_scratch);
-                        append(m_scratch.data(), m_scratch.size() / CaptureFormat::kChannels, out);
+                        append(m_scratch.data(), m_scratch.size() / CaptureFormat::kChannels, out,
+                               true);
                     } else {
+                        // What a burst let go of (SoundMix::kMostFrames) is missing, and told.
+                        const uint64_t dropped = m_mix.droppedFrames();
                         m_mix.addComputer(sound, frames, Now());
+                        if (m_mix.droppedFrames() > dropped) {
+                            CaptureEvent lost =
+                                CaptureEvent::framesLost(m_mix.droppedFrames() - dropped);
+                            lost.side = CaptureSide::Computer;
+                            out.push_back(std::move(lost));
+                        }
                     }
                     if (m_computerGoneSince) {
                         // The new output's first sound: what went missing since the old one
@@ -432,6 +454,7 @@ void MixedCapture::onComputer(CaptureDevice& device, const CaptureEvent& event, 
                 m_computerLost = true;
                 m_computerLostAt = m_framesOut;
                 m_computerLostReason = event.reason;
+                m_computerLostGone = event.sourceGone;
                 m_computerGoneSince = std::chrono::steady_clock::now();
                 m_mix.restartComputer();
                 if (m_voiceLost) {
@@ -446,14 +469,23 @@ void MixedCapture::onComputer(CaptureDevice& device, const CaptureEvent& event, 
     }
 }
 
+void MixedCapture::leadWithTheComputer(std::vector<CaptureEvent>& out) {
+    // The server may start the voice's stream seconds after the computer's: what the computer
+    // played meanwhile opens the take, beside the voice's silence, told as the take's time,
+    // rather than the computer's side running that far behind the voice for the whole take.
+    m_mix.leadComputer(m_scratch);
+    append(m_scratch.data(), m_scratch.size() / CaptureFormat::kChannels, out, true);
+}
+
 void MixedCapture::follow(const std::string& monitor, bool afterTheVoice) {
     uint64_t next = 0;
     {
         std::lock_guard lock(m_mutex);
         if (!m_computerOpened && monitor.empty()) {
-            m_computerLostReason = "there is no output to record";
+            m_computerLostReason = QT_TRANSLATE_NOOP("Recorder", "there is no output to record");
         } else if (!m_computerOpened && monitor == m_voiceSource) {
-            m_computerLostReason = "the chosen input is the computer's sound already";
+            m_computerLostReason =
+                QT_TRANSLATE_NOOP("Recorder", "the chosen input is the computer's sound already");
         }
         // The voice's own source would be recorded twice.
         if (monitor.empty() || monitor == m_voiceSource || monitor == m_computerSource) {
@@ -570,5 +602,6 @@ void MixedCapture::tellComputerLost(std::vector<CaptureEvent>& out) {
     lost.side = CaptureSide::Computer;
     lost.frames = m_computerLostAt;
     lost.reason = m_computerLostReason;
+    lost.sourceGone = m_computerLostGone;
     out.push_back(std::move(lost));
 }

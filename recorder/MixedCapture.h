@@ -20,11 +20,12 @@
 // The voice (the chosen input) and the computer's sound (the monitor of the default output)
 // recorded together, as one device: each on a stream of its own, the voice the clock, the
 // computer's sound resampled to follow it (SoundMix). The computer's side follows the default
-// output to its new monitor; the voice side goes on meanwhile. Either side going away, the
-// other goes on (SideLost; for the computer's side, told at the stop, as the default output
-// may bring it back); both gone, the device fails. The level of each side is told as its sound
-// comes (Filled, with its side), from the side's own buffers; the mix itself only comes back in
-// the queued buffers (Data).
+// output to its new monitor; the voice side goes on meanwhile. A voice stream that the server
+// starts late is joined in step: the computer's sound from before it opens the take, beside the
+// voice's silence. Either side going away, the other goes on (SideLost; for the computer's
+// side, told at the stop, as the default output may bring it back); both gone, the device
+// fails. The level of each side is told as its sound comes (Filled, with its side), from the
+// side's own buffers; the mix itself only comes back in the queued buffers (Data).
 //
 // Locks: m_emitMutex is held while the receiver is called with a message (one at a time, in
 // order, whichever side's thread it is on), and before m_mutex, which guards the mix, the queue
@@ -91,6 +92,8 @@ private:
     void relayFilled(const CaptureEvent& event, CaptureSide side, bool timed);
     // With m_mutex held: the computer's side, lost and not come back, is told.
     void tellComputerLost(std::vector<CaptureEvent>& out);
+    // With m_mutex held, at the voice's first sound: the computer's sound that came before it.
+    void leadWithTheComputer(std::vector<CaptureEvent>& out);
 
     CaptureSystem& m_system;
     const std::string m_voiceSource;
@@ -107,11 +110,13 @@ private:
     std::string m_computerSource;   // its monitor; empty: none
     bool m_requeueing = true;
     bool m_voiceLost = false;
+    bool m_voiceBegun = false;      // its first sound is in the take
     bool m_computerOpened = false;  // its first stream is open: it began with the take
     bool m_computerLost = false;
     bool m_computerLostTold = false;
-    uint64_t m_computerLostAt = 0;  // frames into the take
-    std::string m_computerLostReason;
+    uint64_t m_computerLostAt = 0;     // frames into the take
+    std::string m_computerLostReason;  // the server's words, or ours marked for translation
+    bool m_computerLostGone = false;   // its output was unplugged or switched off
     std::optional<std::chrono::steady_clock::time_point> m_computerGoneSince;
     std::atomic<bool> m_voiceIsClock = true;  // read by Filled, beside the lock
 

@@ -465,9 +465,9 @@ void Recorder::onCaptureEvent(CaptureDevice& device, const CaptureEvent& event,
         }
         case CaptureMessage::SideLost: {
             std::lock_guard lock(m_mutex);
-            m_problems.push_back(SideLostProblem(event.side == CaptureSide::Computer, event.frames,
-                                                 CaptureFormat::kRate,
-                                                 QString::fromStdString(event.reason)));
+            m_problems.push_back(SideLostProblem(
+                event.side == CaptureSide::Computer, event.frames, CaptureFormat::kRate,
+                QString::fromStdString(event.reason), event.sourceGone));
             break;
         }
         case CaptureMessage::Failed: {

@@ -112,7 +112,18 @@ QString ComputerFramesLostProblem(uint64_t frames, uint32_t framesPerSecond) {
 }
 
 QString SideLostProblem(bool computer, uint64_t frames, uint32_t framesPerSecond,
-                        const QString& reason) {
+                        const QString& told, bool sourceGone) {
+    // The server's "Entity killed" says nothing to a user; a reason of the engine's own is
+    // translated here, and any other passes as it is.
+    QString reason;
+    if (sourceGone) {
+        reason = computer
+                     ? QCoreApplication::translate("Recorder",
+                                                   "its output was unplugged or switched off")
+                     : QCoreApplication::translate("Recorder", "it was unplugged or switched off");
+    } else {
+        reason = QCoreApplication::translate("Recorder", told.toUtf8().constData());
+    }
     if (frames == 0) {
         return computer ? QCoreApplication::translate("Recorder",
                                                       "The computer's sound could not be "

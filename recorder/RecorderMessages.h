@@ -20,9 +20,10 @@ QString FramesLostProblem(uint64_t frames, uint32_t framesPerSecond);
 // (its output changed, or it came too late).
 QString ComputerFramesLostProblem(uint64_t frames, uint32_t framesPerSecond);
 // One of the two sides ended `frames` into the take (0: it could not be recorded at all); the
-// take went on with the other.
+// take went on with the other. `reason`: the server's words, or the engine's marked for
+// translation; `sourceGone`: it was unplugged or switched off, said so in plain words.
 QString SideLostProblem(bool computer, uint64_t frames, uint32_t framesPerSecond,
-                        const QString& reason);
+                        const QString& reason, bool sourceGone = false);
 QString WorkerNotStartedProblem(const char* reason);
 // The recording holds sound, all of it silence: the take is kept all the same, which is said
 // unless `keptTold` (a failure that ended the take has said what came of it).

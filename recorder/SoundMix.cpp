@@ -70,7 +70,7 @@ void SoundMix::addComputer(const int16_t* samples, size_t frames, double now) {
         m_fifo[at + i] = static_cast<float>(samples[i]) / kScale;
     }
     m_takenIn += static_cast<double>(frames);
-    if (const size_t queued = queuedFrames(); queued > kMostFrames) {
+    if (const size_t queued = queuedFrames(); queued > (m_mixed ? kMostFrames : kMostLeadFrames)) {
         const size_t excess = std::min(queued - kTargetFrames, fifoFrames());
         m_head += excess * kChannels;
         m_played += static_cast<double>(excess);
@@ -147,6 +147,7 @@ void SoundMix::compact() {
 }
 
 void SoundMix::mix(const int16_t* voice, size_t frames, int16_t* out, double now) {
+    m_mixed = true;
     size_t made = 0;
     if (m_running || queuedFrames() > 0) {
         steer(frames, now);
@@ -170,6 +171,25 @@ void SoundMix::computerAlone(const int16_t* samples, size_t frames, std::vector<
     out.insert(out.end(), samples, samples + frames * kChannels);
 }
 
+void SoundMix::appendResampled(size_t frames, std::vector<int16_t>& out) const {
+    out.reserve(out.size() + frames * kChannels);
+    for (size_t i = 0; i < frames * kChannels; ++i) {
+        out.push_back(static_cast<int16_t>(std::clamp(std::lrint(limit(m_resampled[i]) * kScale),
+                                                      -static_cast<long>(kHighest),
+                                                      static_cast<long>(kHighest))));
+    }
+}
+
+void SoundMix::leadComputer(std::vector<int16_t>& out) {
+    out.clear();
+    const size_t queued = queuedFrames();
+    if (queued <= kTargetFrames) {
+        return;
+    }
+    const size_t made = resample(static_cast<size_t>((queued - kTargetFrames) * m_ratio));
+    appendResampled(made, out);
+}
+
 void SoundMix::drainComputer(std::vector<int16_t>& out) {
     const size_t held = static_cast<size_t>(queuedFrames() * m_ratio);
     out.clear();
@@ -177,12 +197,7 @@ void SoundMix::drainComputer(std::vector<int16_t>& out) {
         return;
     }
     const size_t made = resample(held);
-    out.reserve(made * kChannels);
-    for (size_t i = 0; i < made * kChannels; ++i) {
-        out.push_back(static_cast<int16_t>(std::clamp(std::lrint(limit(m_resampled[i]) * kScale),
-                                                      -static_cast<long>(kHighest),
-                                                      static_cast<long>(kHighest))));
-    }
+    appendResampled(made, out);
     m_fifo.clear();
     m_head = 0;
     m_played = m_takenIn;

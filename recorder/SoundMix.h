@@ -25,6 +25,11 @@ public:
     // Beyond this much the oldest is let go (the computer's sound came in a burst after a
     // freeze): the two would otherwise drift apart for minutes while the ratio catches up.
     static constexpr size_t kMostFrames = 2 * CaptureFormat::kRate;
+    // Before the voice's first sound there is no freeze to recover from: the queue is the
+    // computer's sound since the take began, which opens it (leadComputer) once the server
+    // starts the voice's stream, up to a sink's two-second rendering late, and later on a busy
+    // machine. This much of it is kept.
+    static constexpr size_t kMostLeadFrames = 3 * CaptureFormat::kRate;
     // The ratio's adjustment, at most: far beyond any two sound cards' clocks, yet below
     // what an ear hears as a change of pitch.
     static constexpr double kMostCorrection = 0.002;
@@ -57,6 +62,11 @@ public:
     // What is queued of the computer's sound, alone, into `out`: at the stop it is the sound the
     // computer made in the last moments before it, which the voice's clock has not reached.
     void drainComputer(std::vector<int16_t>& out);
+    // What is queued of the computer's sound beyond the target, alone, into `out`: at the
+    // voice's first sound, what the computer made before the server started the voice's stream
+    // (which it may do seconds late), so that the take opens with it and the two then play in
+    // step. Played at the ratio as it stands, unsteered: it is no excess to steer away.
+    void leadComputer(std::vector<int16_t>& out);
 
     // Frames of the computer's sound queued now: taken in and not yet played, whether they wait
     // here or inside the resampler.
@@ -77,6 +87,8 @@ private:
     void steer(size_t frames, double now);
     // Resamples up to `frames` of the computer's sound into m_resampled; returns how many came.
     size_t resample(size_t frames);
+    // The first `frames` of m_resampled, alone (limited, as the mix is), after what `out` holds.
+    void appendResampled(size_t frames, std::vector<int16_t>& out) const;
     void compact();
     size_t fifoFrames() const { return (m_fifo.size() - m_head) / CaptureFormat::kChannels; }
 
@@ -85,6 +97,7 @@ private:
     size_t m_head = 0;
     std::vector<float> m_resampled;
     bool m_running = false;  // started: the computer's sound plays, or is missing
+    bool m_mixed = false;    // the voice's first sound has been mixed
     double m_ratio = 1.0;
     // The computer's sound taken in, and how far the output has played through it, in its
     // frames: the resampler takes in more than it plays at once, so the queue is their

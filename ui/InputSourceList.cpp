@@ -3,10 +3,6 @@
 
 #include <QComboBox>
 #include <QFile>
-#include <QFileInfo>
-#include <QFileSystemWatcher>
-#include <QMetaObject>
-#include <QTimer>
 #include <algorithm>
 #include <string>
 #include <utility>
@@ -20,14 +16,9 @@ InputSourceList::InputSourceList(CaptureSystem& captureSystem, const DialogContr
     : m_captureSystem(captureSystem),
       m_controls(controls),
       m_listId(listId),
-      m_retry(new QTimer(this)),
-      m_socket(QFile::decodeName(QByteArray::fromStdString(captureSystem.serverSocket()))),
-      m_socketFolder(new QFileSystemWatcher(this)) {
-    m_retry->setSingleShot(true);
-    connect(m_retry, &QTimer::timeout, this, &InputSourceList::watch);
-    connect(m_socketFolder, &QFileSystemWatcher::directoryChanged, this,
-            &InputSourceList::socketFolderChanged);
-}
+      m_retry(new WatchRetry(
+          QFile::decodeName(QByteArray::fromStdString(captureSystem.serverSocket())),
+          [this] { return watch(); }, this)) {}
 
 InputSourceList::~InputSourceList() {
     // Waits for a listener call in progress; the calls it posted go with the post box.
@@ -38,13 +29,13 @@ void InputSourceList::start() {
     // Watching first and listing after: a source that comes or goes in between is told by the
     // watch after the listing has been shown, and an Added for a source listed already only
     // updates its entry.
-    watch();
+    m_retry->attempt();
     for (const CaptureSource& source : m_captureSystem.sources()) {
         add(QString::fromStdString(source.name), QString::fromStdString(source.description));
     }
 }
 
-void InputSourceList::watch() {
+bool InputSourceList::watch() {
     // A capture system may answer at once that it cannot watch, or start a watch that ends
     // before it told anything (no server); either counts as a failed attempt.
     m_watchTold = false;
@@ -54,64 +45,7 @@ void InputSourceList::watch() {
             m_postBox.post([this, event] { apply(event); });
         },
         error);
-    if (!m_watch) {
-        watchLater();
-    } else {
-        watchForSocket(false);
-    }
-}
-
-void InputSourceList::watchLater() {
-    // The server's socket may go only after the connections have ended: its folder is watched
-    // whether it is there now or not, and its coming back is what counts.
-    m_socketThere = !m_socket.isEmpty() && QFileInfo::exists(m_socket);
-    watchForSocket(true);
-    if (!m_socket.isEmpty() && !m_socketThere) {
-        // No server: its socket says when it is back, and the timer only stands in for a
-        // folder that cannot be watched.
-        m_retry->start(kLongestRetryMilliseconds);
-        return;
-    }
-    // A server that is there but does not answer is asked less and less often.
-    m_retry->start(m_retryDelay);
-    m_retryDelay = std::min(2 * m_retryDelay, kLongestRetryMilliseconds);
-}
-
-void InputSourceList::watchForSocket(bool enabled) {
-    if (m_socket.isEmpty()) {
-        return;
-    }
-    if (const QStringList folders = m_socketFolder->directories(); !folders.isEmpty()) {
-        m_socketFolder->removePaths(folders);
-    }
-    if (!enabled) {
-        return;
-    }
-    QString folder = QFileInfo(m_socket).absolutePath();
-    while (!QFileInfo(folder).isDir() && folder != QFileInfo(folder).absolutePath()) {
-        folder = QFileInfo(folder).absolutePath();
-    }
-    m_socketFolder->addPath(folder);
-    if (!m_socketThere && QFileInfo::exists(m_socket)) {  // it came before the folder was watched
-        QMetaObject::invokeMethod(this, &InputSourceList::socketFolderChanged,
-                                  Qt::QueuedConnection);
-    }
-}
-
-void InputSourceList::socketFolderChanged() {
-    if (m_watch) {
-        return;  // watching already
-    }
-    const bool there = QFileInfo::exists(m_socket);
-    if (there && !m_socketThere) {  // the server is back
-        watchForSocket(false);
-        m_retry->stop();
-        m_retryDelay = kRetryMilliseconds;
-        watch();
-        return;
-    }
-    m_socketThere = there;
-    watchForSocket(true);  // a folder on the way to it may have come or gone
+    return m_watch != nullptr;
 }
 
 void InputSourceList::apply(const CaptureSourceEvent& event) {
@@ -122,10 +56,8 @@ void InputSourceList::apply(const CaptureSourceEvent& event) {
         // server that went while the watch was starting took those sources with it.
         m_watch.reset();
         list().clear();
-        if (m_watchTold) {  // it had been watching: the server went, and may soon be back
-            m_retryDelay = kRetryMilliseconds;
-        }
-        watchLater();
+        // Had it been watching, the server went, and may soon be back.
+        m_retry->ended(m_watchTold);
         return;
     }
     m_watchTold = true;

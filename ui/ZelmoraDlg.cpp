@@ -6,6 +6,7 @@
 #include <QContextMenuEvent>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -38,6 +39,7 @@
 #include "ScreenReaderAlert.h"
 #include "SystemMenu.h"
 #include "TakeNames.h"
+#include "WatchRetry.h"
 #include "ZelmoraConfig.h"
 #include "ZelmoraDialogTemplate.h"
 
@@ -239,16 +241,32 @@ void CZelmoraDlg::AddComputerSoundItem() {
     connect(m_computerSoundItem, &QAction::toggled, this,
             [](bool checked) { QSettings().setValue(kComputerSoundKey, checked); });
     // The default output is followed on a thread of the watch's own; the item learns of it here.
+    // The watch ends with the server and is started again as the input list's is.
     m_outputPosts = std::make_unique<PostBox>();
+    m_outputRetry = new WatchRetry(
+        QFile::decodeName(QByteArray::fromStdString(m_captureSystem.serverSocket())),
+        [this] { return WatchDefaultOutput(); }, this);
+    m_outputRetry->attempt();
+}
+
+bool CZelmoraDlg::WatchDefaultOutput() {
+    m_outputWatchTold = false;
     std::string error;
     m_outputWatch = m_captureSystem.watchDefaultOutput(
         [this](const std::string& monitor) {
             m_outputPosts->post([this, monitor] {
                 m_outputMonitor = monitor;
                 UpdateComputerSoundItem();
+                if (m_outputWatch && m_outputWatch->ended()) {  // its last word
+                    m_outputWatch.reset();
+                    m_outputRetry->ended(m_outputWatchTold);
+                } else {
+                    m_outputWatchTold = true;
+                }
             });
         },
         error);
+    return m_outputWatch != nullptr;
 }
 
 void CZelmoraDlg::UpdateComputerSoundItem() {

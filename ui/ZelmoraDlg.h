@@ -20,6 +20,7 @@ class QAction;
 class QMenu;
 class RecordingStatus;
 class ScreenReaderAlert;
+class WatchRetry;
 
 // What the main window shows of the session, as one value: the caption of Record/Stop and
 // every control's enabled state follow from both flags together.
@@ -137,6 +138,8 @@ private:
     void AddConversionItems();
     void AddPauseResumeItem();
     void AddComputerSoundItem();
+    // Starts following the default output; false when it cannot be followed now.
+    bool WatchDefaultOutput();
     // The item's enabled state, from the state, the chosen input and the default output.
     void UpdateComputerSoundItem();
     void setControlEnabled(int id, bool enabled);
@@ -168,6 +171,8 @@ private:
     QAction* m_computerSoundItem = nullptr;
     std::string m_outputMonitor;  // the default output's monitor, as last told
     std::unique_ptr<PostBox> m_outputPosts;
+    WatchRetry* m_outputRetry = nullptr;  // a child
+    bool m_outputWatchTold = false;       // the current watch has told something: it got going
     std::unique_ptr<CaptureSourceWatch> m_outputWatch;  // posts to m_outputPosts; ends first
     MainWindowState m_state;
     double m_takeSeconds = 0;          // of the take recording, or last recorded, by its progress

@@ -717,6 +717,26 @@ https://lame.sourceforge.io/</translation>
         <source>The input was lost at %1 (%2); the recording went on with the computer&apos;s sound alone.</source>
         <translation>Der Eingang ging bei %1 verloren (%2); die Aufnahme lief mit dem Computerton allein weiter.</translation>
     </message>
+    <message>
+        <source>its output did not answer before the end</source>
+        <translation>sein Ausgang antwortete nicht vor dem Ende</translation>
+    </message>
+    <message>
+        <source>there is no output to record</source>
+        <translation>es gibt keinen Ausgang zum Aufnehmen</translation>
+    </message>
+    <message>
+        <source>the chosen input is the computer&apos;s sound already</source>
+        <translation>der gewählte Eingang ist bereits der Computerton</translation>
+    </message>
+    <message>
+        <source>its output was unplugged or switched off</source>
+        <translation>sein Ausgang wurde ausgesteckt oder ausgeschaltet</translation>
+    </message>
+    <message>
+        <source>it was unplugged or switched off</source>
+        <translation>er wurde ausgesteckt oder ausgeschaltet</translation>
+    </message>
 </context>
 <context>
     <name>RecordingStatus</name>

@@ -86,6 +86,56 @@ double ToneEnd(const RecordedSound& mp3, double frequency) {
 // How far the computer's side runs behind the voice, in seconds: its queue.
 constexpr double kComputerLag = static_cast<double>(SoundMix::kTargetFrames) / CaptureFormat::kRate;
 
+// The streams playing into `sink` (their indexes), as the server lists them.
+QStringList InputsOf(const QString& sink) {
+    QString index;
+    for (const QString& line : Pactl({"list", "short", "sinks"}).value_or(QString()).split('\n')) {
+        const QStringList fields = line.split('\t');
+        if (fields.size() > 1 && fields[1] == sink) {
+            index = fields[0];
+        }
+    }
+    QStringList inputs;
+    for (const QString& line :
+         Pactl({"list", "short", "sink-inputs"}).value_or(QString()).split('\n')) {
+        const QStringList fields = line.split('\t');
+        if (!index.isEmpty() && fields.size() > 1 && fields[1] == index) {
+            inputs.push_back(fields[0]);
+        }
+    }
+    return inputs;
+}
+
+// Either side going away mid-take (its sink unloaded): the take goes on with the other and
+// says, at Stop, in plain words, what was lost and when.
+struct SideUnplugged {
+    QString voice;  // the input's sink
+    int voiceTone;
+    QString unplugged;  // the sink taken away a second in
+    int lostTone;       // its tone, up to then
+    int staysTone;      // the other side's, in every window to the end
+    QString told;
+};
+
+const SideUnplugged kComputerUnplugged{
+    "zelmora_voice",
+    kVoiceTone,
+    "zelmora_computer",
+    kComputerTone,
+    kVoiceTone,
+    "The computer's sound was lost at 0:01 (its output was unplugged or switched off); the "
+    "recording went on with the input alone."};
+// The input is the monitor of the default-output case's sink, made already, so that the sinks
+// the next cases need are all still there.
+const SideUnplugged kVoiceUnplugged{
+    "zelmora_other",
+    kOtherOutputTone,
+    "zelmora_other",
+    kOtherOutputTone,
+    kComputerTone,
+    "The input was lost at 0:01 (it was unplugged or switched off); the recording went on with "
+    "the computer's sound alone."};
+
 // The sinks and their feeds are the test program's, made as a case first needs them (a feed
 // takes some two seconds to come through a new sink) and kept for the next; a case that
 // unplugs one has it made again by the next that needs it.
@@ -126,19 +176,31 @@ protected:
             return false;
         }
         outputs[name] = {*loaded, FeedToneInto(name, tone)};
-        return true;
+        // The server moves a stream that plays into the default output along with the
+        // default when it changes, unless the stream was moved to its sink by hand, as a user
+        // chooses an output for a player (a move to the sink it plays into already does not
+        // count): each feed is moved out and back, so that it stays in its own sink.
+        const QStringList inputs = InputsOf(name);
+        return inputs.size() == 1 && Pactl({"move-sink-input", inputs[0], "zelmora_null"}) &&
+               Pactl({"move-sink-input", inputs[0], name});
     }
 
     static void unplug(const QString& name) {
         const auto found = outputs.find(name);
         if (found != outputs.end()) {
             found->second.feed.reset();
+            // Its player may outlive the feed's script a moment: the sink goes only once that
+            // stream has, which the server would otherwise keep elsewhere and bring back into
+            // a sink of the same name.
+            RunEventsUntil([&] { return InputsOf(name).isEmpty(); });
             Pactl({"unload-module", found->second.module});
             outputs.erase(found);
         }
     }
 
     CaptureSystem& captureSystem() override { return pulse; }
+
+    void sideUnplugged(const SideUnplugged& row);
 
     // Record pressed with the computer's sound; returns when the first sound has come, by
     // then the time that sound tells ago.
@@ -281,37 +343,49 @@ TEST_F(MixRecording, FollowsTheDefaultOutputWithNoGapInTheInput) {
               0.01);
 }
 
-// The computer's output goes away (its sink unloaded) and the default falls back to the
-// input's own sink, which would record the input twice: the take goes on with the input alone
-// and says, at Stop, what was lost and when.
-TEST_F(MixRecording, TheComputersSideUnpluggedTheTakeGoesOn) {
-    pressUntilTheSound();
+void MixRecording::sideUnplugged(const SideUnplugged& row) {
+    ASSERT_TRUE(play(row.voice, row.voiceTone));
+    source = (row.voice + ".monitor").toStdString();
+    const Clock::time_point pressed = Clock::now();
+    const Clock::time_point soundBy = pressUntilTheSound();
     runFor(1000ms);
-    ASSERT_TRUE(Pactl({"set-default-sink", "zelmora_voice"}));
-    unplug("zelmora_computer");
+    if (row.unplugged == "zelmora_computer") {
+        ASSERT_TRUE(Pactl({"set-default-sink", row.voice}));
+    }
+    unplug(row.unplugged);
     runFor(1000ms);
     ASSERT_TRUE(window.recording) << "the take went on";
+    const double shortest = std::chrono::duration<double>(Clock::now() - soundBy).count();
     stop();
+    const double wall = std::chrono::duration<double>(Clock::now() - pressed).count();
     ASSERT_EQ(window.messages.size(), 1);
-    EXPECT_TRUE(window.messages[0].contains("The computer's sound was lost at 0:01"))
-        << window.messages[0].toStdString();
+    EXPECT_EQ(window.messages[0], row.told);
     const RecordedSound mp3 = ReadRecording(path());
     ASSERT_TRUE(mp3.ok());
-    EXPECT_NEAR(mp3.seconds(), 2.0, 0.3);
-    EXPECT_EQ(WindowsWithout(mp3, kVoiceTone, 0, 1e9), "");
+    EXPECT_NEAR(mp3.seconds(), recordedSeconds(), (1152.0 + 529) / kRate);
+    EXPECT_GE(mp3.seconds(), shortest - 0.1);
+    EXPECT_LE(mp3.seconds(), wall + kComputerLag + 0.1);
+    EXPECT_EQ(WindowsWithout(mp3, row.lostTone, 0.3, 0.9), "");
+    EXPECT_EQ(WindowsWithout(mp3, row.staysTone, 0.3, 1e9), "");
+}
+
+// The computer's output goes away and the default falls back to the input's own sink, which
+// would record the input twice: the take goes on with the input alone.
+TEST_F(MixRecording, TheComputersSideUnpluggedTheTakeGoesOn) {
+    sideUnplugged(kComputerUnplugged);
+}
+
+// The input goes away: the take goes on with the computer's sound, its clock now.
+TEST_F(MixRecording, TheVoiceUnpluggedTheTakeGoesOnWithTheComputersSound) {
+    sideUnplugged(kVoiceUnplugged);
 }
 
 // The computer's sound from a player with the server's default buffer, for which its sink
-// renders two seconds at a time: the voice records from the press on while the computer's side
-// joins, and the computer's tone, begun on cue after Record, is in the take.
+// renders two seconds at a time: the server may then start the voice's stream seconds after
+// the computer's. What the computer played meanwhile opens the take beside the voice's silence,
+// the two then play in step, and the player's tone, begun on cue after Record, is in the take
+// from its cue on, never before; the voice from its first sound to the Stop.
 TEST_F(MixRecording, APlayerWithTheDefaultBufferIsRecordedBesideTheWholeVoice) {
-    // A known fault, not yet mended: on a loaded machine the server may start the voice's
-    // stream some 1.8 s late beside such a player, and the computer's side then runs that far
-    // behind the voice for the whole take. Until it is, this case would fail at random.
-    if (qEnvironmentVariableIsEmpty("ZELMORA_KNOWN_MIX_FAULT")) {
-        GTEST_SKIP() << "the voice's late start beside a default-buffer player is not mended yet "
-                        "(set ZELMORA_KNOWN_MIX_FAULT=1 to run it)";
-    }
     unplug("zelmora_computer");
     const std::optional<QString> sink =
         Pactl({"load-module", "module-null-sink", "sink_name=zelmora_computer", "rate=44100",
@@ -320,30 +394,69 @@ TEST_F(MixRecording, APlayerWithTheDefaultBufferIsRecordedBesideTheWholeVoice) {
     auto player = PlayTone({"zelmora_computer", "default"});
     ASSERT_TRUE(Pactl({"set-default-sink", "zelmora_computer"}));
     const Clock::time_point pressed = Clock::now();
-    const Clock::time_point soundBy = pressUntilTheSound();
+    Clock::time_point soundBy = pressUntilTheSound();
+    const Clock::time_point voiceBy = Clock::now();
+    // The take's start, as its figures tell it: the earliest of the moments they come, less the
+    // time each tells. The computer's sound that opens a take comes with the voice's first
+    // buffer, after the first figures.
+    const auto reckon = [&] {
+        soundBy = std::min(
+            soundBy,
+            Clock::now() - std::chrono::duration_cast<Clock::duration>(
+                               std::chrono::duration<double>(recorder->progress().seconds())));
+    };
     player->writeLine("tone");
     const QString told = QString::fromStdString(player->readLine());
-    const double toneAt =
-        told.mid(5).toDouble() - std::chrono::duration<double>(soundBy.time_since_epoch()).count();
+    const double toneWall = told.mid(5).toDouble();
     RunEventsUntil(
-        [&] { return Clock::now() - soundBy > std::chrono::duration<double>(toneAt + 1); }, 10s);
+        [&] {
+            reckon();
+            return std::chrono::duration<double>(Clock::now().time_since_epoch()).count() >
+                   toneWall + 1;
+        },
+        10s);
+    const double toneAt =
+        toneWall - std::chrono::duration<double>(soundBy.time_since_epoch()).count();
     const double shortest = std::chrono::duration<double>(Clock::now() - soundBy).count();
-    const double voiced = recordedSeconds();  // the input's time so far
     stop();
     const double wall = std::chrono::duration<double>(Clock::now() - pressed).count();
     player.reset();
     Pactl({"unload-module", *sink});
     ASSERT_TRUE(told.startsWith("tone ")) << told.toStdString();
-    std::printf("the first sound %.3f s after the press\n",
-                std::chrono::duration<double>(soundBy - pressed).count());
     EXPECT_TRUE(window.messages.isEmpty()) << window.messages.join("|").toStdString();
     const RecordedSound mp3 = ReadRecording(path());
     ASSERT_TRUE(mp3.ok());
+    std::printf("the take's first sound %.3f s after the press, the first figures %.3f s\n",
+                std::chrono::duration<double>(soundBy - pressed).count(),
+                std::chrono::duration<double>(voiceBy - pressed).count());
     EXPECT_GE(mp3.seconds(), shortest - 0.1);
     EXPECT_LE(mp3.seconds(), wall + kComputerLag + 0.1);
-    EXPECT_EQ(WindowsWithout(mp3, kVoiceTone, 0, voiced - 0.1), "");
-    // The computer's side a quarter of a second behind, as it is kept.
+    EXPECT_NEAR(mp3.seconds(), recordedSeconds(), (1152.0 + 529) / kRate);
+    // In step: the player's tone from a quarter of a second after its cue, as the computer's
+    // side is kept, and not before the cue.
     EXPECT_EQ(WindowsWithout(mp3, kPlayerTone, toneAt + 0.4, 1e9), "") << "the tone at " << toneAt;
+    const auto rate = static_cast<double>(mp3.decoded.sampleRate);
+    EXPECT_LT(LevelAt(mp3.decoded, 0, static_cast<size_t>((toneAt - 0.1) * rate), kPlayerTone),
+              0.01)
+        << "the tone at " << toneAt;
+    // The voice from its first sound to the Stop, wherever the server started it; each side's
+    // meter shows its own sound.
+    const double voiceEnd = ToneEnd(mp3, kVoiceTone);
+    double voiceBegins = 0;
+    while (voiceBegins < voiceEnd &&
+           !StartsWithout(mp3, kVoiceTone, voiceBegins, voiceBegins + 0.01).empty()) {
+        voiceBegins += 0.01;
+    }
+    EXPECT_GE(voiceEnd, shortest - 0.1);
+    EXPECT_EQ(WindowsWithout(mp3, kVoiceTone, voiceBegins, voiceEnd - 0.1), "");
+    float loudest = 0;
+    float loudestComputer = 0;
+    for (const RecordingProgress& p : window.progress) {
+        loudest = std::max(loudest, p.peak[0]);
+        loudestComputer = std::max(loudestComputer, p.computerPeak[0]);
+    }
+    EXPECT_GT(loudest, 0.05);
+    EXPECT_GT(loudestComputer, 0.05);
 }
 
 }  // namespace

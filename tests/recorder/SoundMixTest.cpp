@@ -207,4 +207,51 @@ TEST(MixLimiter, FullScaleOnBothSidesNeverClips) {
     EXPECT_EQ(out, voice);
 }
 
+// The computer's sound queued before the voice's first (the server started the voice's
+// stream late): it opens the mix alone, the queue is left at its target, and the sound goes on
+// from there without a seam; what came before its first sound is the silence it was put behind.
+TEST(MixLead, TheComputersSoundBeforeTheVoicesFirstOpensTheMixWithoutASeam) {
+    std::string error;
+    SoundMix mix(error);
+    ASSERT_TRUE(mix.ok()) << error;
+    constexpr size_t kFragment = 4410;
+    constexpr double kAmplitude = 8000;
+    uint64_t phase = 0;
+    double now = 0;
+    for (int i = 0; i < 24; ++i, now += 0.1) {  // 2.4 s before the voice: none let go
+        const std::vector<int16_t> computer = Tone(1000, kAmplitude, kFragment, phase);
+        mix.addComputer(computer.data(), kFragment, now);
+    }
+    std::vector<int16_t> out;
+    mix.leadComputer(out);
+    // All but the target of the queue: the silence before the first sound, then 2.4 s of it.
+    const size_t lead = out.size() / 2;
+    EXPECT_NEAR(static_cast<double>(lead), 2.4 * kRate - kFragment, 2);
+    EXPECT_NEAR(static_cast<double>(mix.queuedFrames()), SoundMix::kTargetFrames, 2);
+    for (int i = 0; i < 10; ++i, now += 0.1) {  // then both, the voice silent
+        const std::vector<int16_t> computer = Tone(1000, kAmplitude, kFragment, phase);
+        mix.addComputer(computer.data(), kFragment, now);
+        std::vector<int16_t> mixed(kFragment * 2, 0);
+        mix.mix(mixed.data(), kFragment, mixed.data(), now);
+        out.insert(out.end(), mixed.begin(), mixed.end());
+    }
+    EXPECT_EQ(mix.missingFrames(), 0u);
+    EXPECT_EQ(mix.droppedFrames(), 0u);
+    // From the first sound on, no step larger than the tone's own (a seam or a gap would be).
+    const auto first = static_cast<size_t>(SoundMix::kTargetFrames - kFragment + 64);
+    const double steepest = kAmplitude * 2 * std::numbers::pi * 1000 / kRate;
+    double largest = 0;
+    int16_t loudest = 0;
+    for (size_t i = first + 1; i < out.size() / 2; ++i) {
+        largest = std::max(largest, std::abs(double(out[2 * i]) - out[2 * (i - 1)]));
+        loudest = std::max<int16_t>(loudest, static_cast<int16_t>(std::abs(out[2 * i])));
+    }
+    EXPECT_LT(largest, steepest * 1.1);
+    EXPECT_GT(loudest, kAmplitude * 0.95);
+    // Before it, silence.
+    for (size_t i = 0; i + 64 < SoundMix::kTargetFrames - kFragment; ++i) {
+        ASSERT_LT(std::abs(out[2 * i]), 50) << "at frame " << i;
+    }
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 // Recording through the main window: the real capture layer on the private sound server, the
 // real recorder and LAME, and ffmpeg to check the file.
 #include <unistd.h>
+#include <QAction>
 #include <QApplication>
 #include <QCollator>
 #include <QComboBox>
@@ -153,6 +154,7 @@ private slots:
     void pluggedSourceAppearsSortedRecordsAndGoes();
     void sourcePluggedIntoAnEmptyServerIsChosenAndRecorded();
     void inputListComesBackAsSoonAsTheServerDoes();
+    void computerSoundItemFollowsTheDefaultOutputAfterTheServerRestarts();
     void refusedRecordPlaysNothing();
 
 private:
@@ -335,6 +337,27 @@ void TestZelmoraDlgRecording::inputListComesBackAsSoonAsTheServerDoes() {
     QTRY_COMPARE_WITH_TIMEOUT(WindowControlText(dialog, "inputSource"), monitor,
                               InputSourceList::kRetryMilliseconds);
     qInfo("the list was back %lld ms after the server answered", answering.elapsed());
+}
+
+// The server restarts: the window follows the default output again, so that the computer's-
+// sound item is disabled again on the default output's monitor, which it would record twice.
+void TestZelmoraDlgRecording::computerSoundItemFollowsTheDefaultOutputAfterTheServerRestarts() {
+    const PulseServerRestart restart;  // whatever happens here, later tests find a server
+    PulseCaptureSystem sound;
+    CZelmoraDlg dialog(sound, m_infoAddress);
+    dialog.OnInitDialog();
+    const QString monitor = QStringLiteral("Monitor of Zelmora-Null");  // the default output's
+    QTRY_COMPARE_WITH_TIMEOUT(WindowControlText(dialog, "inputSource"), monitor, 10000);
+    const QAction* item = dialog.computerSoundItem();
+    QTRY_VERIFY_WITH_TIMEOUT(!item->isEnabled(), 10000);
+
+    const QString script =
+        QFileInfo(qEnvironmentVariable("ZELMORA_FEED_TONE")).dir().filePath("private-server.sh");
+    QCOMPARE(ChildProcess({script.toStdString(), "stop", PulseDir().toStdString()}).wait(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(item->isEnabled(), 10000);  // no input, no output: nothing twice
+    QVERIFY(StartPulseServer());
+    QTRY_COMPARE_WITH_TIMEOUT(WindowControlText(dialog, "inputSource"), monitor, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!item->isEnabled(), 10000);
 }
 
 // Another recorder records the output's monitor into a file; a Record through the window on that
