@@ -289,6 +289,7 @@ TEST_F(MixRecording, PausedAndResumedBothSidesGoOnTogether) {
     recorder->resume();
     ASSERT_TRUE(RunEventsUntil([&] { return recorder->progress().seconds() >= cut + 1.0; }));
     const double resumedFor = std::chrono::duration<double>(Clock::now() - resumedAt).count();
+    const double voiced = recordedSeconds();  // the input's time so far
     stop();
     EXPECT_TRUE(window.messages.isEmpty()) << window.messages.join("|").toStdString();
     const RecordedSound mp3 = ReadRecording(path());
@@ -303,7 +304,9 @@ TEST_F(MixRecording, PausedAndResumedBothSidesGoOnTogether) {
     EXPECT_LE(mp3.seconds(), cut + resumedFor + kComputerLag + 0.2);
     // Each tone in every window but the one across its own cut, where its phase jumps: the
     // input's at the cut, the computer's its lag later.
-    for (const double start : StartsWithout(mp3, kVoiceTone, 0, mp3.seconds() - kComputerLag)) {
+    // The computer's queue at the Stop, written after the input's last, may hold more than the
+    // lag it is steered to: the input is looked for up to its own time.
+    for (const double start : StartsWithout(mp3, kVoiceTone, 0, voiced - 0.1)) {
         EXPECT_NEAR(start, cut - 0.05, 0.1) << WindowsWithout(mp3, kVoiceTone, 0, 1e9);
     }
     for (const double start : StartsWithout(mp3, kComputerTone, 0.3, 1e9)) {
