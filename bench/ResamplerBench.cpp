@@ -25,6 +25,8 @@
 #include <numbers>
 #include <vector>
 
+#include "ToneSpectrum.h"
+
 #ifdef ZELMORA_BENCH_SPEEXDSP
 #include <speex/speex_resampler.h>
 #endif
@@ -64,51 +66,11 @@ std::vector<float> Tone() {
     return samples;
 }
 
-void Transform(std::vector<std::complex<double>>& a) {
-    const size_t n = a.size();
-    for (size_t i = 1, j = 0; i < n; ++i) {
-        size_t bit = n >> 1;
-        for (; (j & bit) != 0; bit >>= 1) {
-            j ^= bit;
-        }
-        j ^= bit;
-        if (i < j) {
-            std::swap(a[i], a[j]);
-        }
-    }
-    for (size_t length = 2; length <= n; length <<= 1) {
-        const std::complex<double> step = std::polar(1.0, -2 * std::numbers::pi / length);
-        for (size_t i = 0; i < n; i += length) {
-            std::complex<double> w = 1;
-            for (size_t k = 0; k < length / 2; ++k, w *= step) {
-                const std::complex<double> u = a[i + k];
-                const std::complex<double> v = a[i + k + length / 2] * w;
-                a[i + k] = u + v;
-                a[i + k + length / 2] = u - v;
-            }
-        }
-    }
-}
-
-// Everything but the tone, in dB against it, over 2^17 frames (three seconds) of `left` from
-// `from` (one channel, already rounded to 16-bit), under a Blackman-Harris window.
-constexpr size_t kLength = 131072;
+// Everything but the tone, in dB against it, over three seconds of `left` from `from` (one
+// channel, already rounded to 16-bit).
+constexpr size_t kLength = kToneSpectrumFrames;
 double RestDb(const std::vector<double>& left, size_t from) {
-    std::vector<std::complex<double>> spectrum(kLength);
-    for (size_t i = 0; i < kLength; ++i) {
-        const double x = 2 * std::numbers::pi * i / (kLength - 1);
-        const double w =
-            0.35875 - 0.48829 * std::cos(x) + 0.14128 * std::cos(2 * x) - 0.01168 * std::cos(3 * x);
-        spectrum[i] = left[from + i] * w;
-    }
-    Transform(spectrum);
-    const double binOfTone = 1000.0 * kLength / kRate;
-    double tone = 0;
-    double rest = 0;
-    for (size_t k = 1; k < kLength / 2; ++k) {
-        (std::fabs(k - binOfTone) <= 8 ? tone : rest) += std::norm(spectrum[k]);
-    }
-    return 10 * std::log10(rest / tone);
+    return LevelBesideTone(left, from, 1000, kRate);
 }
 
 // Converts the tone block by block; `convert(in, inFrames, out, correction)` makes kBlock

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "SoundMix.h"
+#include "ToneSpectrum.h"
 
 namespace {
 
@@ -102,33 +103,6 @@ INSTANTIATE_TEST_SUITE_P(Drift, MixClocks,
                              return std::string(info.param.name);
                          });
 
-// A radix-2 transform, enough to see what a tone became.
-void Transform(std::vector<std::complex<double>>& a) {
-    const size_t n = a.size();
-    for (size_t i = 1, j = 0; i < n; ++i) {
-        size_t bit = n >> 1;
-        for (; (j & bit) != 0; bit >>= 1) {
-            j ^= bit;
-        }
-        j ^= bit;
-        if (i < j) {
-            std::swap(a[i], a[j]);
-        }
-    }
-    for (size_t length = 2; length <= n; length <<= 1) {
-        const std::complex<double> step = std::polar(1.0, -2 * std::numbers::pi / length);
-        for (size_t i = 0; i < n; i += length) {
-            std::complex<double> w = 1;
-            for (size_t k = 0; k < length / 2; ++k, w *= step) {
-                const std::complex<double> u = a[i + k];
-                const std::complex<double> v = a[i + k + length / 2] * w;
-                a[i + k] = u + v;
-                a[i + k + length / 2] = u - v;
-            }
-        }
-    }
-}
-
 // A 1 kHz tone through the resampler while it follows a clock 300 ppm off: everything that is
 // not the tone stays far below it.
 TEST(MixQuality, AToneThroughTheResamplerStaysClean) {
@@ -152,24 +126,8 @@ TEST(MixQuality, AToneThroughTheResamplerStaysClean) {
             }
         }
     }
-    constexpr size_t kLength = 131072;
-    ASSERT_GE(mixed.size(), kLength);
-    std::vector<std::complex<double>> spectrum(kLength);
-    for (size_t i = 0; i < kLength; ++i) {  // a Blackman-Harris window: its leak is below -92 dB
-        const double x = 2 * std::numbers::pi * i / (kLength - 1);
-        const double w =
-            0.35875 - 0.48829 * std::cos(x) + 0.14128 * std::cos(2 * x) - 0.01168 * std::cos(3 * x);
-        spectrum[i] = mixed[i] * w;
-    }
-    Transform(spectrum);
-    const double binOfTone = 1000.0 * kLength / kRate;
-    double tone = 0;
-    double rest = 0;
-    for (size_t k = 1; k < kLength / 2; ++k) {
-        const double power = std::norm(spectrum[k]);
-        (std::fabs(k - binOfTone) <= 8 ? tone : rest) += power;
-    }
-    const double restDb = 10 * std::log10(rest / tone);
+    ASSERT_GE(mixed.size(), kToneSpectrumFrames);
+    const double restDb = LevelBesideTone(mixed, 0, 1000, kRate);
     std::printf("everything but the 1 kHz tone: %.1f dB below it\n", -restDb);
     // 16-bit sound itself holds it at some -98 dB below a tone at half of full scale.
     EXPECT_LT(restDb, -85);
