@@ -20,20 +20,7 @@ pairs=${2:-6}
 seconds=${3:-10}
 latency=${ZELMORA_FEED_LATENCY_MS:-20}
 keep=${ZELMORA_BENCH_KEEP:-}
-dir=$(mktemp -d)
-export PULSE_SERVER="unix:$dir/server/native"
-export PULSE_RUNTIME_PATH="$dir/server/pulse"
-mkdir -p "$dir/home"
-export HOME="$dir/home" XDG_CONFIG_HOME="$dir/home/.config" XDG_STATE_HOME="$dir/home/.local/state"
-export XDG_CACHE_HOME="$dir/home/.cache" XDG_DATA_HOME="$dir/home/.local/share"
-cleanup() {
-    [[ -n "${feed:-}" ]] && kill -- "-$feed" 2>/dev/null || true
-    [[ -n "${feed2:-}" ]] && kill -- "-$feed2" 2>/dev/null || true
-    "$root/tests/pulse/private-server.sh" stop "$dir/server"
-    rm -rf "$dir"
-}
-trap cleanup EXIT
-"$root/tests/pulse/private-server.sh" start "$dir/server"
+source "$root/bench/private-run.sh"
 server=$(cat "$dir/server/pulse/pid")
 # The computer's sound: the default output, made the default before a feed starts (the server
 # would move a playing feed along with the default).

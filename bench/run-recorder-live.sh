@@ -6,21 +6,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "$1" && pwd)
-dir=$(mktemp -d)
-export PULSE_SERVER="unix:$dir/server/native"
-export PULSE_RUNTIME_PATH="$dir/server/pulse"
-# A home of the run's own: a take leaves its state file and settings there, not in the user's.
-mkdir -p "$dir/home"
-export HOME="$dir/home" XDG_CONFIG_HOME="$dir/home/.config" XDG_STATE_HOME="$dir/home/.local/state"
-export XDG_CACHE_HOME="$dir/home/.cache" XDG_DATA_HOME="$dir/home/.local/share"
-cleanup() {
-    [[ -n "${feed:-}" ]] && kill -- "-$feed" 2>/dev/null || true
-    [[ -n "${feed2:-}" ]] && kill -- "-$feed2" 2>/dev/null || true
-    "$root/tests/pulse/private-server.sh" stop "$dir/server"
-    rm -rf "$dir"
-}
-trap cleanup EXIT
-"$root/tests/pulse/private-server.sh" start "$dir/server"
+source "$root/bench/private-run.sh"
 # The computer's sound of the mixed takes: the default output, a sink of its own with 1 kHz.
 # Made the default before the first feed starts: the server moves a stream that plays into the
 # default output along with it, which would leave the recorded source without its tone.

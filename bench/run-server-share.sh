@@ -23,20 +23,7 @@ latency=${ZELMORA_FEED_LATENCY_MS:-20}
 for tool in parec pacat lame ffmpeg; do
     command -v "$tool" >/dev/null || { echo "$tool is missing" >&2; exit 1; }
 done
-dir=$(mktemp -d)
-export PULSE_SERVER="unix:$dir/server/native"
-export PULSE_RUNTIME_PATH="$dir/server/pulse"
-# A home of the run's own: a take leaves its state file and settings there, not in the user's.
-mkdir -p "$dir/home"
-export HOME="$dir/home" XDG_CONFIG_HOME="$dir/home/.config" XDG_STATE_HOME="$dir/home/.local/state"
-export XDG_CACHE_HOME="$dir/home/.cache" XDG_DATA_HOME="$dir/home/.local/share"
-cleanup() {
-    [[ -n "${feed:-}" ]] && kill -- "-$feed" 2>/dev/null || true
-    "$root/tests/pulse/private-server.sh" stop "$dir/server"
-    rm -rf "$dir"
-}
-trap cleanup EXIT
-"$root/tests/pulse/private-server.sh" start "$dir/server"
+source "$root/bench/private-run.sh"
 server=$(cat "$dir/server/pulse/pid")
 
 latency_arg=()
