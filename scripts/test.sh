@@ -116,23 +116,17 @@ if [[ -s $root/build/normal/$costs ]] && ! kill -0 "${pids[0]}" 2>/dev/null; the
             paste -sd'|')
     [[ -z $names ]] || longest="^($names)(_server_start|_server_stop)?\$"
 fi
-# Alone at the end, the tests leave a small machine's processors partly idle at four at a time
-# (each waits on sound in real time): six then, three in each group.
-group_jobs=
-((test_jobs >= 6)) || group_jobs=-j3
 if [[ -n $longest ]]; then
     nice -n 19 bash "$root/scripts/build.sh" tsan --tests-labelled threads "$longest"
     echo "=== tsan build: the longest tests compiled, $SECONDS s into the run"
-    # shellcheck disable=SC2086
-    start_tests tsan test-longest "the longest tests" -L threads -R "$longest" $group_jobs
+    start_tests tsan test-longest "the longest tests" -L threads -R "$longest"
 fi
 nice -n 19 bash "$root/scripts/build.sh" tsan --tests-labelled threads
 echo "=== tsan build: compiled, $SECONDS s into the run"
 if [[ -n $longest ]]; then
     # The homes were made by the first group; the second neither makes them again nor runs
     # the first's tests and servers.
-    # shellcheck disable=SC2086
-    start_tests tsan test tests -L threads -E "$longest|^test_homes\$" -FS test_homes $group_jobs
+    start_tests tsan test tests -L threads -E "$longest|^test_homes\$" -FS test_homes
 else
     jobs_now=
     if ((test_jobs < 6)) && ! kill -0 "${pids[@]}" 2>/dev/null; then
