@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Configures and builds one of Zelmora's builds in build/NAME.
 #   scripts/build.sh NAME [TARGET]    NAME: normal, asan or tsan; TARGET: all when left out
-#   scripts/build.sh NAME --tests-labelled LABEL   only the programs of the tests with LABEL
+#   scripts/build.sh NAME --tests-labelled LABEL [REGEX]   only the programs of the tests with
+#                                   LABEL (and a name that REGEX matches)
 # Installing what is missing is the caller's step (scripts/install-deps.sh).
 # ZELMORA_JOBS: how many jobs to build with; all cores when unset.
 # ZELMORA_TESTS=OFF: without the tests, so that only what running needs is installed;
@@ -30,7 +31,7 @@ if [[ $target == --tests-labelled ]]; then
     # The tests' own programs: every word of their commands in ctest's list (or, before they
     # are built, of what it could not find) that names something this build makes, so that a
     # program a script runs is built too; and the tools they use.
-    mapfile -t words < <(ctest --test-dir "$dir" -N -V -L "$3" |
+    mapfile -t words < <(ctest --test-dir "$dir" -N -V -L "$3" ${4:+-R "$4"} |
         sed -n -e 's|^[0-9]*: Test command: ||p' -e 's|^Could not find executable ||p' |
         tr ' ' '\n' | tr -d '"' | { grep "^$dir/" || true; } | sed "s|^$dir/||" | sort -u)
     mapfile -t programs < <(comm -12 <(printf '%s\n' "${words[@]}") \

@@ -75,51 +75,71 @@ check_install_after_run
 # Each build's tests run while the next build compiles: the tests spend most of their time
 # waiting on sound played in real time, the compiler on the processors. The compiler runs at
 # the lowest priority, so that a test's sound feed and its program get the processors first.
-stages=(normal asan "tsan -L threads")
 status=0
 pids=()
-# A build that fails, or an interrupt, ends the run: each stage's tests run in a process group
-# of their own, which is ended with it rather than left running.
+logs=()
+# A build that fails, or an interrupt, ends the run: each group of tests runs in a process group
+# of its own, which is ended with it rather than left running.
 set -m
 trap 'for pid in "${pids[@]}"; do kill -- "-$pid" 2>/dev/null || true; done' EXIT
-for stage in "${stages[@]}"; do
-    name=${stage%% *}
-    if [[ $name == tsan ]]; then
-        nice -n 19 bash "$root/scripts/build.sh" tsan --tests-labelled threads
-    else
-        nice -n 19 bash "$root/scripts/build.sh" "$name"
-    fi
-    # The run waits on the last stage's tail: its longest tests start first, by the times the
-    # first stage measured when it has finished. The other stages keep a random order, so that
-    # no test comes to rely on another's running first.
-    order=--schedule-random
-    costs=Testing/Temporary/CTestCostData.txt
-    if [[ $stage == "${stages[-1]}" && -s $root/build/normal/$costs ]] &&
-        ! kill -0 "${pids[0]}" 2>/dev/null; then
-        mkdir -p "$(dirname "$root/build/$name/$costs")"
-        cp "$root/build/normal/$costs" "$root/build/$name/$costs"
-        order=
-    fi
-    # Alone at the end, the last stage's tests leave a small machine's processors more than
-    # half idle at four at a time (each waits on sound in real time): six then, where fewer
-    # would run.
+
+# Runs a build's tests in the background, into build/NAME/LOG.log, with ctest's arguments after
+# them; WHAT names them in the log's last line.
+start_tests() {
+    local name=$1 log=$root/build/$1/$2.log what=$3
+    shift 3
+    { rc=0; run_tests "$name" "$@" || rc=$?
+      echo "=== $name build: $what ended, $SECONDS s into the run"; exit $rc; } >"$log" 2>&1 &
+    pids+=($!)
+    logs+=("$log")
+}
+
+for name in normal asan; do
+    nice -n 19 bash "$root/scripts/build.sh" "$name"
+    echo "=== $name build: compiled, $SECONDS s into the run"
+    # A random order, so that no test comes to rely on another's running first.
+    start_tests "$name" test tests --schedule-random
+done
+
+# The threaded tests under ThreadSanitizer come last, and the run waits on their tail. Once the
+# normal build's tests have ended, their times order these, the longest first; and those that
+# took 20 s or more there start as soon as their programs are built, while the rest compile.
+costs=Testing/Temporary/CTestCostData.txt
+longest=
+if [[ -s $root/build/normal/$costs ]] && ! kill -0 "${pids[0]}" 2>/dev/null; then
+    mkdir -p "$(dirname "$root/build/tsan/$costs")"
+    cp "$root/build/normal/$costs" "$root/build/tsan/$costs"
+    # Their names, with their servers' fixtures, as one expression.
+    names=$(comm -12 <(ctest --test-dir "$root/build/normal" -N -L threads |
+                           sed -n 's/^ *Test *#[0-9]*: //p' | sort) \
+                     <(awk 'NF == 3 && $3 >= 20 {print $1}' "$root/build/normal/$costs" | sort) |
+            paste -sd'|')
+    [[ -z $names ]] || longest="^($names)(_server_start|_server_stop)?\$"
+fi
+if [[ -n $longest ]]; then
+    nice -n 19 bash "$root/scripts/build.sh" tsan --tests-labelled threads "$longest"
+    echo "=== tsan build: the longest tests compiled, $SECONDS s into the run"
+    start_tests tsan test-longest "the longest tests" -L threads -R "$longest"
+fi
+nice -n 19 bash "$root/scripts/build.sh" tsan --tests-labelled threads
+echo "=== tsan build: compiled, $SECONDS s into the run"
+if [[ -n $longest ]]; then
+    # The homes were made by the first group; the second neither makes them again nor runs
+    # the first's tests and servers.
+    start_tests tsan test tests -L threads -E "$longest|^test_homes\$" -FS test_homes
+else
     jobs_now=
-    if [[ $stage == "${stages[-1]}" ]] && ((test_jobs < 6)) &&
-        ! kill -0 "${pids[@]}" 2>/dev/null; then
+    if ((test_jobs < 6)) && ! kill -0 "${pids[@]}" 2>/dev/null; then
         jobs_now=-j6
     fi
-    echo "=== $name build: compiled, $SECONDS s into the run"
     # shellcheck disable=SC2086
-    { rc=0; run_tests $stage $order $jobs_now || rc=$?
-      echo "=== $name build: tests ended, $SECONDS s into the run"; exit $rc; } \
-        >"$root/build/$name/test.log" 2>&1 &
-    pids+=($!)
-done
-for i in "${!stages[@]}"; do
+    start_tests tsan test tests -L threads --schedule-random $jobs_now
+fi
+
+for i in "${!pids[@]}"; do
     wait "${pids[$i]}" || status=1
-    name=${stages[$i]%% *}
-    echo "=== $name build: tests"
-    cat "$root/build/$name/test.log"
+    echo "=== $(basename "$(dirname "${logs[$i]}")") build: $(basename "${logs[$i]}" .log)"
+    cat "${logs[$i]}"
 done
 trap - EXIT
 exit $status
