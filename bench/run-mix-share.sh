@@ -21,7 +21,6 @@ seconds=${3:-10}
 latency=${ZELMORA_FEED_LATENCY_MS:-20}
 keep=${ZELMORA_BENCH_KEEP:-}
 source "$root/bench/private-run.sh"
-server=$(cat "$dir/server/pulse/pid")
 # The computer's sound: the default output, made the default before a feed starts (the server
 # would move a playing feed along with the default).
 pactl load-module module-null-sink sink_name=zelmora_computer rate=44100 channels=2 >/dev/null
@@ -43,14 +42,6 @@ play zelmora_computer 1000
 feed2=$!
 "$build/tests/wait_for_tone" zelmora_computer.monitor >/dev/null
 
-server_ns() {
-    local total=0 ns rest
-    for stat in /proc/"$server"/task/*/schedstat; do
-        read -r ns rest <"$stat" && total=$((total + ns))
-    done
-    echo "$total"
-}
-now_ns() { date +%s%N; }
 idle_rate() {
     local s0 t0
     s0=$(server_ns) t0=$(now_ns)

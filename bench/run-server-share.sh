@@ -24,7 +24,6 @@ for tool in parec pacat lame ffmpeg; do
     command -v "$tool" >/dev/null || { echo "$tool is missing" >&2; exit 1; }
 done
 source "$root/bench/private-run.sh"
-server=$(cat "$dir/server/pulse/pid")
 
 latency_arg=()
 [[ $latency != default ]] && latency_arg=(--latency-msec="$latency")
@@ -35,14 +34,6 @@ setsid bash -c 'ffmpeg -hide_banner -loglevel error -f lavfi \
 feed=$!
 "$build/tests/wait_for_tone" zelmora_null.monitor >/dev/null
 
-server_ns() {
-    local total=0 ns rest
-    for stat in /proc/"$server"/task/*/schedstat; do
-        read -r ns rest <"$stat" && total=$((total + ns))
-    done
-    echo "$total"
-}
-now_ns() { date +%s%N; }
 # The CPU seconds of a shell's children, from `times`' second line.
 children_cpu() {
     sed -n 2p | awk '{
