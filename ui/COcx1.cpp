@@ -96,6 +96,19 @@ COcx1::~COcx1() {
     } else {
         HeldThreads().push_back(m_thread);
     }
+    threadsStillEnding();
+}
+
+int COcx1::threadsStillEnding() {
+    std::vector<QThread*>& held = HeldThreads();
+    std::erase_if(held, [](QThread* thread) {
+        if (!thread->wait(QDeadlineTimer(0))) {
+            return false;
+        }
+        delete thread;
+        return true;
+    });
+    return static_cast<int>(held.size());
 }
 
 void COcx1::put_URL(const QString& text) {

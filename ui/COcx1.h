@@ -54,6 +54,10 @@ public:
     // handed later to find the backend ready whatever the server does by then.
     void prepare();
 
+    // How many backend threads left at a widget's end, held by a sound server that did not
+    // answer, still run; those that have ended since are let go of here.
+    static int threadsStillEnding();
+
     const PlayerSettings& settings() const { return m_settings; }
     const Media& media() const { return m_media; }
 
