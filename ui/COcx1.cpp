@@ -40,7 +40,7 @@ using namespace std::chrono_literals;
 
 // How long the widget's end waits for the backend's thread to let go of the sound server: it
 // takes a few milliseconds when the server answers.
-constexpr auto kThreadEndWait = 1s;
+constexpr auto kThreadEndWait = 500ms;
 
 // The slider moves in steps of perceived loudness; the output takes a linear factor.
 float outputVolume(int percent) {

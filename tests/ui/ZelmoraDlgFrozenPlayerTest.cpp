@@ -220,6 +220,7 @@ void TestZelmoraDlgFrozenPlayer::playingWhileTheServerFreezes() {
     QVERIFY2(longestGap < kLongestGap, qPrintable(QString::number(longestGap)));
     // The take that Record began while frozen could not reach the server, and said so.
     QVERIFY2(!toldWhileFrozen.isEmpty(), "nothing told of the take begun while frozen");
+    qInfo("Told while frozen: %s", qPrintable(toldWhileFrozen.join('|')));
     QVERIFY2(goneIn < std::chrono::duration<double>(kCloseBound).count() && stillFrozen,
              qPrintable(QString::number(goneIn)));
     // The player's thread, left to the server, ends once it answers again.
