@@ -28,6 +28,24 @@ extern "C" const char* __asan_default_options() {
 }
 #endif
 
+// The media stack under ThreadSanitizer, as beside the capture layer (PlayerBesideCapture.h):
+// glib's and GObject's locks are seen only in part and the media libraries are not
+// instrumented, so their threads seem to race and hold more locks than the deadlock detector
+// follows. Our own races, the widget's with its backend's thread among them, are still looked for.
+#if defined(__SANITIZE_THREAD__)
+extern "C" const char* __tsan_default_options() {
+    return "detect_deadlocks=0";
+}
+
+extern "C" const char* __tsan_default_suppressions() {
+    return "mutex:libglib-2.0\n"
+           "mutex:libgobject-2.0\n"
+           "race:libgst\n"
+           "race:libQt6Multimedia\n"
+           "race:_dl_deallocate_tls\n";
+}
+#endif
+
 namespace {
 
 using State = COcx1::Media::State;
