@@ -6,7 +6,6 @@
 // (taskset -c N) for steadier figures.
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QMediaPlayer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -98,9 +97,8 @@ void nextFileToSound(benchmark::State& state) {
         const double releaseMs = clock.nsecsElapsed() / 1e6;
         clock.restart();
         player.put_URL(g_tone);
-        auto* media = player.findChild<QMediaPlayer*>();
         const double toPlayingMs = clock.nsecsElapsed() / 1e6;
-        if (!QTest::qWaitFor([&] { return media->position() > 0; }, 10000)) {
+        if (!QTest::qWaitFor([&] { return player.media().position > 0; }, 10000)) {
             state.SkipWithError("no sound");
             return;
         }

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include <cstdio>
+#include <memory>
 
 #include "StartupProbe.h"
 
@@ -59,20 +60,24 @@ int main(int argc, char** argv) {
 #if ZELMORA_PROBE_WITH_PLAYER
         clock.start();
         player->put_URL(QString::fromLocal8Bit(argv[2]));
-        auto* media = player->findChild<QMediaPlayer*>();
-        if (media == nullptr) {
+        if (!player->media().made) {
             app.exit(1);
             return;
         }
-        const qint64 toPlaying =
-            media->playbackState() == QMediaPlayer::PlayingState ? clock.elapsed() : -1;
-        QObject::connect(media, &QMediaPlayer::positionChanged, &app, [&, toPlaying](qint64 ms) {
-            if (ms > 0) {
-                std::printf("%lld %lld\n", static_cast<long long>(toPlaying),
+        // The backend tells the widget from its own thread: watched for as it arrives.
+        auto* watch = new QTimer(&app);
+        auto toPlaying = std::make_shared<qint64>(-1);
+        QObject::connect(watch, &QTimer::timeout, &app, [&, toPlaying] {
+            if (*toPlaying < 0 && player->media().state == COcx1::Media::State::Playing) {
+                *toPlaying = clock.elapsed();
+            }
+            if (player->media().position > 0) {
+                std::printf("%lld %lld\n", static_cast<long long>(*toPlaying),
                             static_cast<long long>(clock.elapsed()));
                 app.quit();
             }
         });
+        watch->start(1);
 #else
         app.exit(2);
 #endif

@@ -6,10 +6,11 @@
 #include <utility>
 
 void PostBox::post(std::function<void()> call) {
-    {
-        std::lock_guard lock(m_mutex);
-        m_calls.push_back(std::move(call));
-    }
+    // The invocation under the lock too: a box on another thread may be ended by the call
+    // handed over as soon as its thread can take it, so nothing here touches the box after the
+    // lock is let go.
+    std::lock_guard lock(m_mutex);
+    m_calls.push_back(std::move(call));
     QMetaObject::invokeMethod(this, "drain", Qt::QueuedConnection);
 }
 

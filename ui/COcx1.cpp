@@ -2,15 +2,45 @@
 #include "COcx1.h"
 
 #include <QAudio>
-#include <QAudioOutput>
 #include <QFileInfo>
-#include <QMediaPlayer>
+#include <QThread>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <chrono>
+#include <mutex>
+#include <vector>
 
+#include "PlayerBackend.h"
 #include "PlayerControls.h"
 
+// The backend's way back to the widget: what it tells while the widget lives, nothing after.
+class PlayerReplies {
+public:
+    explicit PlayerReplies(PostBox& box) : m_box(&box) {}
+
+    void post(std::function<void()> call) {
+        std::lock_guard lock(m_mutex);
+        if (m_box != nullptr) {
+            m_box->post(std::move(call));
+        }
+    }
+    void close() {
+        std::lock_guard lock(m_mutex);
+        m_box = nullptr;
+    }
+
+private:
+    std::mutex m_mutex;
+    PostBox* m_box;
+};
+
 namespace {
+
+using namespace std::chrono_literals;
+
+// How long the widget's end waits for the backend's thread to let go of the sound server: it
+// takes a few milliseconds when the server answers.
+constexpr auto kThreadEndWait = 500ms;
 
 // The slider moves in steps of perceived loudness; the output takes a linear factor.
 float outputVolume(int percent) {
@@ -18,9 +48,20 @@ float outputVolume(int percent) {
                                  QAudio::LinearVolumeScale);
 }
 
+// Backend threads held by a sound server that no longer answers, left running to the end of
+// the process: a running QThread must not be destroyed, and joining it has no bound. Kept
+// here, reachable, they are no leak. Used on the user-interface thread only.
+std::vector<QThread*>& HeldThreads() {
+    static auto* const threads = new std::vector<QThread*>;
+    return *threads;
+}
+
 }  // namespace
 
-COcx1::COcx1(QWidget* parent) : QWidget(parent), m_controls(new PlayerControls(this)) {
+COcx1::COcx1(QWidget* parent)
+    : QWidget(parent),
+      m_controls(new PlayerControls(this)),
+      m_way(std::make_shared<PlayerReplies>(m_replies)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_controls);
@@ -28,13 +69,46 @@ COcx1::COcx1(QWidget* parent) : QWidget(parent), m_controls(new PlayerControls(t
     m_controls->setMuted(m_settings.mute);
 
     // The media controls are enabled only once a file has made the backend.
-    connect(m_controls, &PlayerControls::play, this, [this] { m_player->play(); });
-    connect(m_controls, &PlayerControls::pause, this, [this] { m_player->pause(); });
-    connect(m_controls, &PlayerControls::stop, this, [this] { m_player->stop(); });
+    connect(m_controls, &PlayerControls::play, this,
+            [this] { ask([](PlayerBackend& backend) { backend.play(); }); });
+    connect(m_controls, &PlayerControls::pause, this,
+            [this] { ask([](PlayerBackend& backend) { backend.pause(); }); });
+    connect(m_controls, &PlayerControls::stop, this,
+            [this] { ask([](PlayerBackend& backend) { backend.stop(); }); });
     connect(m_controls, &PlayerControls::seek, this,
-            [this](qint64 ms) { m_player->setPosition(ms); });
+            [this](qint64 ms) { ask([ms](PlayerBackend& backend) { backend.seek(ms); }); });
     connect(m_controls, &PlayerControls::changeVolume, this, &COcx1::changeVolume);
     connect(m_controls, &PlayerControls::changeMuting, this, &COcx1::changeMuting);
+}
+
+COcx1::~COcx1() {
+    m_way->close();
+    if (m_thread == nullptr) {
+        return;
+    }
+    // The media objects go on their own thread, then the thread's loop ends.
+    ask([](PlayerBackend& backend) {
+        QThread::currentThread()->quit();
+        delete &backend;
+    });
+    if (m_thread->wait(QDeadlineTimer(kThreadEndWait))) {
+        delete m_thread;
+    } else {
+        HeldThreads().push_back(m_thread);
+    }
+    threadsStillEnding();
+}
+
+int COcx1::threadsStillEnding() {
+    std::vector<QThread*>& held = HeldThreads();
+    std::erase_if(held, [](QThread* thread) {
+        if (!thread->wait(QDeadlineTimer(0))) {
+            return false;
+        }
+        delete thread;
+        return true;
+    });
+    return static_cast<int>(held.size());
 }
 
 void COcx1::put_URL(const QString& text) {
@@ -55,20 +129,21 @@ void COcx1::put_URL(const QString& text) {
         showCannotPlay(tr("%1 is not a readable file.").arg(file.absoluteFilePath()));
         return;
     }
-    if (m_player == nullptr) {
+    if (m_thread == nullptr) {
         createBackend();
     }
     // Always a local file: a name like "-x", "a:b" or "#1" is a file name, never a scheme, an
     // option or a fragment.
-    m_player->setSource(QUrl::fromLocalFile(file.absoluteFilePath()));
+    ask([url = QUrl::fromLocalFile(file.absoluteFilePath()), load = m_loads,
+         autoStart = m_settings.autoStart](PlayerBackend& backend) {
+        backend.load(url, load, autoStart);
+    });
+    m_loaded = true;
     m_controls->setMediaLoaded(true);
-    if (m_settings.autoStart) {
-        m_player->play();
-    }
 }
 
 void COcx1::showKnownLength(qint64 ms) {
-    if (m_player == nullptr || m_player->source().isEmpty() || m_player->duration() > 0) {
+    if (!m_loaded || m_lengthRead) {
         return;
     }
     m_lengthKnown = true;
@@ -76,70 +151,117 @@ void COcx1::showKnownLength(qint64 ms) {
 }
 
 void COcx1::prepare() {
-    if (m_player == nullptr) {
+    if (m_thread == nullptr) {
         createBackend();
     }
 }
 
 void COcx1::createBackend() {
-    m_player = new QMediaPlayer(this);
-    m_output = new QAudioOutput(this);
-    m_output->setVolume(outputVolume(m_settings.volume));
-    m_output->setMuted(m_settings.mute);
-    m_player->setAudioOutput(m_output);
-    m_player->setPlaybackRate(m_settings.rate);
-    m_player->setLoops(m_settings.playCount);
+    m_media.made = true;
+    m_thread = new QThread;
+    m_thread->setObjectName(QStringLiteral("zelmora-player"));
+    m_backend = new PlayerBackend;
+    m_backend->moveToThread(m_thread);
 
-    connect(m_player, &QMediaPlayer::playbackStateChanged, this,
-            [this](QMediaPlayer::PlaybackState state) {
-                m_controls->setPlaying(state == QMediaPlayer::PlayingState);
+    // Told on the backend's thread, shown on this one; what is told of an earlier file is
+    // dropped there.
+    const std::shared_ptr<PlayerReplies> way = m_way;
+    connect(
+        m_backend, &PlayerBackend::playbackStateChanged, m_backend,
+        [this, way](quint64 load, QMediaPlayer::PlaybackState state) {
+            way->post([this, load, state] {
+                if (load == m_loads && m_loaded) {
+                    m_media.state = state == QMediaPlayer::PlayingState  ? Media::State::Playing
+                                    : state == QMediaPlayer::PausedState ? Media::State::Paused
+                                                                         : Media::State::Stopped;
+                    m_controls->setPlaying(state == QMediaPlayer::PlayingState);
+                }
             });
-    connect(m_player, &QMediaPlayer::durationChanged, this, [this](qint64 ms) {
-        // A new source first reports no length at all.
-        if (ms > 0 || !m_lengthKnown) {
-            m_lengthKnown = false;
-            m_controls->setDuration(ms);
-        }
-    });
-    connect(m_player, &QMediaPlayer::positionChanged, m_controls, &PlayerControls::setPosition);
-    connect(m_player, &QMediaPlayer::errorOccurred, this,
-            [this](QMediaPlayer::Error error, const QString& details) {
-                if (error != QMediaPlayer::NoError) {
+        },
+        Qt::DirectConnection);
+    connect(
+        m_backend, &PlayerBackend::durationChanged, m_backend,
+        [this, way](quint64 load, qint64 ms) {
+            way->post([this, load, ms] {
+                if (load != m_loads || !m_loaded) {
+                    return;
+                }
+                m_media.duration = ms;
+                m_lengthRead = ms > 0;
+                // A new source first reports no length at all.
+                if (ms > 0 || !m_lengthKnown) {
+                    m_lengthKnown = false;
+                    m_controls->setDuration(ms);
+                }
+            });
+        },
+        Qt::DirectConnection);
+    connect(
+        m_backend, &PlayerBackend::positionChanged, m_backend,
+        [this, way](quint64 load, qint64 ms) {
+            way->post([this, load, ms] {
+                if (load == m_loads && m_loaded) {
+                    m_media.position = ms;
+                    m_controls->setPosition(ms);
+                }
+            });
+        },
+        Qt::DirectConnection);
+    connect(
+        m_backend, &PlayerBackend::failed, m_backend,
+        [this, way](quint64 load, const QString& details) {
+            way->post([this, load, details] {
+                if (load == m_loads) {
                     dropFailedFile(details);
                 }
             });
+        },
+        Qt::DirectConnection);
+    connect(
+        m_backend, &PlayerBackend::outputChanged, m_backend,
+        [this, way](float volume, bool muted) {
+            way->post([this, volume, muted] {
+                m_media.volume = volume;
+                m_media.muted = muted;
+            });
+        },
+        Qt::DirectConnection);
+
+    m_thread->start();
+    ask([settings = m_settings, volume = outputVolume(m_settings.volume)](PlayerBackend& backend) {
+        backend.make(settings, volume);
+    });
 }
 
-// Stops and lets go of the file, so nothing keeps it open.
+void COcx1::ask(std::function<void(PlayerBackend&)> request) {
+    if (m_backend != nullptr) {
+        m_backend->post(std::move(request));
+    }
+}
+
+// Lets go of the file on the backend's thread; from now on nothing it tells of the file shows.
 void COcx1::unload() {
+    m_loaded = false;
     m_lengthKnown = false;
+    m_lengthRead = false;
+    m_media.state = Media::State::Stopped;
+    m_media.position = 0;
+    m_media.duration = 0;
     m_controls->setMediaLoaded(false);
     m_controls->setPlaying(false);
     m_controls->setDuration(0);
     m_controls->setPosition(0);
-    if (m_player != nullptr) {
-        m_player->stop();
-        m_player->setSource(QUrl());
-    }
+    ask([load = m_loads](PlayerBackend& backend) { backend.close(load); });
 }
 
-// The backend reports one failure several times, and changing its source from inside its
-// error signal is not safe with every backend: the file is let go of a moment later.
+// The backend reports one failure several times; the first lets go of the file, on the
+// backend's thread, after the error signal has returned there.
 void COcx1::dropFailedFile(const QString& details) {
-    if (m_player->source().isEmpty()) {
+    if (!m_loaded) {
         return;
     }
-    m_controls->setMediaLoaded(false);
-    m_controls->setPlaying(false);
     showCannotPlay(details);
-    QMetaObject::invokeMethod(
-        this,
-        [this, failedLoad = m_loads] {
-            if (m_loads == failedLoad) {
-                unload();
-            }
-        },
-        Qt::QueuedConnection);
+    unload();
 }
 
 void COcx1::showCannotPlay(const QString& details) {
@@ -148,16 +270,12 @@ void COcx1::showCannotPlay(const QString& details) {
 
 void COcx1::changeVolume(int percent) {
     m_settings.volume = percent;
-    if (m_output != nullptr) {
-        m_output->setVolume(outputVolume(percent));
-    }
+    ask([volume = outputVolume(percent)](PlayerBackend& backend) { backend.setVolume(volume); });
 }
 
 void COcx1::changeMuting(bool muted) {
     m_settings.mute = muted;
-    if (m_output != nullptr) {
-        m_output->setMuted(muted);
-    }
+    ask([muted](PlayerBackend& backend) { backend.setMuted(muted); });
 }
 
 #include "moc_COcx1.cpp"

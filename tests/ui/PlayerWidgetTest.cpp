@@ -1,10 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <QAccessible>
 #include <QApplication>
-#include <QAudioOutput>
 #include <QDir>
 #include <QLabel>
-#include <QMediaPlayer>
 #include <QProcess>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -31,7 +29,27 @@ extern "C" const char* __asan_default_options() {
 }
 #endif
 
+// The media stack under ThreadSanitizer, as beside the capture layer (PlayerBesideCapture.h):
+// glib's and GObject's locks are seen only in part and the media libraries are not
+// instrumented, so their threads seem to race and hold more locks than the deadlock detector
+// follows. Our own races, the widget's with its backend's thread among them, are still looked for.
+#if defined(__SANITIZE_THREAD__)
+extern "C" const char* __tsan_default_options() {
+    return "detect_deadlocks=0";
+}
+
+extern "C" const char* __tsan_default_suppressions() {
+    return "mutex:libglib-2.0\n"
+           "mutex:libgobject-2.0\n"
+           "race:libgst\n"
+           "race:libQt6Multimedia\n"
+           "race:_dl_deallocate_tls\n";
+}
+#endif
+
 namespace {
+
+using State = COcx1::Media::State;
 
 // How many of this process's descriptors are open on the file at path.
 int openDescriptors(const QString& path) {
@@ -136,7 +154,7 @@ private slots:
     void aLengthHandedOverShowsAtOnce();
 
 private:
-    QMediaPlayer* media() const { return m_player->findChild<QMediaPlayer*>(); }
+    const COcx1::Media& media() const { return m_player->media(); }
     void playTone();
 
     QTemporaryDir m_dir;
@@ -177,9 +195,9 @@ void PlayerWidgetTest::cleanup() {
 
 void PlayerWidgetTest::playTone() {
     m_player->put_URL(m_tone);
-    QVERIFY(media() != nullptr);
-    QTRY_COMPARE(media()->playbackState(), QMediaPlayer::PlayingState);
-    QTRY_VERIFY(media()->position() > 200);
+    QVERIFY(media().made);
+    QTRY_COMPARE(media().state, State::Playing);
+    QTRY_VERIFY(media().position > 200);
 }
 
 void PlayerWidgetTest::startsEmptyWithSavedState() {
@@ -200,7 +218,7 @@ void PlayerWidgetTest::startsEmptyWithSavedState() {
     QCOMPARE(control<QSlider>(*m_player, "position")->accessibleDescription(),
              QStringLiteral("0:00 of 0:00"));
     // Nothing plays, and the media backend is not even made, before the first file.
-    QCOMPARE(media(), nullptr);
+    QVERIFY(!media().made);
     // One row of controls fits the rectangle the window gives the player.
     QVERIFY(m_player->minimumSizeHint().width() <= 420);
     QVERIFY(m_player->minimumSizeHint().height() <= 44);
@@ -226,11 +244,11 @@ void PlayerWidgetTest::playsLocalFiles() {
 
     m_player->put_URL(relative ? name : path);
     QCOMPARE(m_player->settings().URL, relative ? name : path);
-    QVERIFY(media() != nullptr);
-    QTRY_COMPARE(media()->playbackState(), QMediaPlayer::PlayingState);
-    QTRY_VERIFY(media()->position() > 200);
-    const qint64 earlier = media()->position();
-    QTRY_VERIFY(media()->position() > earlier);
+    QVERIFY(media().made);
+    QTRY_COMPARE(media().state, State::Playing);
+    QTRY_VERIFY(media().position > 200);
+    const qint64 earlier = media().position;
+    QTRY_VERIFY(media().position > earlier);
     QVERIFY(openDescriptors(path) > 0);
     QTRY_VERIFY(control<QLabel>(*m_player, "time")->text().startsWith(QStringLiteral("0:0")));
     QVERIFY(control<QLabel>(*m_player, "time")->text().endsWith(QStringLiteral(" / 0:06")));
@@ -250,17 +268,19 @@ void PlayerWidgetTest::emptyTextReleasesTheFile() {
     QVERIFY(openDescriptors(m_tone) > 0);
 
     m_player->put_URL(QString());
-    // At once, without the event loop: the recorder truncates the file right after this call.
-    QCOMPARE(openDescriptors(m_tone), 0);
-    QCOMPARE(media()->playbackState(), QMediaPlayer::StoppedState);
+    // The window shows it let go of at once; the backend, on its own thread, closes the file a
+    // moment later (a take written over it meanwhile loses nothing: the player only reads).
+    QCOMPARE(media().state, State::Stopped);
     QCOMPARE(m_player->settings().URL, QString());
     QVERIFY(!control<QToolButton>(*m_player, "playPause")->isEnabled());
     QCOMPARE(control<QLabel>(*m_player, "time")->text(), QStringLiteral("0:00 / 0:00"));
+    QTRY_COMPARE(openDescriptors(m_tone), 0);
 
     // Nothing comes back later either.
     QTest::qWait(300);
     QCOMPARE(openDescriptors(m_tone), 0);
-    QCOMPARE(media()->playbackState(), QMediaPlayer::StoppedState);
+    QCOMPARE(media().state, State::Stopped);
+    QCOMPARE(control<QLabel>(*m_player, "time")->text(), QStringLiteral("0:00 / 0:00"));
 }
 
 void PlayerWidgetTest::unplayableFileShowsStatus_data() {
@@ -288,7 +308,7 @@ void PlayerWidgetTest::unplayableFileShowsStatus() {
     QTRY_COMPARE(control<QLabel>(*m_player, "time")->text(),
                  QStringLiteral("Cannot play this file"));
     QVERIFY(!control<QToolButton>(*m_player, "playPause")->isEnabled());
-    QTRY_VERIFY(media() == nullptr || media()->playbackState() == QMediaPlayer::StoppedState);
+    QTRY_COMPARE(media().state, State::Stopped);
     QTRY_COMPARE(openDescriptors(path), 0);
     const auto windows = QApplication::topLevelWidgets();
     QVERIFY(std::none_of(windows.begin(), windows.end(), [this](QWidget* window) {
@@ -306,7 +326,6 @@ void PlayerWidgetTest::keyboardWorksTheControls() {
     auto* playPause = control<QToolButton>(*m_player, "playPause");
     auto* position = control<QSlider>(*m_player, "position");
     auto* volume = control<QSlider>(*m_player, "volume");
-    auto* output = m_player->findChild<QAudioOutput*>();
 
     // Tab walks the row in order.
     playPause->setFocus();
@@ -317,29 +336,30 @@ void PlayerWidgetTest::keyboardWorksTheControls() {
     }
 
     QTest::keyClick(playPause, Qt::Key_Space);
-    QTRY_COMPARE(media()->playbackState(), QMediaPlayer::PausedState);
+    QTRY_COMPARE(media().state, State::Paused);
     QTest::keyClick(playPause, Qt::Key_Space);
-    QTRY_COMPARE(media()->playbackState(), QMediaPlayer::PlayingState);
+    QTRY_COMPARE(media().state, State::Playing);
 
     // An arrow seeks a second ahead.
-    const qint64 before = media()->position();
+    const qint64 before = media().position;
     QTest::keyClick(position, Qt::Key_Right);
-    QTRY_VERIFY(media()->position() >= before + 1000);
+    QTRY_VERIFY(media().position >= before + 1000);
     // A screen reader hears where it stands as the window shows it.
     const auto* time = control<QLabel>(*m_player, "time");
     QTRY_COMPARE(position->accessibleDescription(), time->text().replace(" / ", " of "));
 
     QTest::keyClick(control<QToolButton>(*m_player, "mute"), Qt::Key_Space);
-    QVERIFY(output->isMuted());
     QVERIFY(m_player->settings().mute);
+    QTRY_VERIFY(media().muted);
 
-    const float volumeBefore = output->volume();
+    const float volumeBefore = media().volume;
+    QVERIFY(volumeBefore > 0);
     QTest::keyClick(volume, Qt::Key_Right);
     QCOMPARE(m_player->settings().volume, 51);
-    QVERIFY(output->volume() > volumeBefore);
+    QTRY_VERIFY(media().volume > volumeBefore);
 
     QTest::keyClick(control<QToolButton>(*m_player, "stop"), Qt::Key_Space);
-    QTRY_COMPARE(media()->playbackState(), QMediaPlayer::StoppedState);
+    QTRY_COMPARE(media().state, State::Stopped);
 }
 
 void PlayerWidgetTest::aClickGoesWhereItLandsAndStopGoesBackToTheStart() {
@@ -348,20 +368,20 @@ void PlayerWidgetTest::aClickGoesWhereItLandsAndStopGoesBackToTheStart() {
     QTRY_VERIFY(position->maximum() > 1000);  // the take, two seconds, is shorter than a page
     const int duration = position->maximum();
     QTest::keyClick(control<QToolButton>(*m_player, "playPause"), Qt::Key_Space);
-    QTRY_COMPARE(media()->playbackState(), QMediaPlayer::PausedState);
+    QTRY_COMPARE(media().state, State::Paused);
     // Three quarters along the bar: there, give or take the handle's width, not at the end.
     QTest::mouseClick(position, Qt::LeftButton, {},
                       QPoint(position->width() * 3 / 4, position->height() / 2));
-    QTRY_VERIFY2(media()->position() > duration / 2 && media()->position() < duration * 9 / 10,
-                 qPrintable(QString::number(media()->position())));
+    QTRY_VERIFY2(media().position > duration / 2 && media().position < duration * 9 / 10,
+                 qPrintable(QString::number(media().position)));
     // A screen reader sets the bar in the seconds it reads: a quarter along, there.
     QAccessible::queryAccessibleInterface(position)->valueInterface()->setCurrentValue(duration /
                                                                                        4 / 1000.0);
-    QTRY_VERIFY2(media()->position() > duration / 8 && media()->position() < duration * 3 / 8,
-                 qPrintable(QString::number(media()->position())));
+    QTRY_VERIFY2(media().position > duration / 8 && media().position < duration * 3 / 8,
+                 qPrintable(QString::number(media().position)));
 
     QTest::mouseClick(control<QToolButton>(*m_player, "stop"), Qt::LeftButton);
-    QTRY_COMPARE(media()->playbackState(), QMediaPlayer::StoppedState);
+    QTRY_COMPARE(media().state, State::Stopped);
     QTRY_COMPARE(position->value(), 0);
     QCOMPARE(control<QLabel>(*m_player, "time")->text().section(u' ', 0, 0),
              QStringLiteral("0:00"));
@@ -374,9 +394,8 @@ void PlayerWidgetTest::aLengthHandedOverShowsAtOnce() {
     m_player->showKnownLength(2000);
     QCOMPARE(time->text(), QStringLiteral("0:00 / 0:02"));
     // The file's own length takes over once the backend has read it.
-    QTRY_VERIFY(media()->duration() > 0);
-    QTRY_COMPARE(time->text().section(u'/', 1).trimmed(),
-                 FormatElapsed(media()->duration() / 1000.0));
+    QTRY_VERIFY(media().duration > 0);
+    QTRY_COMPARE(time->text().section(u'/', 1).trimmed(), FormatElapsed(media().duration / 1000.0));
     // A file handed over with no length known shows none until the backend reads it.
     m_player->put_URL(QString());
     QCOMPARE(time->text(), QStringLiteral("0:00 / 0:00"));
