@@ -17,10 +17,21 @@ running() {
     [[ -n $state && $state != Z ]]
 }
 
+# Whether the process is this folder's server: a server killed outright leaves its pid file
+# behind, and its number soon belongs to another process (numbers go round at 32768), which a
+# stop must not end.
+ours() {
+    tr '\0' ' ' <"/proc/$1/cmdline" 2>/dev/null | grep -qF "socket=$dir/native "
+}
+
 stop_server() {
     if [[ -f "$dir/pulse/pid" ]]; then
         local pid
         pid=$(cat "$dir/pulse/pid")
+        if ! ours "$pid"; then
+            rm -f "$dir/pulse/pid"
+            return
+        fi
         kill "$pid" 2>/dev/null || true
         for _ in $(seq 250); do
             running "$pid" || break
