@@ -37,7 +37,9 @@ stop_server() {
             running "$pid" || break
             sleep 0.02
         done
-        kill -9 "$pid" 2>/dev/null || true
+        if running "$pid" && ours "$pid"; then
+            kill -9 "$pid" 2>/dev/null || true
+        fi
         rm -f "$dir/pulse/pid"
     fi
 }
