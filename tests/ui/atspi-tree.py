@@ -33,12 +33,13 @@ def describe(node):
         entry["characterCount"] = text.characterCount
         entry["caret"] = text.caretOffset
         entry["selections"] = [list(text.getSelection(i)) for i in range(text.getNSelections())]
-        # Where the first, middle and last characters are, as the offsets found at their middles:
-        # what a magnifier follows.
+        # Where the first, middle and last characters are, as the offsets found a quarter into
+        # each: what a magnifier follows. A line edit answers a point with the nearest caret
+        # position, so a character's middle may give the offset after it, as rounding falls.
         found = []
         for offset in sorted({0, text.characterCount // 2, text.characterCount - 1}):
             box = text.getCharacterExtents(offset, pyatspi.DESKTOP_COORDS)
-            found.append([offset, text.getOffsetAtPoint(box[0] + box[2] // 2, box[1] + box[3] // 2,
+            found.append([offset, text.getOffsetAtPoint(box[0] + box[2] // 4, box[1] + box[3] // 2,
                                                         pyatspi.DESKTOP_COORDS)])
         entry["offsetsAtCharacters"] = found
     if "Value" in entry["interfaces"]:
