@@ -6,6 +6,8 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QMetaObject>
+#include <QPushButton>
+#include <QStringList>
 #include <QTimer>
 #include <functional>
 #include <vector>
@@ -61,3 +63,24 @@ inline QMessageBox* OpenBox() {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     return box != nullptr && box->isVisible() ? box : nullptr;
 }
+
+// Answers every message box with its OK button as soon as it is open, while it lives, and keeps
+// the boxes' texts: the same whether the box or the next look comes first.
+class BoxAnswers {
+public:
+    BoxAnswers() {
+        m_poll.callOnTimeout([this] {
+            if (QMessageBox* box = OpenBox()) {
+                m_told << box->text();
+                box->button(QMessageBox::Ok)->click();
+            }
+        });
+        m_poll.start(10);
+    }
+    // What the boxes answered so far said, in order.
+    const QStringList& told() const { return m_told; }
+
+private:
+    QTimer m_poll;
+    QStringList m_told;
+};

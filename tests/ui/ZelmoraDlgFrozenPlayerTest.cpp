@@ -89,17 +89,7 @@ void TestZelmoraDlgFrozenPlayer::playingWhileTheServerFreezes() {
     QVERIFY(folder.isValid());
     const QString first = QDir(folder.path()).filePath("First.mp3");
     const QString second = QDir(folder.path()).filePath("Second.mp3");
-    // Every message box is answered as it opens, its text kept: the same whether the box or
-    // the next poll comes first.
-    QStringList told;
-    QTimer answer;
-    answer.callOnTimeout([&] {
-        if (QMessageBox* box = OpenBox()) {
-            told << box->text();
-            box->button(QMessageBox::Ok)->click();
-        }
-    });
-    answer.start(10);
+    const BoxAnswers answers;
     const auto idle = [&] { return !dialog->isRecording() && !recorder.isRecording(); };
     const auto playing = [&](const QString& path) {
         return player->settings().URL == path &&
@@ -143,7 +133,7 @@ void TestZelmoraDlgFrozenPlayer::playingWhileTheServerFreezes() {
               [&] {
                   longestGap = gaps->longestSeconds();
                   gaps.reset();
-                  toldWhileFrozen = told;
+                  toldWhileFrozen = answers.told();
                   frozen.reset();
               })
         .when(idle,

@@ -95,17 +95,7 @@ void TestZelmoraDlgFrozenServer::stopWhileTheServerIsFrozen() {
     QVERIFY(folder.isValid());
     const QString earlier = QDir(folder.path()).filePath("Earlier.mp3");
     const QString path = QDir(folder.path()).filePath("Recording.mp3");
-    // Every message box is answered as it opens, its text kept: the same whether the box or
-    // the next poll comes first.
-    QStringList told;
-    QTimer answer;
-    answer.callOnTimeout([&] {
-        if (QMessageBox* box = OpenBox()) {
-            told << box->text();
-            box->button(QMessageBox::Ok)->click();
-        }
-    });
-    answer.start(10);
+    const BoxAnswers answers;
     const auto idle = [&] { return !dialog.isRecording() && !recorder.isRecording(); };
 
     QString earlierPlayed;
@@ -133,7 +123,7 @@ void TestZelmoraDlgFrozenServer::stopWhileTheServerIsFrozen() {
                   [&] { recordStop->click(); })
             .when(idle, [&] {
                 earlierPlayed = player->settings().URL;
-                toldOfEarlier = told;
+                toldOfEarlier = answers.told();
             });
     }
     script
@@ -197,7 +187,7 @@ void TestZelmoraDlgFrozenServer::stopWhileTheServerIsFrozen() {
     const double pressedToStop = std::chrono::duration<double>(stopped - pressed).count();
     const double soundToStop = std::chrono::duration<double>(stopped - soundBy).count();
     const double frozenToStop = std::chrono::duration<double>(stopped - frozenAt).count();
-    const double lost = LostSecondsTold(told);
+    const double lost = LostSecondsTold(answers.told());
     const RecordedSound take = ReadRecording(path);
     QVERIFY(take.ok());
     const FfmpegVerdict verdict = CheckWithFfmpeg(path);
@@ -206,7 +196,7 @@ void TestZelmoraDlgFrozenServer::stopWhileTheServerIsFrozen() {
         "Stop %.3f s after Record, %.3f s into the freeze: file %.3f s (ffprobe %.3f s), told "
         "lost %.3f s",
         pressedToStop, frozenToStop, take.seconds(), verdict.seconds, lost);
-    QVERIFY2(qAbs(lost - frozenToStop) < 0.3, qPrintable(told.join('|')));
+    QVERIFY2(qAbs(lost - frozenToStop) < 0.3, qPrintable(answers.told().join('|')));
     QVERIFY2(take.seconds() >= 4.0 - 0.15, qPrintable(QString::number(take.seconds())));
     for (const double seconds : {take.seconds(), verdict.seconds}) {
         QVERIFY2(seconds + lost >= soundToStop - 0.15 && seconds + lost <= pressedToStop + 0.15,

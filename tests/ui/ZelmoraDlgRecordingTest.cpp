@@ -290,19 +290,13 @@ void TestZelmoraDlgRecording::sourcePluggedIntoAnEmptyServerIsChosenAndRecorded(
     QTRY_VERIFY_WITH_TIMEOUT(sound.sources().empty(), 10000);
     CZelmoraDlg dialog(sound, m_infoAddress);
     // The message is answered once it is open, however long the start takes.
-    QString told;
-    QTimer answer;
-    answer.callOnTimeout([&] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            box != nullptr && box->isVisible()) {
-            told = box->text();
-            box->button(QMessageBox::Ok)->click();
-        }
-    });
-    answer.start(10);
-    dialog.OnInitDialog();
-    answer.stop();
-    QCOMPARE(told, QStringLiteral("No Input Device Available"));
+    QStringList told;
+    {
+        const BoxAnswers answers;
+        dialog.OnInitDialog();
+        told = answers.told();
+    }
+    QCOMPARE(told, QStringList({QStringLiteral("No Input Device Available")}));
     QCOMPARE(WindowControlText(dialog, "inputSource"), QString());
     Recorder recorder(sound);
     ConnectMainWindow(dialog, recorder);
@@ -389,19 +383,12 @@ void TestZelmoraDlgRecording::refusedRecordPlaysNothing() {
     QTRY_VERIFY_WITH_TIMEOUT(other.progress().seconds() >= 1.0, 15000);
     tone.reset();
     // As with a file chosen with Browse and agreed there to be replaced.
-    QStringList told;
-    QTimer answer;
-    answer.callOnTimeout([&] {
-        if (QMessageBox* box = OpenBox()) {
-            told << box->text();
-            box->button(QMessageBox::Ok)->click();
-        }
-    });
-    answer.start(10);
+    const BoxAnswers answers;
     recorder.start({64, path, monitor, OutputClaim::Replace});
     // The window tells the refusal once the take has ended: both are waited for.
-    QTRY_VERIFY_WITH_TIMEOUT(!told.isEmpty() && !recorder.isRecording() && !dialog.isRecording(),
-                             15000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !answers.told().isEmpty() && !recorder.isRecording() && !dialog.isRecording(), 15000);
+    const QStringList& told = answers.told();
     QCOMPARE(told.size(), 1);
     QVERIFY2(told[0].contains(path + " is being recorded by another program"), qPrintable(told[0]));
     QCOMPARE(player->settings().URL, QString());
